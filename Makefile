@@ -1,0 +1,25 @@
+# The two commands of the README are `make run` and `make test`; the rest are helpers.
+.PHONY: all deps build run test fuzz bench clean
+
+all: build
+
+deps:
+	@scripts/setup-deps
+
+build: deps
+	@scripts/build
+
+run: build
+	@scripts/run
+
+test: deps
+	@scripts/test
+
+fuzz: deps
+	@scripts/fuzz
+
+bench: build
+	@scripts/bench
+
+clean:
+	rm -rf build dist

@@ -1,0 +1,28 @@
+// Power actions and capability probes of Duskwatch. Free functions, no state between calls;
+// each action writes its own event log entry and reports success only through its result.
+#pragma once
+
+#include <cstdint>
+
+// Operating-system version probes; each asks the system afresh.
+bool IsWinXP();
+bool IsWin2000();
+bool IsWinNT();
+bool IsWin9x();
+
+// What powrprof.dll answers; false when it cannot be asked.
+bool SuspendAllowed();
+bool HibernateAllowed();
+
+// Session and power actions. True when the system call was made and accepted.
+bool DoLogoff(bool force);
+bool DoPoweroff(bool force);
+bool DoReboot(bool force);
+bool DoShutdown(bool force);
+bool DoLock();
+bool DoSuspend(bool disableWakeEvents);
+bool DoHibernate(bool disableWakeEvents);
+
+// Arm the wake-up timer for `seconds` from now, then sleep. True when the timer was armed.
+bool SuspendWithWakeup(int32_t seconds, bool disableWakeEvents);
+bool HibernateWithWakeup(int32_t seconds, bool disableWakeEvents);
