@@ -1,0 +1,105 @@
+"""Shared pieces of the end-to-end tests: where the programs are, Wine prefixes, and the
+event-log witness that Wine's debug channels give us."""
+
+import os
+import re
+import shutil
+import subprocess
+import unittest
+
+SOURCE_DIR = os.environ.get("SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..")))
+BUILD_DIR = os.environ.get("BUILD_DIR", os.path.join(SOURCE_DIR, "build", "win64"))
+DIST_DIR = os.environ.get("DIST_DIR", os.path.join(SOURCE_DIR, "dist", "win64"))
+WINE = "/usr/lib/wine/wine64"
+WINE_PREFIX_SCRIPT = os.path.join(SOURCE_DIR, "cmake", "wine-prefix")
+ARTIFACTS_DIR = os.path.join(SOURCE_DIR, "artifacts")
+
+
+def require_tools(*tools):
+    """A missing tool fails the test with a clear message; it is never skipped."""
+    missing = [t for t in tools if shutil.which(t) is None and not os.path.exists(t)]
+    if missing:
+        raise AssertionError("missing tools (run `make deps`): " + ", ".join(missing))
+
+
+def dist(name):
+    path = os.path.join(DIST_DIR, name)
+    if not os.path.exists(path):
+        raise AssertionError(f"{path} is not built (run `make`)")
+    return path
+
+
+def wine_prefix(name):
+    """A private Wine prefix under the build directory, created once and reused."""
+    require_tools(WINE)
+    prefix = os.path.join(BUILD_DIR, "e2e-prefixes", name)
+    subprocess.run([WINE_PREFIX_SCRIPT, prefix], check=True)
+    return prefix
+
+
+def wine_env(prefix, debug="-all", extra=None):
+    env = dict(os.environ)
+    env.update(WINEPREFIX=prefix, WINEDEBUG=debug, WINEDLLOVERRIDES="mscoree,mshtml=")
+    env.pop("DISPLAY", None)
+    if extra:
+        env.update(extra)
+    return env
+
+
+def wine_reg(prefix, *args):
+    """Runs Wine's reg.exe in the prefix; returns its output."""
+    r = subprocess.run([WINE, "reg", *args], env=wine_env(prefix), capture_output=True,
+                       text=True, errors="replace", timeout=60)
+    return r.returncode, r.stdout
+
+
+def set_windows_version(prefix, exe_name, version):
+    """Makes one program see another Windows version ("winxp", "win2k", "win10", ...)."""
+    rc, out = wine_reg(prefix, "add", rf"HKCU\Software\Wine\AppDefaults\{exe_name}",
+                       "/v", "Version", "/d", version, "/f")
+    assert rc == 0, out
+
+
+def stop_wineserver(prefix):
+    subprocess.run(["wineserver", "-k"], env=wine_env(prefix), capture_output=True)
+    subprocess.run(["wineserver", "-w"], env=wine_env(prefix), capture_output=True)
+
+
+# ReportEventA as Wine's fixme channel prints it, then the insertion string on the eventlog
+# trace channel:
+#   0024:fixme:advapi:ReportEventA (00000000CAFE4242,0x0000,0x0000,0x00000001,...): stub
+#   0024:trace:eventlog:ReportEventW L"12/17/2026 1:30:00 AM"
+EVENT_DEBUG = "fixme+advapi,+eventlog,-all"
+_REPORT = re.compile(r"^(\w+):fixme:advapi:ReportEventA \([0-9A-Fa-f]+,0x([0-9a-fA-F]+),0x([0-9a-fA-F]+),0x([0-9a-fA-F]+),")
+_TEXT = re.compile(r'^(\w+):trace:eventlog:ReportEventW L"(.*)"$')
+
+
+def parse_events(stderr):
+    """The events a program reported, as (type, id, text) tuples in order."""
+    events = []
+    pending = {}
+    for line in stderr.splitlines():
+        m = _REPORT.match(line)
+        if m:
+            thread, etype, _category, eid = m.groups()
+            pending[thread] = len(events)
+            events.append([int(etype, 16), int(eid, 16), None])
+            continue
+        m = _TEXT.match(line)
+        if m and m.group(1) in pending:
+            events[pending.pop(m.group(1))][2] = m.group(2)
+    return [tuple(e) for e in events]
+
+
+def run_wine(prefix, exe, *args, debug=EVENT_DEBUG, env=None, timeout=120, display=None):
+    """Runs a Windows program to its end; returns the CompletedProcess (text output)."""
+    e = wine_env(prefix, debug, env)
+    if display:
+        e["DISPLAY"] = display
+    return subprocess.run([WINE, exe, *args], env=e, capture_output=True, text=True,
+                          errors="replace", timeout=timeout)
+
+
+def save_artifact(path):
+    os.makedirs(ARTIFACTS_DIR, exist_ok=True)
+    shutil.copy(path, ARTIFACTS_DIR)
