@@ -1,0 +1,152 @@
+#include "core/command_line.h"
+
+#include <limits>
+
+namespace {
+
+// Delphi compares AnsiChar, which is unsigned: bytes 0x80 and above are not separators.
+bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
+  // Delphi's GetParamStr also skips "" pairs before a token and stops ParamCount at the
+  // first empty token; an empty token can only be the last one, so dropping every empty
+  // token gives the same list.
+  std::vector<std::string> args;
+  const char* p = commandLine.c_str();  // stops at the first NUL, like the platform's text
+  while (*p != '\0') {
+    while (*p != '\0' && IsSeparator(*p)) ++p;
+    std::string arg;
+    bool quoted = false;
+    while (*p != '\0' && (quoted || !IsSeparator(*p))) {
+      if (*p == '"') {
+        quoted = !quoted;
+      } else {
+        arg += *p;
+      }
+      ++p;
+    }
+    if (!arg.empty()) args.push_back(std::move(arg));
+  }
+  return args;
+}
+
+std::string ParamStr(const std::vector<std::string>& args, size_t i) {
+  return i < args.size() ? args[i] : std::string();
+}
+
+bool TryParseInt32(const std::string& text, int32_t& value) {
+  size_t i = 0;
+  const size_t n = text.size();
+  while (i < n && text[i] == ' ') ++i;  // Val skips spaces only, not tabs
+
+  bool negative = false;
+  if (i < n && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+
+  bool hex = false;
+  if (i < n && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
+    hex = true;
+    ++i;
+  } else if (i + 1 < n && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    hex = true;
+    i += 2;
+  }
+
+  // The magnitude may reach 2^31 (for the negative end); anything above fails at once, so
+  // the accumulator never exceeds 2^31 * 16 + 15 and int64_t cannot overflow.
+  constexpr int64_t kMaxMagnitude = int64_t{std::numeric_limits<int32_t>::max()} + 1;
+  const int base = hex ? 16 : 10;
+  int64_t magnitude = 0;
+  if (i == n) return false;  // at least one digit
+  for (; i < n; ++i) {
+    const int digit = hex ? HexDigitValue(text[i])
+                          : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+    if (digit < 0) return false;
+    magnitude = magnitude * base + digit;
+    if (magnitude > kMaxMagnitude) return false;
+  }
+
+  const int64_t signedValue = negative ? -magnitude : magnitude;
+  if (signedValue > std::numeric_limits<int32_t>::max()) return false;
+  value = static_cast<int32_t>(signedValue);
+  return true;
+}
+
+int32_t StrToIntDef(const std::string& text, int32_t defaultValue) {
+  int32_t value = 0;
+  return TryParseInt32(text, value) ? value : defaultValue;
+}
+
+std::optional<int32_t> MinutesToSeconds(int32_t minutes) {
+  const int64_t seconds = int64_t{minutes} * 60;
+  if (seconds < std::numeric_limits<int32_t>::min() ||
+      seconds > std::numeric_limits<int32_t>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<int32_t>(seconds);
+}
+
+const char* CommandLineSwitchText(CommandLineAction action) {
+  switch (action) {
+    case CommandLineAction::Shutdown: return "/shutdown";
+    case CommandLineAction::Logoff: return "/logoff";
+    case CommandLineAction::Poweroff: return "/poweroff";
+    case CommandLineAction::Reboot: return "/reboot";
+    case CommandLineAction::Suspend: return "/suspend";
+    case CommandLineAction::Hibernate: return "/hibernate";
+    case CommandLineAction::Lock: return "/lock";
+    case CommandLineAction::None: break;
+  }
+  return "";
+}
+
+CommandLineRequest DecodeCommandLine(const std::string& arg1Lower, const std::string& arg2Lower,
+                                     const std::string& arg2Raw) {
+  // Part 2.1's test order; the texts differ, so at most one matches.
+  static constexpr CommandLineAction kSwitches[] = {
+      CommandLineAction::Shutdown, CommandLineAction::Logoff,  CommandLineAction::Poweroff,
+      CommandLineAction::Reboot,   CommandLineAction::Suspend, CommandLineAction::Hibernate,
+      CommandLineAction::Lock,
+  };
+
+  CommandLineRequest request;
+  for (CommandLineAction action : kSwitches) {
+    if (arg1Lower == CommandLineSwitchText(action)) request.action = action;
+  }
+
+  switch (request.action) {
+    case CommandLineAction::Shutdown:
+    case CommandLineAction::Logoff:
+    case CommandLineAction::Poweroff:
+    case CommandLineAction::Reboot:
+      request.force = arg2Lower == "/terminate";
+      break;
+    case CommandLineAction::Suspend:
+    case CommandLineAction::Hibernate:
+      if (!arg2Raw.empty()) {
+        request.wakeUp = true;
+        request.wakeUpMinutes = StrToIntDef(arg2Raw, kDefaultWakeUpMinutes);
+        if (std::optional<int32_t> seconds = MinutesToSeconds(request.wakeUpMinutes)) {
+          request.wakeUpSeconds = *seconds;
+        } else {
+          request.overflow = true;
+        }
+      }
+      break;
+    case CommandLineAction::Lock:
+    case CommandLineAction::None:
+      break;
+  }
+  return request;
+}

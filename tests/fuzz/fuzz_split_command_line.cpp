@@ -1,0 +1,127 @@
+// libFuzzer target for SplitCommandLine (and DecodeCommandLine over its result).
+// Invariants checked, not just "no crash":
+// - the result equals a line-by-line transcription of the Delphi run-time's GetParamStr /
+//   ParamStr loop (which skips "" pairs before a token and stops at the first empty token);
+// - no argument is empty, none contains '"', none contains NUL;
+// - the arguments, concatenated, are a subsequence of the input;
+// - quoting every argument and joining with one blank splits back to the same list;
+// - the decision taken from arguments 1 and 2 is self-consistent.
+#include "core/command_line.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+void Fail(const char* what) {
+  std::fprintf(stderr, "invariant broken: %s\n", what);
+  std::abort();
+}
+
+// Delphi 7 System.GetParamStr, with one byte per character (CharNext on a single-byte code
+// page) and AnsiChar compared unsigned.
+const unsigned char* DelphiGetParamStr(const unsigned char* p, std::string& param) {
+  for (;;) {
+    while (p[0] != 0 && p[0] <= ' ') ++p;
+    if (p[0] == '"' && p[1] == '"') {
+      p += 2;
+    } else {
+      break;
+    }
+  }
+  param.clear();
+  while (p[0] > ' ') {
+    if (p[0] == '"') {
+      ++p;
+      while (p[0] != 0 && p[0] != '"') param += static_cast<char>(*p++);
+      if (p[0] != 0) ++p;
+    } else {
+      param += static_cast<char>(*p++);
+    }
+  }
+  return p;
+}
+
+// ParamStr(0) from the command line (Delphi takes it from GetModuleFileName instead) and
+// ParamStr(1..ParamCount): the list ends at the first empty token.
+std::vector<std::string> DelphiSplit(const std::string& line) {
+  std::vector<std::string> args;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(line.c_str());
+  std::string param;
+  for (;;) {
+    p = DelphiGetParamStr(p, param);
+    if (param.empty()) break;
+    args.push_back(param);
+  }
+  return args;
+}
+
+std::string AsciiLower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+void CheckDecision(const std::vector<std::string>& args) {
+  const std::string arg1 = ParamStr(args, 1);
+  const std::string arg2 = ParamStr(args, 2);
+  const CommandLineRequest r = DecodeCommandLine(AsciiLower(arg1), AsciiLower(arg2), arg2);
+  const bool exitAction = r.action == CommandLineAction::Shutdown ||
+                          r.action == CommandLineAction::Logoff ||
+                          r.action == CommandLineAction::Poweroff ||
+                          r.action == CommandLineAction::Reboot;
+  const bool sleepAction =
+      r.action == CommandLineAction::Suspend || r.action == CommandLineAction::Hibernate;
+  if (r.action != CommandLineAction::None &&
+      AsciiLower(arg1) != CommandLineSwitchText(r.action)) {
+    Fail("action does not match argument 1");
+  }
+  if (r.force && !(exitAction && AsciiLower(arg2) == "/terminate")) Fail("force without cause");
+  if (exitAction && AsciiLower(arg2) == "/terminate" && !r.force) Fail("missing force");
+  if (r.wakeUp != (sleepAction && !arg2.empty())) Fail("wake-up decision");
+  if (r.overflow && !r.wakeUp) Fail("overflow without wake-up");
+  if (r.wakeUp) {
+    int32_t parsed = 0;
+    const int32_t minutes = TryParseInt32(arg2, parsed) ? parsed : kDefaultWakeUpMinutes;
+    if (r.wakeUpMinutes != minutes) Fail("minutes");
+    const int64_t product = int64_t{minutes} * 60;
+    const bool fits = product >= INT32_MIN && product <= INT32_MAX;
+    if (r.overflow == fits) Fail("overflow flag");
+    if (!r.overflow && r.wakeUpSeconds != product) Fail("seconds");
+  } else if (r.wakeUpSeconds != 0 || r.wakeUpMinutes != 0) {
+    Fail("seconds without wake-up");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string line(reinterpret_cast<const char*>(data), size);
+  const std::vector<std::string> args = SplitCommandLine(line);
+
+  if (args != DelphiSplit(line)) Fail("differs from the Delphi transcription");
+
+  size_t at = 0;  // subsequence check
+  for (const std::string& arg : args) {
+    if (arg.empty()) Fail("empty argument");
+    if (arg.find('"') != std::string::npos) Fail("quote in argument");
+    if (arg.find('\0') != std::string::npos) Fail("NUL in argument");
+    for (char c : arg) {
+      at = line.find(c, at);
+      if (at == std::string::npos) Fail("argument bytes not taken from the input in order");
+      ++at;
+    }
+  }
+
+  std::string requoted;
+  for (const std::string& arg : args) requoted += "\"" + arg + "\" ";
+  if (SplitCommandLine(requoted) != args) Fail("re-quoted line splits differently");
+
+  CheckDecision(args);
+  return 0;
+}
