@@ -4,7 +4,7 @@
 
 namespace {
 
-// Delphi compares AnsiChar, which is unsigned: bytes 0x80 and above are not separators.
+// Bytes compare unsigned: 0x80 and above are ordinary characters, not separators.
 bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
 int HexDigitValue(char c) {
@@ -17,9 +17,8 @@ int HexDigitValue(char c) {
 }  // namespace
 
 std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
-  // Delphi's GetParamStr also skips "" pairs before a token and stops ParamCount at the
-  // first empty token; an empty token can only be the last one, so dropping every empty
-  // token gives the same list.
+  // An argument that is empty once its quotes are gone ("" or a lone trailing quote) is
+  // dropped and does not count.
   std::vector<std::string> args;
   const char* p = commandLine.c_str();  // stops at the first NUL, like the platform's text
   while (*p != '\0') {
@@ -113,7 +112,7 @@ const char* CommandLineSwitchText(CommandLineAction action) {
 
 CommandLineRequest DecodeCommandLine(const std::string& arg1Lower, const std::string& arg2Lower,
                                      const std::string& arg2Raw) {
-  // Part 2.1's test order; the texts differ, so at most one matches.
+  // Tested in this order; the texts differ, so at most one matches.
   static constexpr CommandLineAction kSwitches[] = {
       CommandLineAction::Shutdown, CommandLineAction::Logoff,  CommandLineAction::Poweroff,
       CommandLineAction::Reboot,   CommandLineAction::Suspend, CommandLineAction::Hibernate,

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-// Splits a command line (as GetCommandLineA returns it) the way the Delphi run-time's
-// ParamStr/ParamCount do, which is not the CommandLineToArgvW rule set:
+// Splits a command line (as GetCommandLineA returns it) the way the classic
+// Windows run-times' ParamStr does, which is not the CommandLineToArgvW rule set:
 // - arguments are separated by runs of blanks and control characters (every byte <= 0x20);
 // - a double quote switches grouping on or off and is itself dropped, anywhere in a token:
 //   a"b c"d is the one argument `ab cd`; an unclosed quote groups to the end of the line;
@@ -27,7 +27,7 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 // args[i], or the empty text when there is no such argument (a missing argument reads as "").
 std::string ParamStr(const std::vector<std::string>& args, size_t i);
 
-// The run-time's standard conversion of text to a signed 32-bit integer (Delphi Val/StrToInt):
+// The run-time's standard conversion of text to a signed 32-bit integer (Val/StrToInt style):
 // - leading spaces (0x20 only, as Val skips; a tab or other control character is not
 //   skipped and makes the text fail);
 // - then at most one sign, "+" or "-", with nothing between it and what follows;
@@ -36,12 +36,12 @@ std::string ParamStr(const std::vector<std::string>& args, size_t i);
 // - at least one digit; nothing may follow the digits (no trailing blanks);
 // - the value must fit in int32_t. Hexadecimal digits are a magnitude to which the sign is
 //   applied, and the signed result must fit as well: "$7FFFFFFF" and "-$80000000" convert,
-//   "$80000000" and "$FFFFFFFF" do not (stricter than Delphi 7's Val, which wraps them).
+//   "$80000000" and "$FFFFFFFF" do not (stricter than run-times that wrap them).
 // Returns true and sets `value` when the whole text converts; otherwise returns false and
 // leaves `value` untouched.
 bool TryParseInt32(const std::string& text, int32_t& value);
 
-// TryParseInt32's value, or `defaultValue` when the text does not convert (Delphi StrToIntDef).
+// TryParseInt32's value, or `defaultValue` when the text does not convert.
 int32_t StrToIntDef(const std::string& text, int32_t defaultValue);
 
 // minutes * 60, or nothing when the product leaves the int32_t range
@@ -66,7 +66,7 @@ const char* CommandLineSwitchText(CommandLineAction action);
 // Minutes used when the wake-up option of /suspend or /hibernate is not a number.
 constexpr int32_t kDefaultWakeUpMinutes = 120;
 
-// The decision of Part 2.1, as data. The caller acts on it in this order: when `overflow`
+// The decision taken from the first two arguments, as data. The caller acts on it in this order: when `overflow`
 // is set it reports the integer overflow and ends with exit code 1, calling nothing; else
 // None means tray mode; else it calls the action's operation.
 struct CommandLineRequest {

@@ -25,7 +25,7 @@ void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
 
 class SplitCommandLineTest : public testing::TestWithParam<SplitCase> {};
 
-TEST_P(SplitCommandLineTest, SplitsLikeTheDelphiRunTime) {
+TEST_P(SplitCommandLineTest, SplitsIntoArguments) {
   EXPECT_EQ(SplitCommandLine(GetParam().commandLine), GetParam().expected);
 }
 

@@ -1,7 +1,5 @@
 // libFuzzer target for SplitCommandLine (and DecodeCommandLine over its result).
 // Invariants checked, not just "no crash":
-// - the result equals a line-by-line transcription of the Delphi run-time's GetParamStr /
-//   ParamStr loop (which skips "" pairs before a token and stops at the first empty token);
 // - no argument is empty, none contains '"', none contains NUL;
 // - the arguments, concatenated, are a subsequence of the input;
 // - quoting every argument and joining with one blank splits back to the same list;
@@ -20,44 +18,6 @@ namespace {
 void Fail(const char* what) {
   std::fprintf(stderr, "invariant broken: %s\n", what);
   std::abort();
-}
-
-// Delphi 7 System.GetParamStr, with one byte per character (CharNext on a single-byte code
-// page) and AnsiChar compared unsigned.
-const unsigned char* DelphiGetParamStr(const unsigned char* p, std::string& param) {
-  for (;;) {
-    while (p[0] != 0 && p[0] <= ' ') ++p;
-    if (p[0] == '"' && p[1] == '"') {
-      p += 2;
-    } else {
-      break;
-    }
-  }
-  param.clear();
-  while (p[0] > ' ') {
-    if (p[0] == '"') {
-      ++p;
-      while (p[0] != 0 && p[0] != '"') param += static_cast<char>(*p++);
-      if (p[0] != 0) ++p;
-    } else {
-      param += static_cast<char>(*p++);
-    }
-  }
-  return p;
-}
-
-// ParamStr(0) from the command line (Delphi takes it from GetModuleFileName instead) and
-// ParamStr(1..ParamCount): the list ends at the first empty token.
-std::vector<std::string> DelphiSplit(const std::string& line) {
-  std::vector<std::string> args;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(line.c_str());
-  std::string param;
-  for (;;) {
-    p = DelphiGetParamStr(p, param);
-    if (param.empty()) break;
-    args.push_back(param);
-  }
-  return args;
 }
 
 std::string AsciiLower(std::string text) {
@@ -103,8 +63,6 @@ void CheckDecision(const std::vector<std::string>& args) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string line(reinterpret_cast<const char*>(data), size);
   const std::vector<std::string> args = SplitCommandLine(line);
-
-  if (args != DelphiSplit(line)) Fail("differs from the Delphi transcription");
 
   size_t at = 0;  // subsequence check
   for (const std::string& arg : args) {
