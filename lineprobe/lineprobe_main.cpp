@@ -1,1 +1,19 @@
-int main(){return 0;}
+// lineprobe: checks whether a device answers on a serial port.
+//   lineprobe [port [text]]
+// Opens the port (default COM1) at 9600 8N1 with DTR and RTS raised, types the text when
+// given, echoes the reply and writes "NOT FOUND ON PORT <port>" when it holds neither "***"
+// nor "OK". The exit code is always 0.
+#include <string>
+#include <vector>
+
+#include "core/probe_run.h"
+#include "lineprobe/com_port.h"
+#include "lineprobe/console.h"
+
+int main(int argc, char** argv) {
+  SetBinaryStdout();
+  const std::vector<std::string> args = ProgramArguments(argc, argv);
+  CancelSignal& cancel = InstallCancelHandler();
+  TComPort port;
+  return RunProbe(args, port, cancel, WriteStdout, PauseMs);
+}

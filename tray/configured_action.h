@@ -1,8 +1,7 @@
 // The configured action and the daily schedule's tick.
 #pragma once
 
-#include <cstdint>
-
+#include "core/time_text.h"
 #include "tray/settings.h"
 
 // The power actions as the tray calls them; a seam so that dispatch can be tested.
@@ -27,10 +26,8 @@ PowerActions& SystemPowerActions();
 // fields.ForceTerminate; suspend and hibernate only when their probe allows.
 void RunConfiguredAction(const SettingsFields& fields, PowerActions& actions);
 
-// Local wall-clock time of day; a seam so that the schedule can be driven in tests.
-struct TimeOfDay {
-  uint16_t hour = 0, minute = 0, second = 0, millisecond = 0;
-};
+// Local wall-clock time of day (TimeOfDay: hour, minute, second, millisecond); a seam so
+// that the schedule can be driven in tests.
 class Clock {
  public:
   virtual ~Clock() = default;

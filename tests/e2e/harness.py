@@ -69,9 +69,12 @@ def stop_wineserver(prefix):
 # trace channel:
 #   0024:fixme:advapi:ReportEventA (00000000CAFE4242,0x0000,0x0000,0x00000001,...): stub
 #   0024:trace:eventlog:ReportEventW L"12/17/2026 1:30:00 AM"
+#   0024:err:eventlog:ReportEventW L"!!!"
 EVENT_DEBUG = "fixme+advapi,+eventlog,-all"
 _REPORT = re.compile(r"^(\w+):fixme:advapi:ReportEventA \([0-9A-Fa-f]+,0x([0-9a-fA-F]+),0x([0-9a-fA-F]+),0x([0-9a-fA-F]+),")
-_TEXT = re.compile(r'^(\w+):trace:eventlog:ReportEventW L"(.*)"$')
+# Wine prints the insertion string on the class that matches the event type: err for error
+# events, warn for warnings, trace for the rest.
+_TEXT = re.compile(r'^(\w+):(?:trace|warn|err):eventlog:ReportEventW L"(.*)"$')
 
 
 def parse_events(stderr):

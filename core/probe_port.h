@@ -1,0 +1,143 @@
+// The serial port as lineprobe's listening run sees it: an abstract port with the blocking
+// operations the run calls, the event set of its waits, the error type of the serial layer and
+// the cancel signal that ends a wait early. Portable: no <windows.h>; each platform's serial
+// layer (lineprobe/com_port_*.cpp) implements SerialPort, and tests drive a scripted fake.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+
+// The events a serial port can report. lineprobe only ever asks for evRxChar.
+enum TComEvent {
+  evRxChar,    // a character arrived
+  evTxEmpty,   // the output queue ran empty
+  evRxFlag,    // the event character arrived
+  evRing,      // ring indicator
+  evBreak,     // break on the line
+  evCTS,       // CTS changed
+  evDSR,       // DSR changed
+  evError,     // line status error
+  evRLSD,      // carrier detect changed
+  evRx80Full,  // input queue 80 % full
+};
+
+// A set of TComEvent, stored in 16 bits (bit n is the member with value n).
+class TComEvents {
+ public:
+  constexpr TComEvents() = default;
+  constexpr TComEvents(std::initializer_list<TComEvent> members) {
+    for (TComEvent m : members) bits_ |= Bit(m);
+  }
+
+  constexpr bool Contains(TComEvent e) const { return (bits_ & Bit(e)) != 0; }
+  constexpr bool Empty() const { return bits_ == 0; }
+  constexpr void Include(TComEvent e) { bits_ |= Bit(e); }
+  constexpr void Exclude(TComEvent e) { bits_ &= static_cast<uint16_t>(~Bit(e)); }
+  constexpr void Clear() { bits_ = 0; }
+  constexpr uint16_t Bits() const { return bits_; }
+
+  friend constexpr bool operator==(TComEvents a, TComEvents b) { return a.bits_ == b.bits_; }
+  friend constexpr bool operator!=(TComEvents a, TComEvents b) { return a.bits_ != b.bits_; }
+
+ private:
+  static constexpr uint16_t Bit(TComEvent e) { return static_cast<uint16_t>(1u << e); }
+  uint16_t bits_ = 0;
+};
+
+// The port a serial port object names until told otherwise, and the one lineprobe opens
+// when it is given no port.
+constexpr const char kDefaultPortName[] = "COM1";
+
+// Texts of the serial layer's errors, one per failed step. Both platform layers use these,
+// so the console shows the same words on Windows and on POSIX.
+constexpr const char kErrOpen[] = "Unable to open com port";
+constexpr const char kErrSetupComm[] = "SetupComm function failed";
+constexpr const char kErrSetCommState[] = "SetCommState function failed";
+constexpr const char kErrSetCommTimeouts[] = "SetCommTimeouts failed";
+constexpr const char kErrModemStatus[] = "GetCommModemStatus function failed";
+constexpr const char kErrWrite[] = "WriteFile function failed";
+constexpr const char kErrWait[] = "WaitForEvent method failed";
+constexpr const char kErrQueueCount[] = "ClearCommError function failed";
+constexpr const char kErrRead[] = "ReadFile function failed";
+constexpr const char kErrPurge[] = "PurgeComm function failed";
+
+// An error of the serial layer. what() is the step's text followed by
+// " (win error code: %d)" with the operating-system error number (GetLastError on Windows,
+// errno on POSIX) when there is one, and the text alone when there is none.
+class EComPort : public std::runtime_error {
+ public:
+  // An error without an operating-system number.
+  explicit EComPort(const std::string& text);
+  // An error carrying the operating-system number `winCode`.
+  EComPort(const std::string& text, int winCode);
+
+  bool HasWinCode() const { return hasWinCode_; }
+  int WinCode() const { return winCode_; }
+
+ private:
+  bool hasWinCode_;
+  int winCode_;
+};
+
+// The message EComPort(text, winCode) carries: text + " (win error code: <signed decimal>)".
+std::string ComErrorMessage(const std::string& text, int winCode);
+
+// An OS object a wait can include, as the platform's serial layer understands it:
+// on Windows a HANDLE (cast to intptr_t) of a manual-reset event; on POSIX a file descriptor
+// that is readable once the signal is set and stays readable for good.
+using NativeWaitHandle = std::intptr_t;
+
+// The stop handle of WaitForEvent: a one-way latch. Once set it stays set; nothing resets it,
+// so one console control event cancels the running wait and every later one.
+class CancelSignal {
+ public:
+  virtual ~CancelSignal() = default;
+
+  // Sets the latch. Safe from any thread and, on POSIX, from a signal handler.
+  virtual void Set() = 0;
+  // True once Set has been called. Never blocks.
+  virtual bool IsSet() const = 0;
+  // The OS object a real port's wait includes (see NativeWaitHandle).
+  virtual NativeWaitHandle WaitHandle() const = 0;
+};
+
+// The blocking serial port lineprobe drives. No event thread and no callbacks: every
+// operation finishes before it returns, and they never overlap. Every failure raises EComPort.
+class SerialPort {
+ public:
+  virtual ~SerialPort() = default;
+
+  // Sets the port name used by the next OpenPort. The name is kept unchanged.
+  virtual void SetPort(const std::string& name) = 0;
+  // The port name, as set.
+  virtual const std::string& Port() const = 0;
+
+  // Opens the port exclusively (no other program may have it open meanwhile) with
+  // 9600 baud, 8 data bits, no parity, 1 stop bit, no flow control, DTR and RTS raised.
+  // On failure raises EComPort and leaves the port closed.
+  virtual void OpenPort() = 0;
+
+  // Writes `text` and returns only when every byte has been sent or the write time-out
+  // (100 ms per byte plus 1000 ms) has run out. A time-out is not an error.
+  virtual void WriteText(const std::string& text) = 0;
+
+  // Waits until one of `events` occurs, `stop` is set, or `timeoutMs` has run out.
+  // Afterwards `events` holds evRxChar when a character is waiting (an arrival wins over
+  // `stop` when both are ready) and is empty after a time-out or a stop. `events` is written
+  // only once the wait has fully ended. Returns at once when a character is already queued.
+  virtual void WaitForEvent(TComEvents& events, const CancelSignal& stop, int timeoutMs) = 0;
+
+  // The number of bytes waiting in the receive queue.
+  virtual int InputQueueCount() = 0;
+
+  // Sets `out` to at most `count` queued bytes, at once, never waiting for more. A count of
+  // 0 reads nothing.
+  virtual void ReadText(std::string& out, int count) = 0;
+
+  // Closes the port when it is open: pending transmission and reception are abandoned,
+  // queued bytes dropped and the device released. Does nothing on a closed port. When the
+  // purge fails the port is still closed and released, then EComPort is raised.
+  virtual void ClosePort() = 0;
+};

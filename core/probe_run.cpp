@@ -1,0 +1,74 @@
+#include "core/probe_run.h"
+
+#include <exception>
+
+namespace {
+
+constexpr const char kCrLf[] = "\r\n";
+constexpr const char kNotFound[] = "NOT FOUND ON PORT ";
+constexpr const char kErrorPrefix[] = "Error: ";
+
+// Types `text` to the device: CR, each byte of the text, CR; one write per byte, and a pause
+// after each write except the last so a slow device can take every character in turn.
+void SendText(SerialPort& port, const std::string& text, const ProbePause& pause) {
+  port.WriteText("\r");
+  pause(kSendPauseMs);
+  for (char byte : text) {
+    port.WriteText(std::string(1, byte));
+    pause(kSendPauseMs);
+  }
+  port.WriteText("\r");
+}
+
+// Echoes what the device sends until a wait ends without a character or kMaxListenWaits
+// waits have been made. Returns everything read.
+std::string Listen(SerialPort& port, const CancelSignal& cancel, const ProbeOutput& output) {
+  std::string reply;
+  for (int cycle = 0; cycle < kMaxListenWaits; ++cycle) {
+    TComEvents events{evRxChar};
+    port.WaitForEvent(events, cancel, kListenWaitMs);
+    if (events.Contains(evRxChar)) {
+      std::string chunk;
+      port.ReadText(chunk, port.InputQueueCount());
+      reply += chunk;
+      output(chunk);
+    }
+    if (events.Empty()) break;
+  }
+  return reply;
+}
+
+}  // namespace
+
+bool ReplyFound(const std::string& reply) {
+  return reply.find("***") != std::string::npos || reply.find("OK") != std::string::npos;
+}
+
+std::string ProbePortName(const std::vector<std::string>& args) {
+  return args.empty() ? std::string(kDefaultPortName) : args[0];
+}
+
+int RunProbe(const std::vector<std::string>& args, SerialPort& port, const CancelSignal& cancel,
+             const ProbeOutput& output, const ProbePause& pause) {
+  try {
+    try {
+      port.SetPort(ProbePortName(args));
+      port.OpenPort();
+      if (args.size() >= 2) SendText(port, args[1], pause);
+      const std::string reply = Listen(port, cancel, output);
+      if (!ReplyFound(reply)) output(kNotFound + port.Port() + kCrLf);
+    } catch (...) {
+      // The port is closed before the error is told; a second failure while closing would
+      // only hide the first, which is the one that ended the run.
+      try {
+        port.ClosePort();
+      } catch (...) {
+      }
+      throw;
+    }
+    port.ClosePort();
+  } catch (const std::exception& e) {
+    output(kErrorPrefix + std::string(e.what()) + kCrLf);
+  }
+  return 0;
+}

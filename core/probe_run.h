@@ -1,0 +1,41 @@
+// lineprobe's run over an abstract serial port: choose the port from the arguments, open it,
+// type the optional text, listen for the reply while echoing it, give the verdict, close.
+// Portable; the console and the pause are passed in so tests can record them.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/probe_port.h"
+
+// The pause after the first carriage return and after each text byte.
+constexpr int kSendPauseMs = 20;
+// The length of one wait for a character.
+constexpr int kListenWaitMs = 2000;
+// The most waits one run makes.
+constexpr int kMaxListenWaits = 30;
+
+// Writes bytes to standard output and flushes them at once.
+using ProbeOutput = std::function<void(const std::string& bytes)>;
+// Pauses the run for the given number of milliseconds.
+using ProbePause = std::function<void(int milliseconds)>;
+
+// True when `reply` contains "***" or "OK" (byte-exact, case-sensitive; NUL bytes are
+// ordinary bytes).
+bool ReplyFound(const std::string& reply);
+
+// The port to open: the first argument, else "COM1". `args` excludes the program name.
+std::string ProbePortName(const std::vector<std::string>& args);
+
+// The program run with `args` (without the program name; empty arguments already dropped).
+// Sets the port name, opens the port, sends "\r" + args[1] + "\r" one byte per WriteText when
+// there are two or more arguments (a pause of kSendPauseMs after every write but the last),
+// listens with `cancel` as stop handle, echoes every chunk through `output`, writes
+// "NOT FOUND ON PORT <port>\r\n" when the reply holds neither "***" nor "OK", and closes the
+// port. Any error ends the steps: the port is closed first, then "Error: <message>\r\n" is
+// written. An error while closing after a normal run comes after the echo and the verdict.
+// When closing also fails after an earlier error, the earlier error is the one written.
+// Returns the exit code, 0 in every case.
+int RunProbe(const std::vector<std::string>& args, SerialPort& port, const CancelSignal& cancel,
+             const ProbeOutput& output, const ProbePause& pause);

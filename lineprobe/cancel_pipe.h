@@ -1,0 +1,26 @@
+// The cancel signal on POSIX, as a self-pipe. POSIX only.
+#pragma once
+
+#include <csignal>
+
+#include "core/probe_port.h"
+#include "lineprobe/unique_fd.h"
+
+// Set writes one byte into the pipe, after which its read end is readable for good (nothing
+// ever reads it), so every later poll() that includes WaitHandle() returns at once.
+// Set is async-signal-safe (a flag store and write()), so a signal handler may call it.
+class CancelPipe final : public CancelSignal {
+ public:
+  // Raises std::system_error when the pipe cannot be made.
+  CancelPipe();
+
+  void Set() override;
+  bool IsSet() const override { return set_ != 0; }
+  // The read end of the pipe.
+  NativeWaitHandle WaitHandle() const override { return readEnd_.Get(); }
+
+ private:
+  volatile std::sig_atomic_t set_ = 0;
+  UniqueFd readEnd_;
+  UniqueFd writeEnd_;
+};

@@ -1,0 +1,54 @@
+// TComPort: lineprobe's serial port, one implementation file per platform
+// (com_port_win32.cpp, com_port_posix.cpp). Its line settings are fixed: 9600 baud, 8N1,
+// DTR and RTS raised while open, no hardware or software flow control, driver queues of
+// 1024 bytes each way, reads that return what is queued, writes bounded by
+// 100 ms per byte plus 1000 ms. Only the port name is set by the program.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "core/probe_port.h"
+
+constexpr int kBaudRate = 9600;
+constexpr int kInputQueueSize = 1024;
+constexpr int kOutputQueueSize = 1024;
+constexpr int kWriteTotalMultiplierMs = 100;
+constexpr int kWriteTotalConstantMs = 1000;
+
+// The write time-out for a write of `bytes` bytes, in milliseconds.
+constexpr long long WriteTimeoutMs(std::size_t bytes) {
+  return static_cast<long long>(bytes) * kWriteTotalMultiplierMs + kWriteTotalConstantMs;
+}
+
+class TComPort final : public SerialPort {
+ public:
+  // A closed port named "COM1".
+  TComPort();
+  // Closes the port when it is open; a failure to purge is not reported from here.
+  ~TComPort() override;
+
+  TComPort(const TComPort&) = delete;
+  TComPort& operator=(const TComPort&) = delete;
+
+  void SetPort(const std::string& name) override;
+  const std::string& Port() const override { return port_; }
+  // True while the port is open.
+  bool Connected() const;
+
+  void OpenPort() override;
+  void WriteText(const std::string& text) override;
+  void WaitForEvent(TComEvents& events, const CancelSignal& stop, int timeoutMs) override;
+  int InputQueueCount() override;
+  void ReadText(std::string& out, int count) override;
+  void ClosePort() override;
+
+ private:
+  // The open device and whatever the platform keeps with it; null while closed.
+  // Defined by each platform's implementation file.
+  struct Device;
+
+  std::string port_ = kDefaultPortName;
+  std::unique_ptr<Device> device_;
+};

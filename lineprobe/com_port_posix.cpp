@@ -1,0 +1,230 @@
+// TComPort on POSIX (Linux): a tty opened non-blocking, with poll() deadlines standing in for
+// the driver time-outs and the character-arrival wait of the Windows communications API.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "lineprobe/com_port.h"
+#include "lineprobe/com_port_posix.h"
+#include "lineprobe/unique_fd.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds left until `deadline`, rounded up so that a wait never ends a little early and
+// then turns into a run of zero-length polls; 0 once it has passed.
+int MsUntil(Clock::time_point deadline) {
+  const auto left = deadline - Clock::now();
+  if (left <= Clock::duration::zero()) return 0;
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+  return static_cast<int>(std::min<long long>(ms, 0x7fffffff));
+}
+
+[[noreturn]] void Fail(const char* text, int error) { throw EComPort(text, error); }
+
+}  // namespace
+
+std::string DevicePathForPort(const std::string& port) {
+  const bool comPrefix = port.size() > 3 && (port[0] == 'C' || port[0] == 'c') &&
+                         (port[1] == 'O' || port[1] == 'o') && (port[2] == 'M' || port[2] == 'm');
+  if (!comPrefix) return port;
+  const std::string digits = port.substr(3);
+  // Nine digits at most keep the number inside an int; no port has more.
+  if (digits.size() > 9 || digits[0] == '0') return port;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return port;
+  }
+  return "/dev/ttyS" + std::to_string(std::atoi(digits.c_str()) - 1);
+}
+
+void MakeLineTermios(termios& tio) {
+  cfmakeraw(&tio);
+  tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK);
+  tio.c_iflag |= IGNBRK;
+  tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
+  tio.c_cflag |= CS8 | CLOCAL | CREAD;
+  tio.c_cc[VMIN] = 0;
+  tio.c_cc[VTIME] = 0;
+  cfsetispeed(&tio, B9600);
+  cfsetospeed(&tio, B9600);
+}
+
+struct TComPort::Device {
+  UniqueFd fd;
+  // TIOCEXCL was set by us and must be cleared before the descriptor goes: on a pty the flag
+  // outlives our descriptor while the other side stays open, and would lock every later
+  // opener out.
+  bool exclusive = false;
+
+  ~Device() {
+    if (exclusive) ::ioctl(fd.Get(), TIOCNXCL);
+  }
+};
+
+TComPort::TComPort() = default;
+
+TComPort::~TComPort() {
+  try {
+    ClosePort();
+  } catch (const EComPort&) {
+  }
+}
+
+void TComPort::SetPort(const std::string& name) { port_ = name; }
+
+bool TComPort::Connected() const { return device_ != nullptr; }
+
+void TComPort::OpenPort() {
+  if (device_) return;
+  auto device = std::make_unique<Device>();
+  const std::string path = DevicePathForPort(port_);
+  // O_NONBLOCK: open must not wait for a carrier, and every later wait is done by poll()
+  // with a deadline. O_NOCTTY: the port must not become our controlling terminal.
+  device->fd = UniqueFd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!device->fd.Valid()) Fail(kErrOpen, errno);
+  const int fd = device->fd.Get();
+
+  // Exclusive like a Windows COM port. flock comes first and is the lock every cooperating
+  // program honours (root is not stopped by TIOCEXCL); TIOCEXCL then turns away plain opens
+  // by everyone else. Taking flock first means we never set TIOCEXCL on a port that another
+  // program holds. A descriptor that is not a tty fails here too: it is no serial port.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) Fail(kErrOpen, errno);
+  if (::ioctl(fd, TIOCEXCL) != 0) Fail(kErrOpen, errno);
+  device->exclusive = true;
+
+  // The driver queues of a tty have a fixed size and there are no driver time-outs to set:
+  // the queue sizes are not asked for, and the time-outs are kept by WriteText and
+  // WaitForEvent themselves.
+  termios tio{};
+  if (::tcgetattr(fd, &tio) != 0) Fail(kErrSetCommState, errno);
+  MakeLineTermios(tio);
+  if (::tcsetattr(fd, TCSANOW, &tio) != 0) Fail(kErrSetCommState, errno);
+
+  // DTR and RTS belong to the line settings (on Windows they are part of the DCB). A pty has
+  // no modem lines and refuses the request with ENOTTY (EINVAL on some kernels); a line that
+  // does not exist cannot be raised, so that alone is not an error.
+  const int lines = TIOCM_DTR | TIOCM_RTS;
+  if (::ioctl(fd, TIOCMBIS, &lines) != 0 && errno != ENOTTY && errno != EINVAL) {
+    Fail(kErrSetCommState, errno);
+  }
+
+  device_ = std::move(device);
+}
+
+void TComPort::WriteText(const std::string& text) {
+  if (!device_) Fail(kErrWrite, EBADF);
+  const int fd = device_->fd.Get();
+  const auto deadline = Clock::now() + std::chrono::milliseconds(WriteTimeoutMs(text.size()));
+
+  size_t sent = 0;
+  while (sent < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + sent, text.size() - sent);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) Fail(kErrWrite, errno);
+    // The output queue is full: wait for room until the write time-out has run out.
+    const int left = MsUntil(deadline);
+    if (left == 0) return;
+    pollfd p{fd, POLLOUT, 0};
+    if (::poll(&p, 1, left) < 0 && errno != EINTR) Fail(kErrWrite, errno);
+  }
+
+  // The write has finished only when the bytes have left the port, so that a pause after it
+  // is a pause on the line. tcdrain cannot be bounded, so the queue is watched instead,
+  // sleeping for the line time of what is still queued (10 bits per byte).
+  for (;;) {
+    int queued = 0;
+    if (::ioctl(fd, TIOCOUTQ, &queued) != 0 || queued <= 0) return;
+    const int left = MsUntil(deadline);
+    if (left == 0) return;
+    const int lineMs = std::max(1, queued * 10 * 1000 / kBaudRate);
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(lineMs, left)));
+  }
+}
+
+void TComPort::WaitForEvent(TComEvents& events, const CancelSignal& stop, int timeoutMs) {
+  if (!device_) Fail(kErrWait, EBADF);
+  const bool wantRx = events.Contains(evRxChar);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
+  TComEvents happened;
+
+  for (;;) {
+    pollfd fds[2] = {{static_cast<int>(stop.WaitHandle()), POLLIN, 0},
+                     {device_->fd.Get(), POLLIN, 0}};
+    // Only a character arrival is watched on the port; the modem and line events have no
+    // poll() counterpart, and lineprobe asks for none of them.
+    const nfds_t count = wantRx ? 2 : 1;
+    const int ready = ::poll(fds, count, MsUntil(deadline));
+    if (ready < 0) {
+      // A console signal interrupts the poll; its handler has set `stop` by now, which the
+      // next round sees.
+      if (errno == EINTR) continue;
+      Fail(kErrWait, errno);
+    }
+    if (wantRx && (fds[1].revents & POLLNVAL)) Fail(kErrWait, EBADF);
+    // Hang-up or error: the other side of the line is gone (a pty whose master closed, an
+    // unplugged adapter). poll() then also says POLLIN, but the tty is hung up and every read
+    // or queue count fails with EIO; it would report the same again at once, so waiting on
+    // would spin. It ends the run like a failed WaitCommEvent.
+    if (wantRx && (fds[1].revents & (POLLHUP | POLLERR))) Fail(kErrWait, EIO);
+    if (wantRx && (fds[1].revents & POLLIN)) {
+      happened.Include(evRxChar);
+      break;
+    }
+    if (fds[0].revents & POLLIN) break;
+    if (ready == 0 || MsUntil(deadline) == 0) break;
+  }
+  events = happened;
+}
+
+int TComPort::InputQueueCount() {
+  if (!device_) Fail(kErrQueueCount, EBADF);
+  int queued = 0;
+  if (::ioctl(device_->fd.Get(), FIONREAD, &queued) != 0) Fail(kErrQueueCount, errno);
+  return queued;
+}
+
+void TComPort::ReadText(std::string& out, int count) {
+  out.clear();
+  if (count <= 0) return;
+  if (!device_) Fail(kErrRead, EBADF);
+  out.resize(static_cast<size_t>(count));
+  size_t got = 0;
+  while (got < out.size()) {
+    const ssize_t n = ::read(device_->fd.Get(), &out[got], out.size() - got);
+    if (n > 0) {
+      got += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    // Nothing more queued (0 with VMIN 0, or EAGAIN): a read never waits.
+    if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) break;
+    const int error = errno;
+    out.clear();
+    Fail(kErrRead, error);
+  }
+  out.resize(got);
+}
+
+void TComPort::ClosePort() {
+  if (!device_) return;
+  // Bytes still queued either way are dropped, as a purge abandons them on Windows.
+  const int purgeError = ::tcflush(device_->fd.Get(), TCIOFLUSH) != 0 ? errno : 0;
+  // Clears TIOCEXCL, then closing the descriptor releases the flock and the device.
+  device_.reset();
+  if (purgeError != 0) Fail(kErrPurge, purgeError);
+}

@@ -1,0 +1,32 @@
+// The console pieces of lineprobe: its arguments, the cancel signal its console control
+// handler sets, and a binary standard output, one implementation per platform
+// (console_win32.cpp, console_posix.cpp); writing and pausing, the same everywhere
+// (console.cpp).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/probe_port.h"
+
+// The program's arguments without the program name, in order (ParamStr(1) first). An
+// argument that is empty is dropped and does not count. Windows splits GetCommandLineA with
+// SplitCommandLine and ignores argc/argv; POSIX takes argv[1..argc-1].
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// Creates the cancel signal (Windows: CancelEvent, a manual-reset unnamed event, not
+// signalled) and registers the console control handler that sets it (Windows:
+// ConsoleCtrlHandler for every control type; POSIX: SIGINT, SIGTERM and SIGHUP). Call once,
+// before the port is created. The handler stays registered and the signal stays valid until
+// the process ends, which frees it.
+CancelSignal& InstallCancelHandler();
+
+// Puts standard output in binary mode, so that echoed bytes and the CR LF of the program's
+// lines reach it unchanged (no LF to CR LF translation).
+void SetBinaryStdout();
+
+// Writes `bytes` to standard output and flushes them at once.
+void WriteStdout(const std::string& bytes);
+
+// Pauses the calling thread for `milliseconds`.
+void PauseMs(int milliseconds);

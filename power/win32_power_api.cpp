@@ -1,0 +1,149 @@
+// PowerApi over the real Win32 functions. Each member is one call, with no decisions of its
+// own; the decisions live in power.cpp, nt_system.cpp, event_log.cpp and core/power_rules.
+#include <vector>
+
+#include "power/date_time_text.h"
+#include "power/power_api.h"
+
+// The fixed-layout Win32 records that the unit relies on, on both 32- and 64-bit builds.
+static_assert(sizeof(OSVERSIONINFOA) == 148, "OSVERSIONINFOA is 148 bytes");
+static_assert(sizeof(TOKEN_PRIVILEGES) == 16, "one-entry TOKEN_PRIVILEGES is 16 bytes");
+
+namespace {
+
+using PowerProbeFn = BOOLEAN(WINAPI*)();
+using SetSuspendStateFn = BOOLEAN(WINAPI*)(BOOLEAN, BOOLEAN, BOOLEAN);
+
+// GetProcAddress gives a generic FARPROC; going through void(*)() tells the compiler the
+// real signature is known to the caller.
+template <typename Fn>
+Fn ProcAs(FARPROC proc) {
+  return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(proc));
+}
+
+class Win32PowerApi final : public PowerApi {
+ public:
+  OsVersion GetVersionExA() override {
+    OSVERSIONINFOA info{};
+    info.dwOSVersionInfoSize = sizeof(info);
+    if (!::GetVersionExA(&info)) return {};
+    return {info.dwPlatformId, info.dwMajorVersion, info.dwMinorVersion};
+  }
+
+  HANDLE OpenProcessToken(DWORD access) override {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), access, &token)) return nullptr;
+    return token;
+  }
+
+  bool GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS infoClass, void* buffer,
+                           DWORD length, DWORD* returnLength, DWORD* lastError) override {
+    const BOOL ok = ::GetTokenInformation(token, infoClass, buffer, length, returnLength);
+    *lastError = ok ? 0 : ::GetLastError();
+    return ok != FALSE;
+  }
+
+  bool LookupPrivilegeValueA(const char* systemName, const char* name, LUID* luid) override {
+    return ::LookupPrivilegeValueA(systemName, name, luid) != FALSE;
+  }
+
+  bool AdjustTokenPrivileges(HANDLE token, bool disableAll, TOKEN_PRIVILEGES* newState,
+                             DWORD bufferLength, TOKEN_PRIVILEGES* previousState,
+                             DWORD* returnLength) override {
+    return ::AdjustTokenPrivileges(token, disableAll ? TRUE : FALSE, newState, bufferLength,
+                                   previousState, returnLength) != FALSE;
+  }
+
+  bool ExitWindowsEx(UINT flags, DWORD reason) override {
+    return ::ExitWindowsEx(flags, reason) != FALSE;
+  }
+
+  bool LockWorkStation() override { return ::LockWorkStation() != FALSE; }
+
+  HMODULE LoadLibraryA(const char* name) override { return ::LoadLibraryA(name); }
+
+  std::optional<bool> CallPowerProbe(HMODULE module, const char* name) override {
+    const FARPROC proc = ::GetProcAddress(module, name);
+    if (proc == nullptr) return std::nullopt;
+    return ProcAs<PowerProbeFn>(proc)() != FALSE;
+  }
+
+  std::optional<bool> CallSetSuspendState(HMODULE module, bool hibernate, bool forceCritical,
+                                          bool disableWakeEvent) override {
+    const FARPROC proc = ::GetProcAddress(module, "SetSuspendState");
+    if (proc == nullptr) return std::nullopt;
+    return ProcAs<SetSuspendStateFn>(proc)(hibernate ? TRUE : FALSE, forceCritical ? TRUE : FALSE,
+                                           disableWakeEvent ? TRUE : FALSE) != FALSE;
+  }
+
+  HANDLE CreateWaitableTimerA(bool manualReset, const char* name) override {
+    return ::CreateWaitableTimerA(nullptr, manualReset ? TRUE : FALSE, name);
+  }
+
+  bool SetWaitableTimer(HANDLE timer, int64_t dueTime, LONG period, bool resume) override {
+    LARGE_INTEGER due{};
+    due.QuadPart = dueTime;
+    return ::SetWaitableTimer(timer, &due, period, nullptr, nullptr, resume ? TRUE : FALSE) !=
+           FALSE;
+  }
+
+  void CloseHandle(HANDLE handle) override { ::CloseHandle(handle); }
+
+  LONG RegCreateKeyExA(HKEY root, const char* subKey, DWORD options, REGSAM access,
+                       HKEY* key) override {
+    HKEY opened = nullptr;
+    const LONG status =
+        ::RegCreateKeyExA(root, subKey, 0, nullptr, options, access, nullptr, &opened, nullptr);
+    if (status == ERROR_SUCCESS) *key = opened;
+    return status;
+  }
+
+  LONG RegSetValueExA(HKEY key, const char* name, DWORD type, const BYTE* data,
+                      DWORD size) override {
+    return ::RegSetValueExA(key, name, 0, type, data, size);
+  }
+
+  void RegCloseKey(HKEY key) override { ::RegCloseKey(key); }
+
+  HANDLE RegisterEventSourceA(const char* server, const char* source) override {
+    return ::RegisterEventSourceA(server, source);
+  }
+
+  bool ReportEventA(HANDLE eventSource, WORD type, WORD category, DWORD eventId, PSID userSid,
+                    WORD stringCount, DWORD dataSize, const char** strings, void* data) override {
+    return ::ReportEventA(eventSource, type, category, eventId, userSid, stringCount, dataSize,
+                          strings, data) != FALSE;
+  }
+
+  void DeregisterEventSource(HANDLE eventSource) override { ::DeregisterEventSource(eventSource); }
+
+  std::string DateTimeText() override { return CurrentDateTimeText(); }
+
+  std::string ExecutablePath() override {
+    // GetModuleFileNameA truncates silently when the buffer is too small: grow until the
+    // result is shorter than the buffer.
+    std::vector<char> module(MAX_PATH);
+    DWORD length = 0;
+    for (;;) {
+      length = ::GetModuleFileNameA(nullptr, module.data(), static_cast<DWORD>(module.size()));
+      if (length == 0) return {};
+      if (length < module.size()) break;
+      module.resize(module.size() * 2);
+    }
+    // The path the process was started under, made absolute.
+    const DWORD needed = ::GetFullPathNameA(module.data(), 0, nullptr, nullptr);
+    if (needed == 0) return std::string(module.data(), length);
+    std::vector<char> full(needed);
+    const DWORD written =
+        ::GetFullPathNameA(module.data(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (written == 0 || written >= full.size()) return std::string(module.data(), length);
+    return std::string(full.data(), written);
+  }
+};
+
+}  // namespace
+
+PowerApi& Win32PowerApiInstance() {
+  static Win32PowerApi api;
+  return api;
+}

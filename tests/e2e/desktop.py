@@ -1,0 +1,283 @@
+"""Wine's own desktop on a private Xvfb display, for end-to-end tests of the tray program.
+
+`wine explorer /desktop=NAME,1024x768 Program.exe` runs the program inside a Wine desktop whose
+taskbar lies along the bottom (y 748 to 768) with the notification area at its right end. The
+program's windows are X windows inside the desktop window, so xwininfo gives their geometry;
+screenshots of the root window show the taskbar, the icon, windows and menus as a user sees them.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+
+import harness
+
+SCREEN_W, SCREEN_H = 1024, 768
+TASKBAR_TOP = 748
+ICON_X, ICON_Y = 1013, 758        # first notification icon, as PLATFORM notes it
+ICON_BOX = (1004, 750, 1022, 766)  # where that icon is drawn
+# Between the Start button and the notification area, where taskbar buttons would appear.
+BUTTON_STRIP = (60, 752, 960, 764)
+
+
+def _run(args, env, timeout=30):
+    return subprocess.run(args, env=env, capture_output=True, text=True, errors="replace",
+                          timeout=timeout)
+
+
+class Screenshot:
+    """The root window's pixels, read through ImageMagick (no imaging library needed)."""
+
+    def __init__(self, path, width, height, rgb):
+        self.path, self.width, self.height, self.rgb = path, width, height, rgb
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.rgb[i:i + 3])
+
+    def box(self, left, top, right, bottom):
+        """Pixels of the box, right and bottom excluded, row by row."""
+        return [self.pixel(x, y) for y in range(top, bottom) for x in range(left, right)]
+
+    def crop(self, left, top, right, bottom, path):
+        subprocess.run(["convert", self.path, "-crop",
+                        f"{right - left}x{bottom - top}+{left}+{top}", "+repage", path], check=True)
+        return path
+
+
+class WineDesktop:
+    """Runs one copy of a program in a Wine desktop on its own Xvfb display.
+
+    The program is copied into a fresh directory, so its settings file beside it is the test's
+    own. `ini` (text) is written there first when given. Wine's stderr, with the event-log
+    channels on, is kept for harness.parse_events."""
+
+    def __init__(self, test_name, exe="Duskwatch.exe", ini=None, windows_version=None,
+                 prefix_name="tray"):
+        harness.require_tools(harness.WINE, "Xvfb", "xdotool", "xwininfo", "xprop", "import",
+                              "convert", "wineserver")
+        self.test_name = re.sub(r"\W", "_", test_name)
+        self.exe_name = exe
+        self.source = harness.dist(exe)
+        self.ini = ini
+        self.windows_version = windows_version
+        self.prefix_name = prefix_name
+        self.dir = None
+        self.display = None
+        self._xvfb = None
+        self._explorer = None
+        self._stderr = None
+        self.main_window = None
+
+    # ---- lifetime -------------------------------------------------------------------------
+    def __enter__(self):
+        self.dir = tempfile.mkdtemp(prefix=f"dw-{self.test_name}-")
+        self.exe = os.path.join(self.dir, self.exe_name)
+        shutil.copy(self.source, self.exe)
+        if self.ini is not None:
+            with open(self.ini_path, "w", newline="\r\n") as f:
+                f.write(self.ini)
+        self.prefix = harness.wine_prefix(self.prefix_name)
+        # One desktop at a time per prefix: a leftover wineserver would keep the old desktop.
+        harness.stop_wineserver(self.prefix)
+        harness.set_windows_version(self.prefix, self.exe_name, self.windows_version or "win7")
+        self._start_xvfb()
+        self.env = harness.wine_env(self.prefix, harness.EVENT_DEBUG, {"DISPLAY": self.display})
+        self._stderr = open(os.path.join(self.dir, "wine-stderr.txt"), "w")
+        self._explorer = subprocess.Popen(
+            [harness.WINE, "explorer", f"/desktop=dw{os.getpid()},{SCREEN_W}x{SCREEN_H}", self.exe],
+            env=self.env, stdout=subprocess.DEVNULL, stderr=self._stderr, cwd=self.dir)
+        return self
+
+    def __exit__(self, *exc):
+        try:
+            harness.stop_wineserver(self.prefix)
+            if self._explorer:
+                try:
+                    self._explorer.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    self._explorer.kill()
+        finally:
+            if self._stderr:
+                self._stderr.close()
+            if self._xvfb:
+                self._xvfb.terminate()
+                self._xvfb.wait(timeout=10)
+
+    def _start_xvfb(self):
+        read_fd, write_fd = os.pipe()
+        # -displayfd: the server picks a free display number, so parallel tests never clash.
+        self._xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24",
+             "-nolisten", "tcp"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise AssertionError("Xvfb did not start")
+        self.display = ":" + number
+        self.xenv = dict(os.environ, DISPLAY=self.display)
+
+    # ---- files and witnesses --------------------------------------------------------------
+    @property
+    def ini_path(self):
+        return os.path.join(self.dir, "duskwatch.ini")
+
+    def ini_text(self):
+        if not os.path.exists(self.ini_path):
+            return None
+        with open(self.ini_path, errors="replace") as f:
+            return f.read()
+
+    def ini_values(self):
+        """The key/value pairs of section [Settings], in file order (keys as written)."""
+        text = self.ini_text()
+        if text is None:
+            return None
+        values, in_section = [], False
+        for line in text.splitlines():
+            line = line.strip()
+            if line.startswith("["):
+                in_section = line[1:-1].lower() == "settings"
+            elif in_section and "=" in line:
+                key, value = line.split("=", 1)
+                values.append((key.strip(), value.strip()))
+        return values
+
+    def write_ini(self, text):
+        with open(self.ini_path, "w", newline="\r\n") as f:
+            f.write(text)
+
+    def events(self):
+        self._stderr.flush()
+        with open(self._stderr.name, errors="replace") as f:
+            return harness.parse_events(f.read())
+
+    def program_running(self):
+        r = subprocess.run(["pgrep", "-f", re.escape(self.exe)], capture_output=True, text=True)
+        return r.returncode == 0
+
+    # ---- screen ---------------------------------------------------------------------------
+    def screenshot(self, name="shot"):
+        path = os.path.join(self.dir, f"{name}.png")
+        _run(["import", "-window", "root", path], self.xenv)
+        raw = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True,
+                             check=True).stdout
+        return Screenshot(path, SCREEN_W, SCREEN_H, raw)
+
+    def icon_shown(self, shot=None):
+        """True when the notification area shows a picture: its box holds several colours,
+        where an empty taskbar is one flat colour."""
+        shot = shot or self.screenshot()
+        return len(set(shot.box(*ICON_BOX))) > 4
+
+    def taskbar_buttons_shown(self, shot=None):
+        shot = shot or self.screenshot()
+        return len(set(shot.box(*BUTTON_STRIP))) > 1
+
+    def wait_until(self, condition, timeout=30, interval=0.3, what="condition"):
+        deadline = time.monotonic() + timeout
+        while True:
+            value = condition()
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise AssertionError(f"timed out after {timeout} s waiting for {what}")
+            time.sleep(interval)
+
+    def wait_for_icon(self, timeout=60):
+        return self.wait_until(self.icon_shown, timeout, what="the tray icon")
+
+    # ---- windows --------------------------------------------------------------------------
+    def program_windows(self):
+        """(id, title, width, height) of every X window of the program (mapped or not)."""
+        r = _run(["xwininfo", "-root", "-tree"], self.xenv)
+        pattern = re.compile(r'^\s*(0x[0-9a-f]+) "(.*)": \("%s" "%s"\)\s+(\d+)x(\d+)' % (
+            re.escape(self.exe_name.lower()), re.escape(self.exe_name.lower())))
+        found = []
+        for line in r.stdout.splitlines():
+            m = pattern.match(line)
+            if m:
+                found.append((m.group(1), m.group(2), int(m.group(3)), int(m.group(4))))
+        return found
+
+    def geometry(self, window):
+        """(x, y, width, height, mapped) of an X window inside the desktop."""
+        r = _run(["xwininfo", "-id", window], self.xenv)
+        def field(name):
+            return int(re.search(name + r":\s+(-?\d+)", r.stdout).group(1))
+        mapped = "IsViewable" in r.stdout
+        return (field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
+                field("Height"), mapped)
+
+    def find_main_window(self, timeout=30):
+        """The settings window: the program's window titled "Duskwatch" that is larger than 1x1
+        and is the first such window (a message box comes later)."""
+        def find():
+            for wid, title, w, h in self.program_windows():
+                if title == "Duskwatch" and w > 100 and h > 200:
+                    return wid
+            return None
+        if self.main_window is None:
+            self.main_window = self.wait_until(find, timeout, what="the settings window")
+        return self.main_window
+
+    def main_window_mapped(self):
+        return self.geometry(self.find_main_window())[4]
+
+    def message_boxes(self):
+        """Mapped windows of the program titled "Duskwatch" other than the settings window."""
+        main = self.find_main_window()
+        return [wid for wid, title, w, h in self.program_windows()
+                if title == "Duskwatch" and wid != main and w > 1 and self.geometry(wid)[4]]
+
+    def menus(self):
+        """Mapped, untitled windows of the program large enough to be its popup menu."""
+        return [wid for wid, title, w, h in self.program_windows()
+                if title == "" and w > 60 and h > 100 and self.geometry(wid)[4]]
+
+    def client_origin(self, window=None):
+        """Screen position of the settings window's client area: Wine's desktop draws the frame
+        inside the X window, a border of equal width on three sides and the caption on top."""
+        x, y, w, h, _ = self.geometry(window or self.find_main_window())
+        border = (w - 169) // 2
+        return x + border, y + h - 268 - border
+
+    # ---- input ----------------------------------------------------------------------------
+    def xdotool(self, *args):
+        r = _run(["xdotool", *args], self.xenv)
+        assert r.returncode == 0, r.stderr
+        return r.stdout
+
+    def double_click_icon(self):
+        self.xdotool("mousemove", str(ICON_X), str(ICON_Y), "click", "--repeat", "2",
+                     "--delay", "80", "1")
+
+    def right_click_icon(self):
+        self.xdotool("mousemove", str(ICON_X), str(ICON_Y), "click", "3")
+
+    def click(self, x, y, button=1):
+        self.xdotool("mousemove", str(x), str(y), "click", str(button))
+        # Move away so that no tooltip covers what a screenshot looks at next.
+        self.xdotool("mousemove", "400", "300")
+
+    def click_client(self, cx, cy):
+        """Clicks at a point of the settings window's client area (96-DPI layout pixels)."""
+        ox, oy = self.client_origin()
+        self.click(ox + cx, oy + cy)
+
+    def drag(self, x0, y0, x1, y1):
+        self.xdotool("mousemove", str(x0), str(y0), "mousedown", "1")
+        for k in range(1, 6):
+            self.xdotool("mousemove", str(x0 + (x1 - x0) * k // 5), str(y0 + (y1 - y0) * k // 5))
+            time.sleep(0.05)
+        self.xdotool("mouseup", "1")
+
+    def key(self, *keys):
+        for k in keys:
+            self.xdotool("key", k)
+            time.sleep(0.15)

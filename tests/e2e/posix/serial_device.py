@@ -1,0 +1,100 @@
+#!/usr/bin/env python3
+"""Plays a serial device on the device side of a pty pair, for lineprobe's tests.
+
+    serial_device.py PATH record OUT      timestamps every received byte; on SIGTERM writes
+                                          OUT as JSON: [[monotonic seconds, byte], ...]
+    serial_device.py PATH send HEX        sends the bytes once, then stays silent
+    serial_device.py PATH drip HEX SECS   sends one byte of HEX every SECS seconds, cycling
+    serial_device.py PATH flood           sends without a pause
+    serial_device.py PATH answer N HEX    waits until N bytes have come, then sends HEX once
+                                          and prints the monotonic time it was sent
+
+Prints "ready" on stdout once the device side is open. Runs until it is terminated.
+"""
+
+import json
+import os
+import select
+import signal
+import sys
+import termios
+import time
+import tty
+
+
+def open_raw(path):
+    fd = os.open(path, os.O_RDWR | os.O_NOCTTY)
+    tty.setraw(fd)
+    attrs = termios.tcgetattr(fd)
+    attrs[3] &= ~termios.ECHO
+    termios.tcsetattr(fd, termios.TCSANOW, attrs)
+    return fd
+
+
+def ready():
+    print("ready", flush=True)
+
+
+def record(fd, out):
+    received = []
+
+    def finish(*_):
+        with open(out + ".tmp", "w") as f:
+            json.dump(received, f)
+        os.replace(out + ".tmp", out)
+        sys.exit(0)
+
+    signal.signal(signal.SIGTERM, finish)
+    ready()
+    while True:
+        select.select([fd], [], [])
+        now = time.monotonic()
+        try:
+            data = os.read(fd, 4096)
+        except OSError:
+            finish()
+        # Bytes read together arrived together: they share the time of the read.
+        received.extend([now, b] for b in data)
+
+
+def write_all(fd, data):
+    while data:
+        data = data[os.write(fd, data):]
+
+
+def main():
+    path, mode, *rest = sys.argv[1:]
+    fd = open_raw(path)
+    if mode == "record":
+        record(fd, rest[0])
+    elif mode == "send":
+        ready()
+        write_all(fd, bytes.fromhex(rest[0]))
+    elif mode == "drip":
+        data, interval = bytes.fromhex(rest[0]), float(rest[1])
+        ready()
+        i = 0
+        while True:
+            write_all(fd, data[i % len(data):i % len(data) + 1])
+            i += 1
+            time.sleep(interval)
+    elif mode == "flood":
+        ready()
+        block = bytes(range(ord("a"), ord("z") + 1)) * 40
+        while True:
+            write_all(fd, block)
+    elif mode == "answer":
+        ready()
+        expected, got = int(rest[0]), 0
+        while got < expected:
+            got += len(os.read(fd, 4096))
+        write_all(fd, bytes.fromhex(rest[1]))
+        termios.tcdrain(fd)
+        print(time.monotonic(), flush=True)
+    else:
+        raise SystemExit(f"unknown mode {mode}")
+    signal.pause()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,257 @@
+"""lineprobe on Linux, run as a user runs it, against pty pairs with a real program playing the
+device: ppp's chat as a modem, cat as an echo, serial_device.py for silence, streams, exact
+bytes and the timing of what goes on the wire."""
+
+import json
+import os
+import signal
+import subprocess
+import sys
+import time
+import unittest
+
+from serial_line import PtyPair, chat_modem, native_lineprobe, run_lineprobe, signal_later
+
+NOT_FOUND = b"NOT FOUND ON PORT "
+
+
+class Answers(unittest.TestCase):
+    def setUp(self):
+        self.exe = native_lineprobe()
+
+    def test_modem_answering_ok_is_echoed_without_verdict(self):
+        with PtyPair(chat_modem()) as line:
+            run = run_lineprobe([self.exe, line.port, "AT"])
+        self.assertEqual(run.returncode, 0)
+        self.assertEqual(run.stdout, b"\r\nOK\r\n")
+        # Listening ended with the first 2000 ms of silence after the answer.
+        self.assertGreaterEqual(run.end - run.time_of(b"OK\r\n"), 1.95)
+        self.assertLess(run.elapsed, 4.0)
+        self.assertEqual(run.stderr, b"")
+
+    def test_device_echoing_a_text_with_ok_counts_as_found(self):
+        with PtyPair("exec cat") as line:
+            run = run_lineprobe([self.exe, line.port, "TOKEN"])
+        # cat sends back every byte typed: CR, the text, CR.
+        self.assertEqual(run.stdout, b"\rTOKEN\r")
+
+    def test_silent_device_gets_the_verdict_after_two_seconds(self):
+        with PtyPair() as line:
+            device = line.start_device("record", os.path.join(line.dir, "rx.json"))
+            run = run_lineprobe([self.exe, line.port])
+            line.stop_device(device)
+            with open(os.path.join(line.dir, "rx.json")) as f:
+                received = json.load(f)
+        self.assertEqual(run.returncode, 0)
+        self.assertEqual(run.stdout, NOT_FOUND + line.port.encode() + b"\r\n")
+        self.assertGreaterEqual(run.elapsed, 2.0)
+        self.assertLess(run.elapsed, 2.5)
+        self.assertEqual(received, [], "one argument must send nothing")
+
+    def test_lower_case_ok_is_not_an_answer(self):
+        with PtyPair() as line:
+            line.start_device("send", b"ok\r\n".hex())
+            run = run_lineprobe([self.exe, line.port])
+        self.assertEqual(run.stdout, b"ok\r\n" + NOT_FOUND + line.port.encode() + b"\r\n")
+
+    def test_control_and_nul_bytes_are_echoed_unchanged(self):
+        every_byte = bytes(range(256))  # holds one "*" and no "OK"
+        cases = [
+            (every_byte, every_byte + NOT_FOUND),
+            (b"\x00\x00\x1b[2J\x00OK\x00", b"\x00\x00\x1b[2J\x00OK\x00"),
+            (b"\x00*\x00**\x00", b"\x00*\x00**\x00" + NOT_FOUND),
+        ]
+        for sent, expected_start in cases:
+            with self.subTest(sent=sent[:16]), PtyPair() as line:
+                line.start_device("send", sent.hex())
+                run = run_lineprobe([self.exe, line.port])
+                expected = expected_start
+                if expected.endswith(NOT_FOUND):
+                    expected += line.port.encode() + b"\r\n"
+                self.assertEqual(run.stdout, expected)
+
+
+class Listening(unittest.TestCase):
+    def setUp(self):
+        self.exe = native_lineprobe()
+
+    def test_device_that_never_pauses_is_cut_off_after_thirty_waits(self):
+        # One byte every 100 ms: each wait ends with one byte, so thirty waits echo thirty
+        # bytes, although the device goes on sending.
+        stream = bytes(range(ord("a"), ord("z") + 1)) + b"0123"
+        with PtyPair() as line:
+            line.start_device("drip", stream.hex(), "0.1")
+            run = run_lineprobe([self.exe, line.port], timeout=30)
+        self.assertEqual(run.stdout, stream + NOT_FOUND + line.port.encode() + b"\r\n")
+        self.assertGreater(run.elapsed, 2.8)
+        self.assertLess(run.elapsed, 5.0)
+
+    def test_flooding_device_ends_quickly_as_every_wait_returns_at_once(self):
+        with PtyPair() as line:
+            line.start_device("flood")
+            run = run_lineprobe([self.exe, line.port], timeout=30)
+        echo, _, verdict = run.stdout.rpartition(NOT_FOUND)
+        self.assertEqual(verdict, line.port.encode() + b"\r\n")
+        self.assertGreater(len(echo), 0)
+        self.assertTrue(b"abcdefghijklmnopqrstuvwxyz".startswith(echo[:26]))
+        self.assertLess(run.elapsed, 2.0)
+
+    def test_sigint_while_listening_gives_the_verdict_at_once(self):
+        with PtyPair() as line:
+            line.start_device("drip", b"x".hex(), "0.5")
+            fire = signal_later(signal.SIGINT, 1.2)
+            run = run_lineprobe([self.exe, line.port], on_start=fire["on_start"])
+        self.assertEqual(run.returncode, 0)
+        self.assertTrue(run.stdout.startswith(b"xx"), run.stdout)
+        self.assertTrue(run.stdout.endswith(NOT_FOUND + line.port.encode() + b"\r\n"))
+        self.assertLess(run.end - fire["sent"], 0.3)
+
+    def test_sigterm_and_sighup_cut_the_listening_short_too(self):
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=sig.name), PtyPair() as line:
+                line.start_device("drip", b"y".hex(), "0.5")
+                fire = signal_later(sig, 0.8)
+                run = run_lineprobe([self.exe, line.port], on_start=fire["on_start"])
+                self.assertEqual(run.returncode, 0)
+                self.assertTrue(run.stdout.endswith(NOT_FOUND + line.port.encode() + b"\r\n"))
+                self.assertLess(run.end - fire["sent"], 0.3)
+
+    def test_sigint_while_sending_lets_the_text_go_out_first(self):
+        text = "A" * 40  # (40 + 1) x 20 ms of sending
+        with PtyPair() as line:
+            rx = os.path.join(line.dir, "rx.json")
+            device = line.start_device("record", rx)
+            fire = signal_later(signal.SIGINT, 0.3)
+            run = run_lineprobe([self.exe, line.port, text], on_start=fire["on_start"])
+            line.stop_device(device)
+            with open(rx) as f:
+                received = bytes(b for _, b in json.load(f))
+        self.assertEqual(received, b"\r" + text.encode() + b"\r")
+        self.assertEqual(run.stdout, NOT_FOUND + line.port.encode() + b"\r\n")
+        # The first wait returned at once: no 2000 ms of listening after the sending.
+        self.assertLess(run.elapsed, 41 * 0.020 + 0.6)
+
+    def test_device_hanging_up_ends_the_run_with_the_wait_error(self):
+        with PtyPair() as line:
+            line.start_device("send", b"hi".hex())
+
+            def hang_up_later(proc, start):
+                import threading
+                threading.Timer(0.5, line.hang_up).start()
+
+            run = run_lineprobe([self.exe, line.port], on_start=hang_up_later)
+        self.assertEqual(run.returncode, 0)
+        self.assertEqual(run.stdout, b"hi" + b"Error: WaitForEvent method failed (win error code: 5)\r\n")
+
+
+class Sending(unittest.TestCase):
+    def setUp(self):
+        self.exe = native_lineprobe()
+
+    def sent(self, *args):
+        """What the device received, as [(seconds since the first byte, byte)], and the run."""
+        with PtyPair() as line:
+            rx = os.path.join(line.dir, "rx.json")
+            device = line.start_device("record", rx)
+            run = run_lineprobe([self.exe, line.port, *args])
+            line.stop_device(device)
+            with open(rx) as f:
+                received = json.load(f)
+        return received, run
+
+    def test_text_goes_out_one_byte_at_a_time_with_20_ms_pauses(self):
+        received, run = self.sent("AT")
+        self.assertEqual(bytes(b for _, b in received), b"\rAT\r")
+        gaps = [b[0] - a[0] for a, b in zip(received, received[1:])]
+        # Arrival times carry the jitter of socat's relay, up to 10 ms on a busy machine, so
+        # one gap can look short when the byte before it was relayed late. The span from the
+        # first byte to the last has that jitter only at its two ends.
+        for gap in gaps:
+            self.assertGreaterEqual(gap, 0.005, gaps)
+            self.assertLess(gap, 0.080, gaps)
+        self.assertGreaterEqual(received[-1][0] - received[0][0], 3 * 0.019, gaps)
+        self.assertEqual(run.returncode, 0)
+
+    def test_arguments_decide_what_is_sent(self):
+        cases = [
+            (["A T"], b"\rA T\r"),
+            (["AT", "ATZ", "more"], b"\rAT\r"),
+            (["", "ATI"], None),  # the empty argument is dropped: "ATI" becomes the port
+            ([b"\xe9\x01"], b"\r\xe9\x01\r"),  # the bytes of the argument unchanged
+        ]
+        for args, expected in cases:
+            with self.subTest(args=args):
+                if expected is None:
+                    run = run_lineprobe([self.exe, *args])
+                    self.assertEqual(run.stdout,
+                                     b"Error: Unable to open com port (win error code: 2)\r\n")
+                    continue
+                with PtyPair() as line:
+                    rx = os.path.join(line.dir, "rx.json")
+                    device = line.start_device("record", rx)
+                    run_lineprobe([self.exe, line.port, *args])
+                    line.stop_device(device)
+                    with open(rx) as f:
+                        received = bytes(b for _, b in json.load(f))
+                self.assertEqual(received, expected)
+
+
+class OpenErrors(unittest.TestCase):
+    def setUp(self):
+        self.exe = native_lineprobe()
+
+    def test_port_that_does_not_exist(self):
+        for port in ("/dev/lineprobe-none", "COM250", "com250"):
+            with self.subTest(port=port):
+                run = run_lineprobe([self.exe, port, "AT"])
+                self.assertEqual(run.returncode, 0)
+                self.assertEqual(run.stdout,
+                                 b"Error: Unable to open com port (win error code: 2)\r\n")
+                self.assertEqual(run.stderr, b"")
+
+    def test_port_in_use_by_a_second_lineprobe(self):
+        with PtyPair() as line:
+            with subprocess.Popen([self.exe, line.port], stdout=subprocess.PIPE) as first:
+                time.sleep(0.3)
+                second = run_lineprobe([self.exe, line.port, "AT"])
+                first_out, _ = first.communicate(timeout=10)
+        self.assertEqual(second.returncode, 0)
+        self.assertEqual(second.stdout,
+                         b"Error: Unable to open com port (win error code: 11)\r\n")
+        self.assertEqual(first_out, NOT_FOUND + line.port.encode() + b"\r\n")
+
+    def test_port_held_by_another_program(self):
+        holder_code = (
+            "import fcntl, os, sys, termios\n"
+            "fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)\n"
+            "fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)\n"
+            "fcntl.ioctl(fd, termios.TIOCEXCL)\n"
+            "print('held', flush=True)\n"
+            "sys.stdin.read()\n")
+        with PtyPair() as line:
+            with subprocess.Popen([sys.executable, "-c", holder_code, line.port],
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  text=True) as holder:
+                self.assertEqual(holder.stdout.readline().strip(), "held")
+                busy = run_lineprobe([self.exe, line.port])
+                holder.stdin.close()
+                holder.wait(timeout=10)
+            # Once the holder is gone the port opens again.
+            free = run_lineprobe([self.exe, line.port])
+        # Root passes TIOCEXCL, others get EBUSY from open(); the flock stops everyone.
+        code = 11 if os.geteuid() == 0 else 16
+        self.assertEqual(busy.stdout,
+                         f"Error: Unable to open com port (win error code: {code})\r\n".encode())
+        self.assertEqual(free.stdout, NOT_FOUND + line.port.encode() + b"\r\n")
+
+    def test_file_that_is_not_a_port(self):
+        with PtyPair() as line:
+            path = os.path.join(line.dir, "plain-file")
+            with open(path, "w") as f:
+                f.write("OK")
+            run = run_lineprobe([self.exe, path])
+        self.assertEqual(run.stdout, b"Error: Unable to open com port (win error code: 25)\r\n")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,89 @@
+"""Time text in regions other than en-US, through Wine's real locale functions.
+
+Each region gets a private Wine prefix whose HKCU\\Control Panel\\International is set as a
+Windows user would set it; the prefix's wineserver is restarted so that the locale functions
+see the change. The LocaleTime* cases of tray_tests.exe then run there, told what the region
+should look like through DUSKWATCH_TEST_REGION."""
+
+import os
+import shutil
+import tempfile
+import unittest
+
+import harness
+
+# name: (registry values, expected "separator|decimal|AM|PM|picture|19:05:09|07:05:09")
+REGIONS = {
+    "finnish": (
+        {"sTimeFormat": "H.mm.ss", "sTime": ".", "s1159": "", "s2359": "", "sDecimal": ","},
+        ".|,|||H.mm.ss|19.05.09|7.05.09",
+    ),
+    "german": (
+        {"sTimeFormat": "HH:mm:ss", "sTime": ":", "s1159": "", "s2359": "", "sDecimal": ","},
+        ":|,|||HH:mm:ss|19:05:09|07:05:09",
+    ),
+    "designator_first": (
+        {"sTimeFormat": "tt hh:mm:ss", "sTime": ":", "s1159": "vorm", "s2359": "nachm",
+         "sDecimal": "."},
+        ":|.|vorm|nachm|tt hh:mm:ss|nachm 07:05:09|vorm 07:05:09",
+    ),
+}
+
+
+def tray_tests_exe():
+    path = os.path.join(harness.BUILD_DIR, "tests", "tray_tests.exe")
+    if not os.path.exists(path):
+        raise AssertionError(f"{path} is not built (build the tray_tests target)")
+    return path
+
+
+class LocaleTimeInRegions(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        harness.require_tools(harness.WINE, "wineserver")
+        # A copy of its own, so that the settings file beside it is not the one that the
+        # tray_tests run of CTest uses at the same time.
+        cls.workdir = tempfile.mkdtemp(prefix="dw-locale-time-")
+        cls.exe = os.path.join(cls.workdir, "tray_tests.exe")
+        shutil.copy(tray_tests_exe(), cls.exe)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.workdir, ignore_errors=True)
+
+    def set_region(self, prefix, values):
+        key = r"HKCU\Control Panel\International"
+        for name, value in values.items():
+            rc, out = harness.wine_reg(prefix, "add", key, "/v", name, "/t", "REG_SZ",
+                                       "/d", value, "/f")
+            self.assertEqual(rc, 0, f"reg add {name}: {out}")
+        # The locale functions read these values when the wineserver starts.
+        harness.stop_wineserver(prefix)
+
+    def run_region(self, name):
+        values, expected = REGIONS[name]
+        prefix = harness.wine_prefix(f"locale-time-{name}")
+        self.set_region(prefix, values)
+        result = harness.run_wine(prefix, self.exe, "--gtest_filter=LocaleTime*",
+                                  "--gtest_color=no", debug="-all",
+                                  env={"DUSKWATCH_TEST_REGION": expected}, timeout=300)
+        output = result.stdout + result.stderr
+        self.assertEqual(result.returncode, 0, f"region {name}:\n{output}")
+        # A filter that matched nothing would pass too: name the cases that must have run.
+        for case in ("LocaleTime.RulesAndTextAreTheRegions",
+                     "LocaleTime.EverySecondTheSystemWritesReadsBack",
+                     "LocaleTimeSettings.AbsentTimeIsElevenElevenInAnyRegion"):
+            self.assertIn(f"[       OK ] {case}", output, f"region {name}:\n{output}")
+
+    def test_finnish_24_hour_with_dot_separator(self):
+        self.run_region("finnish")
+
+    def test_german_24_hour_with_leading_zero(self):
+        self.run_region("german")
+
+    def test_12_hour_with_designator_first(self):
+        self.run_region("designator_first")
+
+
+if __name__ == "__main__":
+    unittest.main()

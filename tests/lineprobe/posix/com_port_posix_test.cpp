@@ -1,0 +1,371 @@
+// TComPort on Linux against real ptys made by socat, the device played by the test.
+#include "lineprobe/com_port.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "lineprobe/cancel_pipe.h"
+#include "lineprobe/com_port_posix.h"
+#include "lineprobe/unique_fd.h"
+#include "tests/lineprobe/posix/socat_pair.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+long long MsSince(Clock::time_point start) {
+  return std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
+}
+
+// CPU time (user + system) this process has used, in milliseconds.
+double CpuMs() {
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  return (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000.0 +
+         (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1000.0;
+}
+
+// What an error from `action` says, or "" when there is none.
+template <class F>
+std::string ErrorOf(F action) {
+  try {
+    action();
+  } catch (const EComPort& e) {
+    return e.what();
+  }
+  return "";
+}
+
+std::string WithCode(const char* text, int code) { return ComErrorMessage(text, code); }
+
+// ---- Pure translations ----------------------------------------------------------------------
+
+TEST(DevicePathForPort, MapsComNamesAndKeepsEverythingElse) {
+  const struct {
+    const char* port;
+    const char* path;
+  } cases[] = {
+      {"COM1", "/dev/ttyS0"},      {"COM4", "/dev/ttyS3"},       {"COM10", "/dev/ttyS9"},
+      {"COM256", "/dev/ttyS255"},  {"com3", "/dev/ttyS2"},       {"Com12", "/dev/ttyS11"},
+      {"COM0", "COM0"},            {"COM01", "COM01"},           {"COM", "COM"},
+      {"COM1 ", "COM1 "},          {"COMx", "COMx"},             {"XCOM1", "XCOM1"},
+      {"COM1234567890", "COM1234567890"},                        {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+      {"relative/pty", "relative/pty"},                          {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DevicePathForPort(c.port), c.path) << c.port;
+}
+
+TEST(MakeLineTermios, Gives9600EightNoneOneRawWithoutFlowControl) {
+  termios tio{};
+  // Start from a cooked terminal with everything lineprobe must not have switched on.
+  tio.c_iflag = ICRNL | IXON | IXOFF | IXANY | INPCK | ISTRIP | INLCR | IGNCR;
+  tio.c_oflag = OPOST | ONLCR;
+  tio.c_lflag = ICANON | ECHO | ECHOE | ISIG | IEXTEN;
+  tio.c_cflag = CS7 | PARENB | PARODD | CSTOPB | CRTSCTS;
+  tio.c_cc[VMIN] = 1;
+  tio.c_cc[VTIME] = 5;
+  cfsetispeed(&tio, B115200);
+  cfsetospeed(&tio, B115200);
+
+  MakeLineTermios(tio);
+
+  EXPECT_EQ(cfgetispeed(&tio), static_cast<speed_t>(B9600));
+  EXPECT_EQ(cfgetospeed(&tio), static_cast<speed_t>(B9600));
+  EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(tio.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+  EXPECT_EQ(tio.c_cflag & (CLOCAL | CREAD), static_cast<tcflag_t>(CLOCAL | CREAD));
+  EXPECT_EQ(tio.c_iflag & (IXON | IXOFF | IXANY | INPCK | ISTRIP | ICRNL | INLCR | IGNCR), 0u);
+  EXPECT_EQ(tio.c_oflag & OPOST, 0u);
+  EXPECT_EQ(tio.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(tio.c_cc[VMIN], 0);
+  EXPECT_EQ(tio.c_cc[VTIME], 0);
+}
+
+// ---- Opening --------------------------------------------------------------------------------
+
+TEST(ComPortOpen, MissingDeviceGivesUnableToOpenWithErrno) {
+  TComPort port;
+  port.SetPort("/tmp/lineprobe-no-such-port");
+  EXPECT_EQ(ErrorOf([&] { port.OpenPort(); }), WithCode(kErrOpen, ENOENT));
+  EXPECT_FALSE(port.Connected());
+}
+
+TEST(ComPortOpen, FileThatIsNoTtyIsRefused) {
+  char path[] = "/tmp/lineprobe-file-XXXXXX";
+  UniqueFd file(mkstemp(path));
+  TComPort port;
+  port.SetPort(path);
+  EXPECT_EQ(ErrorOf([&] { port.OpenPort(); }), WithCode(kErrOpen, ENOTTY));
+  EXPECT_FALSE(port.Connected());
+  unlink(path);
+}
+
+class ComPortPty : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    port_.SetPort(pair_.Port());
+    port_.OpenPort();
+    device_ = UniqueFd(OpenDeviceSide(pair_.Device()));
+  }
+
+  // Sends bytes from the device side and waits until they are queued at the port.
+  void DeviceSends(const std::string& bytes) {
+    ASSERT_EQ(write(device_.Get(), bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
+    const auto start = Clock::now();
+    while (port_.InputQueueCount() < static_cast<int>(bytes.size()) && MsSince(start) < 2000) {
+      std::this_thread::sleep_for(milliseconds(1));
+    }
+  }
+
+  // Reads what the device side has received within `ms`.
+  std::string DeviceReceives(int ms) {
+    std::string got;
+    const auto start = Clock::now();
+    for (;;) {
+      const long long left = ms - MsSince(start);
+      if (left <= 0) break;
+      pollfd p{device_.Get(), POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left)) <= 0) break;
+      char buf[256];
+      const ssize_t n = read(device_.Get(), buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, static_cast<size_t>(n));
+    }
+    return got;
+  }
+
+  SocatPair pair_;
+  TComPort port_;
+  UniqueFd device_;
+  CancelPipe cancel_;
+};
+
+TEST_F(ComPortPty, SecondOpenerIsTurnedAway) {
+  // Another TComPort, as a second lineprobe would be.
+  TComPort second;
+  second.SetPort(pair_.Port());
+  EXPECT_EQ(ErrorOf([&] { second.OpenPort(); }), WithCode(kErrOpen, EWOULDBLOCK));
+  EXPECT_FALSE(second.Connected());
+
+  // The exclusive flag is set on the tty while we hold it.
+  UniqueFd probe(open(pair_.Port().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK));
+  if (probe.Valid()) {  // root may open despite TIOCEXCL; others get EBUSY
+    int excl = 0;
+    ASSERT_EQ(ioctl(probe.Get(), TIOCGEXCL, &excl), 0);
+    EXPECT_EQ(excl, 1);
+  } else {
+    EXPECT_EQ(errno, EBUSY);
+  }
+}
+
+TEST_F(ComPortPty, ClosingReleasesThePortForTheNextOpener) {
+  port_.ClosePort();
+  EXPECT_FALSE(port_.Connected());
+  UniqueFd probe(open(pair_.Port().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK));
+  ASSERT_TRUE(probe.Valid()) << "errno " << errno;
+  int excl = -1;
+  ASSERT_EQ(ioctl(probe.Get(), TIOCGEXCL, &excl), 0);
+  EXPECT_EQ(excl, 0) << "TIOCEXCL left behind on the tty";
+  EXPECT_EQ(flock(probe.Get(), LOCK_EX | LOCK_NB), 0) << "lock still held";
+  probe.Reset();
+
+  TComPort again;
+  again.SetPort(pair_.Port());
+  EXPECT_NO_THROW(again.OpenPort());
+}
+
+TEST(ComPortLock, PortLockedByAnotherProgramIsNotOpened) {
+  SocatPair pair;
+  // Another program holding the port the cooperative way, with flock alone.
+  UniqueFd other(open(pair.Port().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK));
+  ASSERT_EQ(flock(other.Get(), LOCK_EX | LOCK_NB), 0);
+  TComPort port;
+  port.SetPort(pair.Port());
+  EXPECT_EQ(ErrorOf([&] { port.OpenPort(); }), WithCode(kErrOpen, EWOULDBLOCK));
+  // Our failed attempt must not leave the other program's port exclusive.
+  int excl = -1;
+  ASSERT_EQ(ioctl(other.Get(), TIOCGEXCL, &excl), 0);
+  EXPECT_EQ(excl, 0);
+}
+
+TEST_F(ComPortPty, OpenAppliesTheLineSettings) {
+  UniqueFd probe(open(pair_.Port().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK));
+  ASSERT_TRUE(probe.Valid());
+  termios tio{};
+  ASSERT_EQ(tcgetattr(probe.Get(), &tio), 0);
+  EXPECT_EQ(cfgetospeed(&tio), static_cast<speed_t>(B9600));
+  EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(tio.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+  EXPECT_EQ(tio.c_iflag & (IXON | IXOFF), 0u);
+  EXPECT_EQ(tio.c_lflag & (ICANON | ECHO), 0u);
+}
+
+// ---- Writing --------------------------------------------------------------------------------
+
+TEST_F(ComPortPty, WriteSendsEveryByteUnchanged) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  port_.WriteText("\r");
+  port_.WriteText(all);
+  EXPECT_EQ(DeviceReceives(500), "\r" + all);
+}
+
+TEST_F(ComPortPty, WriteToALineThatTakesNothingEndsAtTheWriteTimeOut) {
+  // Fill the line until it takes no more: the device side never reads, so socat, which
+  // carries the bytes across, stops taking them once the device's queue is full. Fill again
+  // after a pause until socat has nothing more to take.
+  UniqueFd filler(open(pair_.Port().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK));
+  ASSERT_TRUE(filler.Valid());
+  for (int round = 0; round < 200; ++round) {
+    int taken = 0;
+    while (write(filler.Get(), "f", 1) > 0) ++taken;
+    ASSERT_EQ(errno, EAGAIN);
+    if (taken == 0 && round > 0) break;
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+
+  const auto start = Clock::now();
+  EXPECT_EQ(ErrorOf([&] { port_.WriteText("z"); }), "");  // a time-out is no error
+  const long long elapsed = MsSince(start);
+  EXPECT_GE(elapsed, WriteTimeoutMs(1));
+  EXPECT_LT(elapsed, WriteTimeoutMs(1) + 300);
+}
+
+// ---- Waiting --------------------------------------------------------------------------------
+
+TEST_F(ComPortPty, SilentLineWaitsTheWholeTimeOutWithoutSpinning) {
+  TComEvents events{evRxChar};
+  const double cpuBefore = CpuMs();
+  const auto start = Clock::now();
+  port_.WaitForEvent(events, cancel_, 1000);
+  const long long elapsed = MsSince(start);
+  const double cpu = CpuMs() - cpuBefore;
+
+  EXPECT_TRUE(events.Empty());
+  EXPECT_GE(elapsed, 1000);
+  EXPECT_LT(elapsed, 1100);
+  EXPECT_LT(cpu, 20.0) << "the wait burned CPU";
+}
+
+TEST_F(ComPortPty, QueuedCharacterEndsTheWaitAtOnce) {
+  DeviceSends("x");
+  TComEvents events{evRxChar};
+  const auto start = Clock::now();
+  port_.WaitForEvent(events, cancel_, 2000);
+  EXPECT_LT(MsSince(start), 50);
+  EXPECT_EQ(events, TComEvents{evRxChar});
+}
+
+TEST_F(ComPortPty, CharacterArrivingDuringTheWaitEndsIt) {
+  std::thread device([&] {
+    std::this_thread::sleep_for(milliseconds(200));
+    ASSERT_EQ(write(device_.Get(), "A", 1), 1);
+  });
+  TComEvents events{evRxChar};
+  const auto start = Clock::now();
+  port_.WaitForEvent(events, cancel_, 2000);
+  const long long elapsed = MsSince(start);
+  device.join();
+  EXPECT_EQ(events, TComEvents{evRxChar});
+  EXPECT_GE(elapsed, 150);
+  EXPECT_LT(elapsed, 500);
+}
+
+TEST_F(ComPortPty, CancelEndsTheWaitWithAnEmptySet) {
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(milliseconds(200));
+    cancel_.Set();
+  });
+  TComEvents events{evRxChar};
+  const auto start = Clock::now();
+  port_.WaitForEvent(events, cancel_, 5000);
+  const long long elapsed = MsSince(start);
+  canceller.join();
+  EXPECT_TRUE(events.Empty());
+  EXPECT_LT(elapsed, 500);
+
+  // The signal stays set: the next wait returns at once as well.
+  events = TComEvents{evRxChar};
+  const auto again = Clock::now();
+  port_.WaitForEvent(events, cancel_, 5000);
+  EXPECT_LT(MsSince(again), 50);
+  EXPECT_TRUE(events.Empty());
+}
+
+TEST_F(ComPortPty, ArrivalWinsOverCancel) {
+  cancel_.Set();
+  DeviceSends("OK");
+  TComEvents events{evRxChar};
+  port_.WaitForEvent(events, cancel_, 2000);
+  EXPECT_EQ(events, TComEvents{evRxChar});
+}
+
+TEST_F(ComPortPty, HangUpOfTheOtherSideFailsTheWait) {
+  device_.Reset();
+  pair_.Stop();
+  TComEvents events{evRxChar};
+  const auto start = Clock::now();
+  EXPECT_EQ(ErrorOf([&] { port_.WaitForEvent(events, cancel_, 2000); }),
+            WithCode(kErrWait, EIO));
+  EXPECT_LT(MsSince(start), 500);
+  EXPECT_EQ(events, TComEvents{evRxChar}) << "the set must be left alone when the wait fails";
+}
+
+// ---- Reading --------------------------------------------------------------------------------
+
+TEST_F(ComPortPty, ReadTakesAtMostCountAndNeverWaits) {
+  DeviceSends(std::string("ab\0\x1b\xff", 5));
+  EXPECT_EQ(port_.InputQueueCount(), 5);
+
+  std::string out = "stale";
+  port_.ReadText(out, 0);
+  EXPECT_EQ(out, "");
+  port_.ReadText(out, 3);
+  EXPECT_EQ(out, std::string("ab\0", 3));
+  EXPECT_EQ(port_.InputQueueCount(), 2);
+
+  const auto start = Clock::now();
+  port_.ReadText(out, 100);
+  EXPECT_EQ(out, "\x1b\xff");
+  port_.ReadText(out, 100);
+  EXPECT_EQ(out, "");
+  EXPECT_LT(MsSince(start), 50);
+  EXPECT_EQ(port_.InputQueueCount(), 0);
+}
+
+TEST_F(ComPortPty, CloseDropsWhatIsStillQueued) {
+  DeviceSends("unread");
+  port_.ClosePort();
+  port_.OpenPort();
+  EXPECT_EQ(port_.InputQueueCount(), 0);
+}
+
+TEST(ComPortClosed, OperationsOnAClosedPortFailWithTheirText) {
+  TComPort port;
+  CancelPipe cancel;
+  TComEvents events{evRxChar};
+  std::string out;
+  EXPECT_EQ(ErrorOf([&] { port.WriteText("x"); }), WithCode(kErrWrite, EBADF));
+  EXPECT_EQ(ErrorOf([&] { port.WaitForEvent(events, cancel, 10); }), WithCode(kErrWait, EBADF));
+  EXPECT_EQ(ErrorOf([&] { port.InputQueueCount(); }), WithCode(kErrQueueCount, EBADF));
+  EXPECT_EQ(ErrorOf([&] { port.ReadText(out, 1); }), WithCode(kErrRead, EBADF));
+  EXPECT_EQ(ErrorOf([&] { port.ClosePort(); }), "");
+  EXPECT_EQ(port.Port(), "COM1");
+}
+
+}  // namespace

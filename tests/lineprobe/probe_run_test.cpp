@@ -1,0 +1,328 @@
+// lineprobe's run against a scripted port: what goes on the wire, what reaches the console,
+// when listening ends, and how errors are told.
+#include "core/probe_run.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "fakes/fake_com_port.h"
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using Op = FakeComPort::Op;
+
+namespace {
+
+struct ProbeRun {
+  FakeComPort port;
+  FakeCancelSignal cancel;
+
+  int Run(const std::vector<std::string>& args) {
+    return RunProbe(args, port, cancel, port.Output(), port.Pause());
+  }
+
+  // The log entries that start with `prefix`.
+  std::vector<std::string> Entries(const std::string& prefix) const {
+    std::vector<std::string> found;
+    for (const auto& e : port.log) {
+      if (e.compare(0, prefix.size(), prefix) == 0) found.push_back(e);
+    }
+    return found;
+  }
+};
+
+// ---- Replies and the verdict ----------------------------------------------------------------
+
+struct ReplyCase {
+  const char* name;
+  std::vector<std::string> chunks;  // one per wait
+  std::string expectedOutput;
+};
+
+std::string Bytes(const char* data, size_t size) { return std::string(data, size); }
+
+const ReplyCase kReplyCases[] = {
+    {"SilentDevice", {}, "NOT FOUND ON PORT COM3\r\n"},
+    {"OkInOneRead", {"\r\nOK\r\n"}, "\r\nOK\r\n"},
+    {"OkSplitOverTwoReads", {"O", "K"}, "OK"},
+    {"StarsFoundNothingAfterEcho", {"***"}, "***"},
+    {"StarsSplitOverThreeReads", {"*", "*", "*"}, "***"},
+    {"LowerCaseOkNotFound", {"ok\r\n"}, "ok\r\nNOT FOUND ON PORT COM3\r\n"},
+    {"TokenContainsOk", {"TOKEN"}, "TOKEN"},
+    {"TwoStarsNotEnough", {"**", "x*"}, "**x*NOT FOUND ON PORT COM3\r\n"},
+    {"NulBytesDoNotCutTheSearch", {Bytes("\0\x01O", 3), Bytes("\0K", 2), "K"},
+     Bytes("\0\x01O\0KK", 6) + "NOT FOUND ON PORT COM3\r\n"},
+    {"OkAfterNulBytes", {Bytes("\0\0\x7f\x1b", 4), "OK"}, Bytes("\0\0\x7f\x1b", 4) + "OK"},
+    {"VerdictFollowsEchoOnSameLine", {"AT"}, "ATNOT FOUND ON PORT COM3\r\n"},
+};
+
+void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
+
+class ProbeReply : public ::testing::TestWithParam<ReplyCase> {};
+
+TEST_P(ProbeReply, EchoesEveryChunkAndJudgesTheWholeReply) {
+  const ReplyCase& c = GetParam();
+  ProbeRun run;
+  run.port.arrivals.assign(c.chunks.begin(), c.chunks.end());
+
+  EXPECT_EQ(run.Run({"COM3"}), 0);
+
+  EXPECT_EQ(run.port.output, c.expectedOutput);
+  // Each chunk is echoed by itself, as soon as it is read.
+  std::vector<std::string> echoes;
+  for (const auto& chunk : c.chunks) echoes.push_back("Out " + chunk);
+  std::vector<std::string> outs = run.Entries("Out ");
+  outs.resize(std::min(outs.size(), echoes.size()));
+  EXPECT_EQ(outs, echoes);
+  // One wait per chunk, then the silent one that ends listening; then the port is closed.
+  EXPECT_EQ(run.Entries("Wait").size(), c.chunks.size() + 1);
+  EXPECT_EQ(run.Entries("Wait").back(), "Wait 2000 timeout");
+  EXPECT_EQ(run.port.log.back(), "Close");
+  EXPECT_FALSE(run.port.IsOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, ProbeReply, ::testing::ValuesIn(kReplyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProbeVerdict, IsWrittenBeforeThePortCloses) {
+  ProbeRun run;
+  run.port.arrivals = {"x"};
+  run.Run({"COM3"});
+  EXPECT_THAT(run.port.log, ElementsAre("SetPort COM3", "Open", "Wait 2000 rx", "Count 1",
+                                        "Read 1 -> 1", "Out x", "Wait 2000 timeout",
+                                        "Out NOT FOUND ON PORT COM3\r\n", "Close"));
+}
+
+TEST(ProbeVerdict, RepeatsThePortNameUnchanged) {
+  for (const std::string port : {"com3", "/dev/ttyUSB0", "\\\\.\\COM12", "COM 1"}) {
+    ProbeRun run;
+    run.Run({port});
+    EXPECT_EQ(run.port.output, "NOT FOUND ON PORT " + port + "\r\n");
+    EXPECT_EQ(run.port.log.front(), "SetPort " + port);
+  }
+}
+
+TEST(ProbeReplyFound, SearchesBytesExactly) {
+  EXPECT_TRUE(ReplyFound("OK"));
+  EXPECT_TRUE(ReplyFound("x***y"));
+  EXPECT_TRUE(ReplyFound(std::string("\0OK", 3)));
+  EXPECT_FALSE(ReplyFound(std::string("O\0K", 3)));
+  EXPECT_FALSE(ReplyFound("Ok oK ok"));
+  EXPECT_FALSE(ReplyFound("*\0**"));
+  EXPECT_FALSE(ReplyFound(""));
+}
+
+// ---- Listening ------------------------------------------------------------------------------
+
+TEST(ProbeListen, DeviceThatNeverStopsEndsAfterTheThirtiethWait) {
+  ProbeRun run;
+  run.port.endless = "data";
+  run.Run({"COM3"});
+
+  const auto waits = run.Entries("Wait");
+  EXPECT_EQ(waits.size(), 30u);
+  EXPECT_THAT(waits, ::testing::Each("Wait 2000 rx"));
+  EXPECT_EQ(run.Entries("Read").size(), 30u);
+  std::string expected;
+  for (int i = 0; i < 30; ++i) expected += "data";
+  EXPECT_EQ(run.port.output, expected + "NOT FOUND ON PORT COM3\r\n");
+  EXPECT_EQ(run.port.log.back(), "Close");
+}
+
+TEST(ProbeListen, EachReadTakesEverythingQueued) {
+  ProbeRun run;
+  run.port.queuedAtOpen = "early";
+  run.port.arrivals = {"late"};
+  run.Run({"COM3"});
+  // The bytes queued before the first wait end it at once and are read in one piece.
+  EXPECT_THAT(run.Entries("Read"), ElementsAre("Read 5 -> 5", "Read 4 -> 4"));
+  EXPECT_EQ(run.port.output, "earlylateNOT FOUND ON PORT COM3\r\n");
+}
+
+TEST(ProbeListen, CancelBeforeListeningEndsTheFirstWaitAtOnce) {
+  ProbeRun run;
+  run.cancel.Set();
+  run.port.arrivals = {"OK"};  // would come, but only during a wait that no longer runs
+  EXPECT_EQ(run.Run({"COM3", "AT"}), 0);
+
+  // Sending goes on to the end; the first wait then returns at once.
+  EXPECT_EQ(run.Entries("Write").size(), 4u);
+  EXPECT_THAT(run.Entries("Wait"), ElementsAre("Wait 2000 stopped"));
+  EXPECT_EQ(run.port.output, "NOT FOUND ON PORT COM3\r\n");
+  EXPECT_EQ(run.port.log.back(), "Close");
+}
+
+TEST(ProbeListen, QueuedArrivalWinsOverCancel) {
+  ProbeRun run;
+  run.cancel.Set();
+  run.port.queuedAtOpen = "OK";
+  run.Run({"COM3"});
+  EXPECT_THAT(run.Entries("Wait"), ElementsAre("Wait 2000 rx", "Wait 2000 stopped"));
+  EXPECT_EQ(run.port.output, "OK");
+}
+
+// ---- Arguments and what goes on the wire ----------------------------------------------------
+
+struct SendCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::vector<std::string> expectedLogUntilListening;
+};
+
+const SendCase kSendCases[] = {
+    {"NoArgumentsOpensCom1AndSendsNothing", {}, {"SetPort COM1", "Open"}},
+    {"OneArgumentSendsNothing", {"COM7"}, {"SetPort COM7", "Open"}},
+    {"PortAndText",
+     {"COM3", "AT"},
+     {"SetPort COM3", "Open", "Write 0D", "Pause 20", "Write 41", "Pause 20", "Write 54",
+      "Pause 20", "Write 0D"}},
+    {"FurtherArgumentsChangeNothing",
+     {"COM3", "AT", "ATZ", "x"},
+     {"SetPort COM3", "Open", "Write 0D", "Pause 20", "Write 41", "Pause 20", "Write 54",
+      "Pause 20", "Write 0D"}},
+    {"TextWithBlanksIsSentAsIs",
+     {"COM3", "A T"},
+     {"SetPort COM3", "Open", "Write 0D", "Pause 20", "Write 41", "Pause 20", "Write 20",
+      "Pause 20", "Write 54", "Pause 20", "Write 0D"}},
+    {"HighBytesAreSentUnchanged",
+     {"COM3", "\xE9"},
+     {"SetPort COM3", "Open", "Write 0D", "Pause 20", "Write E9", "Pause 20", "Write 0D"}},
+};
+
+void PrintTo(const SendCase& c, std::ostream* os) { *os << c.name; }
+
+class ProbeSend : public ::testing::TestWithParam<SendCase> {};
+
+TEST_P(ProbeSend, WritesEachByteAloneWithAPauseAfterAllButTheLast) {
+  const SendCase& c = GetParam();
+  ProbeRun run;
+  run.Run(c.args);
+  std::vector<std::string> expected = c.expectedLogUntilListening;
+  // Listening starts right after the last write, without a pause.
+  expected.push_back("Wait 2000 timeout");
+  std::vector<std::string> log = run.port.log;
+  log.resize(std::min(log.size(), expected.size()));
+  EXPECT_EQ(log, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, ProbeSend, ::testing::ValuesIn(kSendCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Errors ---------------------------------------------------------------------------------
+
+struct ErrorCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::vector<std::string> arrivals;
+  Op failingOp;
+  int nth;
+  EComPort error;
+  std::vector<std::string> expectedLog;
+};
+
+const ErrorCase kErrorCases[] = {
+    {"OpenFailsNothingSentNothingToClose",
+     {"COM9", "AT"},
+     {},
+     Op::Open,
+     1,
+     EComPort(kErrOpen, 2),
+     {"SetPort COM9", "Out Error: Unable to open com port (win error code: 2)\r\n"}},
+    {"WriteFailsPortClosedBeforeTheErrorLine",
+     {"COM3", "AT"},
+     {},
+     Op::Write,
+     2,
+     EComPort(kErrWrite, 1117),
+     {"SetPort COM3", "Open", "Write 0D", "Pause 20", "Close",
+      "Out Error: WriteFile function failed (win error code: 1117)\r\n"}},
+    {"WaitFailsAfterEchoNoVerdict",
+     {"COM3"},
+     {"hi"},
+     Op::Wait,
+     2,
+     EComPort(kErrWait, 6),
+     {"SetPort COM3", "Open", "Wait 2000 rx", "Count 2", "Read 2 -> 2", "Out hi", "Close",
+      "Out Error: WaitForEvent method failed (win error code: 6)\r\n"}},
+    {"QueueCountFails",
+     {"COM3"},
+     {"OK"},
+     Op::Count,
+     1,
+     EComPort(kErrQueueCount, 22),
+     {"SetPort COM3", "Open", "Wait 2000 rx", "Close",
+      "Out Error: ClearCommError function failed (win error code: 22)\r\n"}},
+    {"ReadFailsWithoutCode",
+     {"COM3"},
+     {"OK"},
+     Op::Read,
+     1,
+     EComPort(kErrRead),
+     {"SetPort COM3", "Open", "Wait 2000 rx", "Count 2", "Close",
+      "Out Error: ReadFile function failed\r\n"}},
+    {"CloseFailsAfterVerdict",
+     {"COM3"},
+     {},
+     Op::Close,
+     1,
+     EComPort(kErrPurge, 5),
+     {"SetPort COM3", "Open", "Wait 2000 timeout", "Out NOT FOUND ON PORT COM3\r\n", "Close",
+      "Out Error: PurgeComm function failed (win error code: 5)\r\n"}},
+    {"CloseFailsAfterFoundAnswer",
+     {"COM3"},
+     {"OK"},
+     Op::Close,
+     1,
+     EComPort(kErrPurge, -1),
+     {"SetPort COM3", "Open", "Wait 2000 rx", "Count 2", "Read 2 -> 2", "Out OK",
+      "Wait 2000 timeout", "Close", "Out Error: PurgeComm function failed (win error code: -1)\r\n"}},
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
+class ProbeError : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ProbeError, ClosesThePortThenWritesTheErrorLine) {
+  const ErrorCase& c = GetParam();
+  ProbeRun run;
+  run.port.arrivals.assign(c.arrivals.begin(), c.arrivals.end());
+  run.port.FailOn(c.failingOp, c.nth, c.error);
+  EXPECT_EQ(run.Run(c.args), 0);
+  EXPECT_THAT(run.port.log, ElementsAreArray(c.expectedLog));
+  EXPECT_FALSE(run.port.IsOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, ProbeError, ::testing::ValuesIn(kErrorCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProbeErrorReporting, FirstErrorWinsWhenClosingFailsToo) {
+  ProbeRun run;
+  run.port.FailOn(Op::Wait, 1, EComPort(kErrWait, 6));
+  run.port.FailOn(Op::Close, 1, EComPort(kErrPurge, 5));
+  run.Run({"COM3"});
+  EXPECT_EQ(run.port.output, "Error: WaitForEvent method failed (win error code: 6)\r\n");
+}
+
+TEST(ProbeErrorReporting, RunTimeErrorIsToldWithItsOwnMessage) {
+  ProbeRun run;
+  run.port.arrivals = {"abc"};
+  run.port.FailOn(Op::Read, 1, std::runtime_error("Out of memory"));
+  EXPECT_EQ(run.Run({"COM3"}), 0);
+  EXPECT_EQ(run.port.output, "Error: Out of memory\r\n");
+  EXPECT_FALSE(run.port.IsOpen());
+}
+
+TEST(ComErrorMessageText, AppendsTheSignedCodeOnlyWhenThereIsOne) {
+  EXPECT_STREQ(EComPort(kErrOpen, 2).what(), "Unable to open com port (win error code: 2)");
+  EXPECT_STREQ(EComPort(kErrOpen, -2147024891).what(),
+               "Unable to open com port (win error code: -2147024891)");
+  EXPECT_STREQ(EComPort(kErrOpen).what(), "Unable to open com port");
+  EXPECT_TRUE(EComPort(kErrOpen, 0).HasWinCode());
+  EXPECT_FALSE(EComPort(kErrOpen).HasWinCode());
+}
+
+}  // namespace

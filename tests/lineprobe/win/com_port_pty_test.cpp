@@ -1,0 +1,198 @@
+// TComPort on real serial ports: two ports of Wine joined by a socat pseudo-terminal pair,
+// one driven as lineprobe drives it, the other playing the device. Wine's waits on a pty end
+// early with nothing to report, which is what the character-arrival wait must see through.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "lineprobe/com_port.h"
+#include "lineprobe/unique_handle_win32.h"
+#include "lineprobe/win/wine_pty_pair.h"
+
+namespace {
+
+// A stop handle as lineprobe's: a manual-reset event nothing resets.
+class StopEvent final : public CancelSignal {
+ public:
+  StopEvent() : event_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+  void Set() override { SetEvent(event_.Get()); }
+  bool IsSet() const override { return WaitForSingleObject(event_.Get(), 0) == WAIT_OBJECT_0; }
+  NativeWaitHandle WaitHandle() const override {
+    return reinterpret_cast<NativeWaitHandle>(event_.Get());
+  }
+
+ private:
+  UniqueHandle event_;
+};
+
+using Clock = std::chrono::steady_clock;
+
+long long MsSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// CPU time of this process (every thread, Wine's own included), in milliseconds.
+long long ProcessCpuMs() {
+  FILETIME created, exited, kernel, user;
+  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+  const auto ms = [](const FILETIME& f) {
+    return static_cast<long long>((static_cast<ULONGLONG>(f.dwHighDateTime) << 32) |
+                                  f.dwLowDateTime) / 10000;
+  };
+  return ms(kernel) + ms(user);
+}
+
+class ComPortPtyTest : public ::testing::Test {
+ protected:
+  // COM numbers above 9 on purpose: they open only through the \\.\ device namespace.
+  ComPortPtyTest() : pair_(41, 42) {}
+
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(pair_.Start());
+    probe_.SetPort(pair_.FirstPort());
+    device_.SetPort(pair_.SecondPort());
+    ASSERT_NO_THROW(probe_.OpenPort());
+    ASSERT_NO_THROW(device_.OpenPort());
+  }
+
+  // Lets the device send `bytes` and waits (up to 2 s) until the probe's queue holds them.
+  void DeviceSends(const std::string& bytes) {
+    device_.WriteText(bytes);
+    const auto start = Clock::now();
+    while (probe_.InputQueueCount() < static_cast<int>(bytes.size()) && MsSince(start) < 2000) {
+      Sleep(5);
+    }
+    ASSERT_EQ(probe_.InputQueueCount(), static_cast<int>(bytes.size()));
+  }
+
+  WinePtyPair pair_;
+  TComPort probe_;
+  TComPort device_;
+  StopEvent stop_;
+};
+
+TEST_F(ComPortPtyTest, SilentDeviceWaitsTheWholeTimeWithoutSpinning) {
+  const auto start = Clock::now();
+  const long long cpuBefore = ProcessCpuMs();
+  TComEvents events{evRxChar};
+  probe_.WaitForEvent(events, stop_, 1000);
+  const long long cpu = ProcessCpuMs() - cpuBefore;
+  const long long elapsed = MsSince(start);
+
+  EXPECT_TRUE(events.Empty());
+  EXPECT_GE(elapsed, 990);  // Wine's early-ending waits must not shorten it
+  EXPECT_LT(elapsed, 1500);
+  // A busy loop costs the whole second; re-arming Wine's wait every few milliseconds costs
+  // around a sixth of it.
+  EXPECT_LT(cpu, 100) << "CPU ms spent in a 1000 ms wait";
+}
+
+TEST_F(ComPortPtyTest, ByteQueuedBeforeTheWaitEndsItAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(DeviceSends("x"));
+  const auto start = Clock::now();
+  TComEvents events{evRxChar};
+  probe_.WaitForEvent(events, stop_, 2000);
+  EXPECT_EQ(events, TComEvents{evRxChar});
+  EXPECT_LT(MsSince(start), 200);
+}
+
+TEST_F(ComPortPtyTest, ByteArrivingDuringTheWaitEndsIt) {
+  std::thread sender([this] {
+    Sleep(300);
+    device_.WriteText("OK");
+  });
+  const auto start = Clock::now();
+  TComEvents events{evRxChar};
+  probe_.WaitForEvent(events, stop_, 2000);
+  const long long elapsed = MsSince(start);
+  sender.join();
+
+  EXPECT_EQ(events, TComEvents{evRxChar});
+  EXPECT_GE(elapsed, 250);
+  EXPECT_LT(elapsed, 700);
+}
+
+TEST_F(ComPortPtyTest, StopEndsTheWaitAtOnceWithNothing) {
+  std::thread canceller([this] {
+    Sleep(200);
+    stop_.Set();
+  });
+  auto start = Clock::now();
+  TComEvents events{evRxChar};
+  probe_.WaitForEvent(events, stop_, 2000);
+  const long long elapsed = MsSince(start);
+  canceller.join();
+  EXPECT_TRUE(events.Empty());
+  EXPECT_GE(elapsed, 150);
+  EXPECT_LT(elapsed, 600);
+
+  // The stop handle stays set: every later wait returns at once.
+  start = Clock::now();
+  events = TComEvents{evRxChar};
+  probe_.WaitForEvent(events, stop_, 2000);
+  EXPECT_TRUE(events.Empty());
+  EXPECT_LT(MsSince(start), 200);
+}
+
+TEST_F(ComPortPtyTest, ArrivalWinsOverStop) {
+  ASSERT_NO_FATAL_FAILURE(DeviceSends("K"));
+  stop_.Set();
+  TComEvents events{evRxChar};
+  probe_.WaitForEvent(events, stop_, 2000);
+  EXPECT_EQ(events, TComEvents{evRxChar});
+}
+
+TEST_F(ComPortPtyTest, ReadTakesAtMostTheCountOfQueuedBytesAndNeverWaits) {
+  const std::string sent("hello\0\r\n\x1awor", 12);
+  ASSERT_NO_FATAL_FAILURE(DeviceSends(sent));
+
+  std::string chunk = "stale";
+  probe_.ReadText(chunk, 0);
+  EXPECT_EQ(chunk, "");
+  EXPECT_EQ(probe_.InputQueueCount(), 12);
+
+  probe_.ReadText(chunk, 5);
+  EXPECT_EQ(chunk, "hello");
+  EXPECT_EQ(probe_.InputQueueCount(), 7);
+
+  probe_.ReadText(chunk, 100);  // more than is queued: what is there, at once
+  EXPECT_EQ(chunk, sent.substr(5));
+
+  const auto start = Clock::now();
+  probe_.ReadText(chunk, 10);  // empty queue: nothing, at once
+  EXPECT_EQ(chunk, "");
+  EXPECT_LT(MsSince(start), 200);
+}
+
+TEST_F(ComPortPtyTest, WrittenBytesReachTheDeviceUnchanged) {
+  const std::string text("\rA T\0\xff\r", 7);
+  const auto start = Clock::now();
+  probe_.WriteText(text);
+  EXPECT_LT(MsSince(start), static_cast<long long>(WriteTimeoutMs(text.size())));
+
+  std::string received;
+  while (received.size() < text.size() && MsSince(start) < 2000) {
+    std::string chunk;
+    device_.ReadText(chunk, device_.InputQueueCount());
+    received += chunk;
+    Sleep(5);
+  }
+  EXPECT_EQ(received, text);
+}
+
+TEST_F(ComPortPtyTest, CloseDropsBytesStillQueued) {
+  ASSERT_NO_FATAL_FAILURE(DeviceSends("unread"));
+  ASSERT_NO_THROW(probe_.ClosePort());
+  EXPECT_FALSE(probe_.Connected());
+  ASSERT_NO_THROW(probe_.OpenPort());
+  EXPECT_TRUE(probe_.Connected());
+  // A pseudo-terminal keeps its input across a reopen: only the purge empties it.
+  Sleep(100);
+  EXPECT_EQ(probe_.InputQueueCount(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,426 @@
+// The settings file through the real private-profile functions, under Wine, with the real file
+// beside the test executable.
+#include "tray/settings.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fakes/fake_power_actions.h"
+#include "settings_file_fixture.h"
+#include "tray/configured_action.h"
+#include "tray/ini_file.h"
+#include "tray/locale_time.h"
+
+namespace {
+
+using KeyList = std::vector<std::string>;
+
+double At(int hour, int minute, int second = 0) {
+  return TimeOfDayToFraction(TimeOfDay{static_cast<uint16_t>(hour),
+                                       static_cast<uint16_t>(minute),
+                                       static_cast<uint16_t>(second), 0});
+}
+
+std::string Clock(double time) {
+  TimeOfDay t = SplitTimeOfDay(time);
+  char text[32];
+  snprintf(text, sizeof text, "%02u:%02u:%02u.%03u", t.hour, t.minute, t.second, t.millisecond);
+  return text;
+}
+
+// Fields that no LoadSettings would produce, so that a field left alone shows.
+SettingsFields Untouched() {
+  SettingsFields fields;
+  fields.ConfiguredAction = "untouched";
+  fields.ForceTerminate = false;
+  fields.ShowOnClick = false;
+  fields.TimerEnabled = true;
+  fields.ActionTime = At(3, 33, 33);
+  return fields;
+}
+
+using SettingsLoad = SettingsFileTest;
+
+TEST_F(SettingsLoad, NoFileGivesTheDefaultsAndCreatesNothing) {
+  SettingsFields fields = Untouched();
+  LoadSettings(fields);
+  EXPECT_TRUE(fields.ForceTerminate);
+  EXPECT_TRUE(fields.ShowOnClick);
+  EXPECT_FALSE(fields.TimerEnabled);
+  EXPECT_EQ(fields.ConfiguredAction, "Shutdown");
+  EXPECT_EQ(Clock(fields.ActionTime), "11:11:00.000");
+  EXPECT_TRUE(ReadUseAlphaBlend());
+  EXPECT_FALSE(FileExists());
+}
+
+TEST_F(SettingsLoad, EmptySectionGivesTheDefaults) {
+  WriteFileText("[Other]\r\nTerminate=No\r\nTime=24:00\r\n[Settings]\r\n");
+  SettingsFields fields = Untouched();
+  LoadSettings(fields);
+  EXPECT_TRUE(fields.ForceTerminate);
+  EXPECT_EQ(fields.ConfiguredAction, "Shutdown");
+  EXPECT_EQ(Clock(fields.ActionTime), "11:11:00.000");
+}
+
+// The three Yes/No keys: only the exact text "Yes" is true; the platform drops blanks and one
+// pair of quotes around a value before we compare.
+struct FlagCase {
+  const char* key;
+  bool SettingsFields::*field;
+  const char* stored;
+  bool expected;
+};
+
+class SettingsFlag : public SettingsFileTest, public ::testing::WithParamInterface<FlagCase> {};
+
+TEST_P(SettingsFlag, OnlyExactYesIsTrue) {
+  const FlagCase& c = GetParam();
+  WriteFileText(std::string("[Settings]\r\n") + c.key + "=" + c.stored + "\r\n");
+  SettingsFields fields = Untouched();
+  fields.*c.field = !c.expected;
+  LoadSettings(fields);
+  EXPECT_EQ(fields.*c.field, c.expected) << c.key << "=" << c.stored;
+}
+
+FlagCase Flag(const char* key, const char* stored, bool expected) {
+  bool SettingsFields::*field = std::string(key) == "Terminate"     ? &SettingsFields::ForceTerminate
+                                : std::string(key) == "ShowOnClick" ? &SettingsFields::ShowOnClick
+                                                                    : &SettingsFields::TimerEnabled;
+  return FlagCase{key, field, stored, expected};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, SettingsFlag,
+    ::testing::Values(Flag("Terminate", "Yes", true), Flag("Terminate", "yes", false),
+                      Flag("Terminate", "YES", false), Flag("Terminate", "No", false),
+                      Flag("Terminate", "1", false), Flag("Terminate", "true", false),
+                      Flag("Terminate", "", false), Flag("Terminate", "\"Yes\"", true),
+                      Flag("Terminate", "   Yes   ", true), Flag("Terminate", "'Yes'", true),
+                      Flag("Terminate", "Yes!", false), Flag("ShowOnClick", "Yes", true),
+                      Flag("ShowOnClick", "yes", false), Flag("ShowOnClick", "No", false),
+                      Flag("ShowOnClick", " \"Yes\" ", true), Flag("TimerEnable", "Yes", true),
+                      Flag("TimerEnable", "yes", false), Flag("TimerEnable", "No", false),
+                      Flag("TimerEnable", "\"Yes\"", true)));
+
+TEST_F(SettingsLoad, SectionAndKeysInOtherLetterCaseAreFound) {
+  WriteFileText("[settings]\r\nterminate=No\r\nSHOWONCLICK=No\r\ntimerenable=Yes\r\n"
+                "aCTION=Reboot\r\ntime=7:05 PM\r\n");
+  SettingsFields fields = Untouched();
+  LoadSettings(fields);
+  EXPECT_FALSE(fields.ForceTerminate);
+  EXPECT_FALSE(fields.ShowOnClick);
+  EXPECT_TRUE(fields.TimerEnabled);
+  EXPECT_EQ(fields.ConfiguredAction, "Reboot");
+  EXPECT_EQ(Clock(fields.ActionTime), "19:05:00.000");
+}
+
+TEST_F(SettingsLoad, UnknownActionIsHeldAsReadAndRunsNothing) {
+  for (const char* stored : {"reboot", "Shut down", ""}) {
+    WriteFileText(std::string("[Settings]\r\nAction=") + stored + "\r\n");
+    SettingsFields fields = Untouched();
+    LoadSettings(fields);
+    EXPECT_EQ(fields.ConfiguredAction, stored);
+    FakePowerActions actions;
+    RunConfiguredAction(fields, actions);
+    EXPECT_TRUE(actions.calls().empty()) << "'" << stored << "' ran " << actions.calls()[0];
+  }
+}
+
+TEST_F(SettingsLoad, LongValueIsCutTo2047Characters) {
+  std::string longAction(2100, 'x');
+  for (size_t i = 0; i < longAction.size(); ++i) longAction[i] = static_cast<char>('a' + i % 26);
+  WriteFileText("[Settings]\r\nAction=" + longAction + "\r\n");
+  SettingsFields fields = Untouched();
+  LoadSettings(fields);
+  EXPECT_EQ(fields.ConfiguredAction, longAction.substr(0, 2047));
+}
+
+// The region of a fresh Wine prefix is en-US: ":" separator, "AM"/"PM" designators.
+struct TimeCase {
+  const char* stored;
+  bool valid;
+  const char* expected;  // the clock when valid
+};
+
+class SettingsTime : public SettingsFileTest, public ::testing::WithParamInterface<TimeCase> {};
+
+TEST_P(SettingsTime, IsParsedOrReportedWithTheOtherFieldsAlreadyRead) {
+  const TimeCase& c = GetParam();
+  WriteFileText(std::string("[Settings]\r\nTerminate=No\r\nShowOnClick=No\r\nTimerEnable=Yes\r\n"
+                            "Action=Lock\r\nTime=") +
+                c.stored + "\r\n");
+  SettingsFields fields = Untouched();
+  fields.ForceTerminate = true;
+  fields.ShowOnClick = true;
+  fields.TimerEnabled = false;
+  if (c.valid) {
+    LoadSettings(fields);
+    EXPECT_EQ(Clock(fields.ActionTime), c.expected);
+  } else {
+    try {
+      LoadSettings(fields);
+      FAIL() << "'" << c.stored << "' was accepted as " << Clock(fields.ActionTime);
+    } catch (const SettingsError& e) {
+      EXPECT_STREQ(e.what(), (std::string("'") + c.expected + "' is not a valid time").c_str());
+    }
+    EXPECT_EQ(Clock(fields.ActionTime), "03:33:33.000") << "ActionTime must keep its value";
+  }
+  EXPECT_FALSE(fields.ForceTerminate);
+  EXPECT_FALSE(fields.ShowOnClick);
+  EXPECT_TRUE(fields.TimerEnabled);
+  EXPECT_EQ(fields.ConfiguredAction, "Lock");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EnUs, SettingsTime,
+    ::testing::Values(TimeCase{"7:05 PM", true, "19:05:00.000"},
+                      TimeCase{"PM 7:05:30", true, "19:05:30.000"},
+                      TimeCase{"23:05:00", true, "23:05:00.000"},
+                      TimeCase{"\" 12:00:01 am \"", true, "00:00:01.000"},
+                      TimeCase{"24:00", false, "24:00"},
+                      TimeCase{"11.11", false, "11.11"},
+                      TimeCase{"", false, ""},
+                      TimeCase{"\"\"", false, ""},
+                      TimeCase{"7:05 PM tomorrow", false, "7:05 PM tomorrow"},
+                      TimeCase{"13:00 PM", false, "13:00 PM"}));
+
+struct AlphaCase {
+  const char* line;  // nullptr: no key
+  bool expected;
+};
+
+class SettingsAlphaBlend : public SettingsFileTest,
+                           public ::testing::WithParamInterface<AlphaCase> {};
+
+TEST_P(SettingsAlphaBlend, IsYesInAnyLetterCase) {
+  const AlphaCase& c = GetParam();
+  WriteFileText(std::string("[Settings]\r\n") + (c.line ? c.line : "Terminate=No") + "\r\n");
+  EXPECT_EQ(ReadUseAlphaBlend(), c.expected) << (c.line ? c.line : "(absent)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, SettingsAlphaBlend,
+                         ::testing::Values(AlphaCase{nullptr, true},
+                                           AlphaCase{"UseAlphaBlend=YES", true},
+                                           AlphaCase{"UseAlphaBlend=yes", true},
+                                           AlphaCase{"usealphablend=yEs", true},
+                                           AlphaCase{"UseAlphaBlend=No", false},
+                                           AlphaCase{"UseAlphaBlend=1", false},
+                                           AlphaCase{"UseAlphaBlend=true", false},
+                                           AlphaCase{"UseAlphaBlend=", false},
+                                           AlphaCase{"UseAlphaBlend=yess", false}));
+
+TEST_F(SettingsLoad, ReadingLeavesTheFileAsItWas) {
+  const std::string text =
+      "; kept by hand\r\n[Settings]\r\nTerminate =  yes \r\nAction=reboot\r\nTime=24:00\r\n"
+      "UseAlphaBlend=No\r\nMine=1\r\n";
+  WriteFileText(text);
+  SettingsFields fields;
+  EXPECT_THROW(LoadSettings(fields), SettingsError);
+  EXPECT_FALSE(ReadUseAlphaBlend());
+  EXPECT_EQ(ReadFileText(), text);
+}
+
+using SettingsWrite = SettingsFileTest;
+
+TEST_F(SettingsWrite, EachSingleControlWritesExactlyItsKeys) {
+  struct Case {
+    const char* name;
+    void (*write)();
+    std::vector<std::pair<std::string, std::string>> entries;
+  };
+  const std::string t1905 = FormatUserTime(At(19, 5));
+  const Case cases[] = {
+      {"ShowOnClick 0", [] { StoreShowOnClick(0); }, {{"ShowOnClick", "Yes"}}},
+      {"ShowOnClick 1", [] { StoreShowOnClick(1); }, {{"ShowOnClick", "No"}}},
+      {"Terminate ticked", [] { StoreForceTerminate(true); }, {{"Terminate", "Yes"}}},
+      {"Terminate clear", [] { StoreForceTerminate(false); }, {{"Terminate", "No"}}},
+      {"Time", [] { StoreTime(At(19, 5)); }, {{"Time", t1905}}},
+      {"TimerEnable ticked", [] { StoreTimerEnabled(true, At(19, 5)); },
+       {{"TimerEnable", "Yes"}, {"Time", t1905}}},
+      {"TimerEnable clear", [] { StoreTimerEnabled(false, At(19, 5)); },
+       {{"TimerEnable", "No"}, {"Time", t1905}}},
+  };
+  for (const Case& c : cases) {
+    RemoveSettingsFile();
+    c.write();
+    EXPECT_EQ(Entries(), c.entries) << c.name;
+  }
+  EXPECT_EQ(t1905, "7:05:00 PM") << "the system's long time format of a fresh en-US prefix";
+}
+
+TEST_F(SettingsWrite, SaveSettingsWritesFourKeysInOrderAndNeverTerminate) {
+  SaveSettings("Hibernate", true, 1, At(6, 7, 8));
+  EXPECT_EQ(Keys(), (KeyList{"Action", "TimerEnable", "ShowOnClick", "Time"}));
+  EXPECT_EQ(Entries()[0].second, "Hibernate");
+  EXPECT_EQ(Entries()[1].second, "Yes");
+  EXPECT_EQ(Entries()[2].second, "No");
+  EXPECT_EQ(Entries()[3].second, "6:07:08 AM");
+
+  SaveSettings("Logoff", false, 0, At(23, 59, 59));
+  EXPECT_EQ(Entries(), (std::vector<std::pair<std::string, std::string>>{
+                           {"Action", "Logoff"},
+                           {"TimerEnable", "No"},
+                           {"ShowOnClick", "Yes"},
+                           {"Time", "11:59:59 PM"}}));
+}
+
+TEST_F(SettingsWrite, SaveSettingsKeepsTerminateAndUnknownLines) {
+  WriteFileText("; mine\r\n[Settings]\r\nTerminate=No\r\nMine=1\r\n[Other]\r\nA=b\r\n");
+  SaveSettings("Reboot", false, 0, At(8, 0));
+  std::string text = ReadFileText();
+  EXPECT_NE(text.find("; mine"), std::string::npos) << text;
+  EXPECT_NE(text.find("[Other]"), std::string::npos) << text;
+  EXPECT_NE(text.find("A=b"), std::string::npos) << text;
+  SettingsFields fields;
+  LoadSettings(fields);
+  EXPECT_FALSE(fields.ForceTerminate);
+  EXPECT_EQ(fields.ConfiguredAction, "Reboot");
+}
+
+TEST_F(SettingsWrite, WhatIsWrittenIsReadBack) {
+  for (int second : {0, 1, 11 * 3600 + 11 * 60, 12 * 3600, 19 * 3600 + 5 * 60 + 9, 86399}) {
+    double time = At(second / 3600, second / 60 % 60, second % 60);
+    SaveSettings("Suspend", second % 2 == 0, second % 2, time);
+    StoreForceTerminate(second % 3 == 0);
+    SettingsFields fields;
+    LoadSettings(fields);
+    EXPECT_EQ(fields.ConfiguredAction, "Suspend");
+    EXPECT_EQ(fields.TimerEnabled, second % 2 == 0);
+    EXPECT_EQ(fields.ShowOnClick, second % 2 == 0);
+    EXPECT_EQ(fields.ForceTerminate, second % 3 == 0);
+    EXPECT_EQ(Clock(fields.ActionTime), Clock(time));
+  }
+}
+
+// A broken "Time" repairs itself with the next write of the time.
+TEST_F(SettingsWrite, WritingTheTimeRepairsAnUnreadableOne) {
+  WriteFileText("[Settings]\r\nTime=\r\n");
+  SettingsFields fields;
+  EXPECT_THROW(LoadSettings(fields), SettingsError);
+  StoreTime(At(7, 30));
+  LoadSettings(fields);
+  EXPECT_EQ(Clock(fields.ActionTime), "07:30:00.000");
+}
+
+// The writers that the window calls, each as one operation.
+struct Writer {
+  const char* name;
+  void (*write)();
+};
+const Writer kWriters[] = {
+    {"SaveSettings", [] { SaveSettings("Reboot", true, 1, 0.25); }},
+    {"StoreShowOnClick", [] { StoreShowOnClick(1); }},
+    {"StoreForceTerminate", [] { StoreForceTerminate(false); }},
+    {"StoreTime", [] { StoreTime(0.25); }},
+    {"StoreTimerEnabled", [] { StoreTimerEnabled(true, 0.25); }},
+};
+
+using SettingsWriteFailure = SettingsFileTest;
+
+// As root under Wine neither a read-only directory nor a read-only file stops a write; a file
+// that another program holds open without sharing it for writing does.
+TEST_F(SettingsWriteFailure, FileHeldByAnotherProgramReportsThePathAndStillReads) {
+  // Every value the writers below would change.
+  const std::string old = "[Settings]\r\nAction=Logoff\r\nTerminate=Yes\r\nShowOnClick=Yes\r\n"
+                          "TimerEnable=No\r\nTime=9:15:00 AM\r\n";
+  WriteFileText(old);
+  FileReadLock lock(path());
+  ASSERT_TRUE(lock.held());
+  for (const Writer& w : kWriters) {
+    unsigned long callsBefore = IniFileCallCount();
+    try {
+      w.write();
+      ADD_FAILURE() << w.name << " reported no error";
+    } catch (const SettingsError& e) {
+      EXPECT_EQ(std::string(e.what()), "Unable to write to " + path()) << w.name;
+    }
+    // One failed write, then the release of the accessor; nothing after the failure.
+    EXPECT_EQ(IniFileCallCount() - callsBefore, 2u) << w.name;
+  }
+  EXPECT_EQ(ReadFileText(), old);
+  SettingsFields fields;
+  LoadSettings(fields);
+  EXPECT_EQ(fields.ConfiguredAction, "Logoff");
+  EXPECT_TRUE(fields.ForceTerminate);
+  EXPECT_TRUE(fields.ShowOnClick);
+  EXPECT_FALSE(fields.TimerEnabled);
+  EXPECT_EQ(Clock(fields.ActionTime), "09:15:00.000");
+}
+
+TEST_F(SettingsWriteFailure, DirectoryInPlaceOfTheFileReportsThePath) {
+  ASSERT_TRUE(CreateDirectoryA(path().c_str(), nullptr));
+  for (const Writer& w : kWriters) {
+    try {
+      w.write();
+      ADD_FAILURE() << w.name << " reported no error";
+    } catch (const SettingsError& e) {
+      EXPECT_EQ(std::string(e.what()), "Unable to write to " + path()) << w.name;
+    }
+  }
+  SettingsFields fields = Untouched();
+  LoadSettings(fields);
+  EXPECT_EQ(fields.ConfiguredAction, "Shutdown");
+  EXPECT_EQ(Clock(fields.ActionTime), "11:11:00.000");
+}
+
+TEST_F(SettingsLoad, EachOperationReleasesItsAccessor) {
+  struct Case {
+    const char* name;
+    void (*run)();
+    unsigned long calls;  // reads and writes, plus one release
+  };
+  const Case cases[] = {
+      {"LoadSettings", [] { SettingsFields f; LoadSettings(f); }, 5 + 1},
+      {"SaveSettings", [] { SaveSettings("Lock", false, 0, 0.5); }, 4 + 1},
+      {"StoreTimerEnabled", [] { StoreTimerEnabled(false, 0.5); }, 2 + 1},
+      {"ReadUseAlphaBlend", [] { ReadUseAlphaBlend(); }, 1 + 1},
+  };
+  for (const Case& c : cases) {
+    unsigned long before = IniFileCallCount();
+    c.run();
+    EXPECT_EQ(IniFileCallCount() - before, c.calls) << c.name;
+  }
+  // A failing load still releases.
+  WriteFileText("[Settings]\r\nTime=nonsense\r\n");
+  unsigned long before = IniFileCallCount();
+  SettingsFields fields;
+  EXPECT_THROW(LoadSettings(fields), SettingsError);
+  EXPECT_EQ(IniFileCallCount() - before, 6u);
+}
+
+// The file lives beside the executable, wherever the current directory is.
+TEST(SettingsPath, IsBesideTheExecutableNotInTheCurrentDirectory) {
+  char module[MAX_PATH];
+  DWORD length = GetModuleFileNameA(nullptr, module, MAX_PATH);
+  ASSERT_GT(length, 0u);
+  std::string exe(module, length);
+  std::string expected = exe.substr(0, exe.find_last_of('\\') + 1) + "duskwatch.ini";
+  EXPECT_EQ(SettingsFilePath(), expected);
+
+  char tempDir[MAX_PATH];
+  ASSERT_GT(GetTempPathA(MAX_PATH, tempDir), 0u);
+  std::string elsewhere = std::string(tempDir) + "duskwatch-settings-cwd";
+  CreateDirectoryA(elsewhere.c_str(), nullptr);
+  char oldCwd[MAX_PATH];
+  ASSERT_GT(GetCurrentDirectoryA(MAX_PATH, oldCwd), 0u);
+  ASSERT_TRUE(SetCurrentDirectoryA(elsewhere.c_str()));
+  DeleteFileA(expected.c_str());
+
+  EXPECT_EQ(SettingsFilePath(), expected);
+  StoreForceTerminate(false);
+  bool besideExe = GetFileAttributesA(expected.c_str()) != INVALID_FILE_ATTRIBUTES;
+  bool inCwd = GetFileAttributesA("duskwatch.ini") != INVALID_FILE_ATTRIBUTES;
+
+  DeleteFileA("duskwatch.ini");
+  SetCurrentDirectoryA(oldCwd);
+  RemoveDirectoryA(elsewhere.c_str());
+  DeleteFileA(expected.c_str());
+  EXPECT_TRUE(besideExe);
+  EXPECT_FALSE(inCwd);
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+#include "tray/locale_time.h"
+
+#include <windows.h>
+
+#include <stdexcept>
+
+namespace {
+
+// One locale value of the user; false (and `value` untouched) when the system has none.
+bool ReadLocaleValue(LCTYPE type, std::string& value) {
+  char buffer[128];
+  int length = GetLocaleInfoA(LOCALE_USER_DEFAULT, type, buffer, static_cast<int>(sizeof buffer));
+  if (length <= 0) return false;
+  value.assign(buffer, static_cast<size_t>(length - 1));  // length counts the terminating NUL
+  return true;
+}
+
+}  // namespace
+
+TimeRules UserTimeRules() {
+  TimeRules rules;
+  std::string value;
+  // An empty separator would let the hour's digits run into the minutes'; keep ":" then.
+  if (ReadLocaleValue(LOCALE_STIME, value) && !value.empty()) rules.separator = value;
+  if (ReadLocaleValue(LOCALE_SDECIMAL, value) && !value.empty()) rules.decimal = value;
+  // Regions with a 24-hour clock often have empty designators; empty is a real answer here.
+  ReadLocaleValue(LOCALE_S1159, rules.am);
+  ReadLocaleValue(LOCALE_S2359, rules.pm);
+  if (ReadLocaleValue(LOCALE_STIMEFORMAT, value) && !value.empty()) rules.format = value;
+  return rules;
+}
+
+std::string FormatUserTime(double time) {
+  TimeOfDay parts = SplitTimeOfDay(time);
+  SYSTEMTIME st = {};
+  // The date members are not used for a time, but a valid date keeps strict formatters
+  // from rejecting the structure.
+  st.wYear = 2000;
+  st.wMonth = 1;
+  st.wDay = 1;
+  st.wHour = parts.hour;
+  st.wMinute = parts.minute;
+  st.wSecond = parts.second;
+  st.wMilliseconds = parts.millisecond;
+  char buffer[256];
+  int length = GetTimeFormatA(LOCALE_USER_DEFAULT, 0, &st, nullptr, buffer,
+                              static_cast<int>(sizeof buffer));
+  if (length <= 0) throw std::runtime_error("Unable to format the time of day");
+  return std::string(buffer, static_cast<size_t>(length - 1));
+}
+
+bool ParseUserTime(const std::string& text, double& time) {
+  TimeOfDay parts;
+  if (!ParseTimeText(text, UserTimeRules(), parts)) return false;
+  time = TimeOfDayToFraction(parts);
+  return true;
+}

@@ -1,0 +1,104 @@
+// TShutDownForm: the settings window of tray mode. It owns its window, controls, the tray
+// icon, the tray menu and the schedule's timer, and routes every event to a named handler;
+// the settings, the schedule's dispatch, the icon and the menu live in their own files.
+#pragma once
+
+#include <windows.h>
+
+#include "tray/application.h"
+#include "tray/scoped_handles.h"
+#include "tray/settings.h"
+#include "tray/tray_icon.h"
+#include "tray/tray_menu.h"
+
+class TShutDownForm {
+ public:
+  // Creates the window (hidden, in the creation state) and its controls, then runs FormCreate;
+  // an error in FormCreate is shown and the window keeps the state reached so far.
+  explicit TShutDownForm(Application& application);
+  TShutDownForm(const TShutDownForm&) = delete;
+  TShutDownForm& operator=(const TShutDownForm&) = delete;
+  ~TShutDownForm();
+
+  HWND Handle() const { return window_.Get(); }
+  // The end of tray mode, while the window still exists.
+  void RemoveFromTray() { trayIcon_.RemoveFromTray(); }
+
+ private:
+  struct Controls {
+    HWND gbAction = nullptr;
+    HWND rbLogoff = nullptr, rbLock = nullptr, rbPoweroff = nullptr, rbReboot = nullptr,
+         rbShutdown = nullptr, rbSuspend = nullptr, rbHibernate = nullptr;
+    HWND PowerLogo = nullptr, Duskwatch = nullptr, VerInfoLabel = nullptr;
+    HWND cbForceterminate = nullptr;
+    HWND rgOptions = nullptr, rgOptionsShow = nullptr, rgOptionsAction = nullptr;
+    HWND cbTimerEnabled = nullptr;
+    HWND DateTimePicker = nullptr;
+    HWND btnReboot = nullptr, btnHide = nullptr;
+    HWND hints = nullptr;  // tooltip window of the action group's radio buttons
+  };
+
+  static LRESULT CALLBACK WindowProcThunk(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  void CreateControls();
+  void OnCommand(int id, int code);
+
+  // Events.
+  void FormCreate();
+  void FormShow();
+  void AppMinimize();
+  void AppRestore();
+  void btnHideClick();
+  void rbLogoffClick();
+  void btnRebootClick();
+  void cbTimerEnabledClick();
+  void cbForceterminateClick();
+  void rgOptionsClick();
+  void DateTimePickerChange();
+  void ActionTimerTimer();
+  void TrayNotify(LPARAM mouseMessage);
+  void TrayPopupMenuPopup();
+  void miLogoffClick();
+  void miLockClick();
+  void miRebootClick();
+  void miPoweroffClick();
+  void miShutdownClick();
+  void miSuspendClick();
+  void miHibernateClick();
+  void miForceterminateClick();
+  void miShowClick();
+  void miExitClick();
+  void RunMenuItem(TrayMenuItem item);
+
+  // Helpers of the handlers.
+  void PlaceBottomRight(int bottomGap);
+  void HideApplicationWindow();
+  void SetAlpha(BYTE alpha);
+  void SetActionTimer(bool on);
+  const char* SelectedActionName() const;
+  int OptionsIndex() const;
+  double PickerTime() const;
+  void ShowPickerTime(double dayFraction);
+  bool IsChecked(HWND control) const;
+  void SetChecked(HWND control, bool checked);
+  HWND CheckedActionButton() const;
+
+  Application& application_;
+  int dpi_ = 96;
+  UniqueFont font_;
+  UniqueFont boldFont_;
+  UniqueIcon logo_;
+  UniqueWindow window_;
+  Controls controls_;
+  SettingsFields fields_;
+  TrayIcon trayIcon_;
+  TrayMenu trayMenu_;
+  bool actionTimerOn_ = false;
+  // While FormCreate fills the controls, their notifications run no handler.
+  bool filling_ = false;
+  // Which button of each radio group the user last saw selected: a click on the selected
+  // button is not a change.
+  HWND selectedAction_ = nullptr;
+  HWND selectedOption_ = nullptr;
+  HWND lastFocus_ = nullptr;
+};

@@ -1,0 +1,50 @@
+#include "tray/tray_icon.h"
+
+#include <cstring>
+
+std::string TrayTipFromHint(const std::string& hint) {
+  std::string tip = hint.substr(0, hint.find('|'));
+  if (tip.size() > 63) tip.resize(63);
+  return tip;
+}
+
+bool ShellHasNotificationArea(DWORD getVersionResult) {
+  return (getVersionResult & 0xFF) > 3;
+}
+
+TrayIcon::~TrayIcon() { RemoveFromTray(); }
+
+void TrayIcon::UpdateNotifyData(HWND window, HICON icon) {
+  data_ = NOTIFYICONDATAA{};
+  data_.cbSize = NOTIFYICONDATAA_V1_SIZE;
+  data_.hWnd = window;
+  data_.uID = 0;
+  data_.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  data_.uCallbackMessage = WM_TRAYNOTIFY;
+  data_.hIcon = icon;
+  const std::string tip = TrayTipFromHint(trayHint_);
+  std::memcpy(data_.szTip, tip.c_str(), tip.size() + 1);
+}
+
+void TrayIcon::AddToTray(HWND window, HICON icon) {
+  if (!ShellHasNotificationArea(GetVersion())) return;
+  trayHint_ = "Duskwatch";
+  UpdateNotifyData(window, icon);
+  wanted_ = true;
+  added_ = Shell_NotifyIconA(NIM_ADD, &data_) != FALSE;
+}
+
+void TrayIcon::AddAgainAfterTaskbarRestart() {
+  if (!wanted_) return;
+  if (Shell_NotifyIconA(NIM_ADD, &data_)) added_ = true;
+}
+
+void TrayIcon::RemoveFromTray() {
+  if (added_ && wanted_) Shell_NotifyIconA(NIM_DELETE, &data_);
+  wanted_ = false;
+}
+
+UINT TrayIcon::TaskbarCreatedMessage() {
+  static const UINT message = RegisterWindowMessageA("TaskbarCreated");
+  return message;
+}

@@ -1,0 +1,224 @@
+#include "tray/tray_menu.h"
+
+#include <vector>
+
+#include "resources/resource_ids.h"
+
+namespace {
+
+struct ActionItem {
+  TrayMenuItem item;
+  const char* name;  // the action name and the item's caption
+  int glyph;
+};
+
+constexpr ActionItem kActionItems[kTrayActionItemCount] = {
+    {TrayMenuItem::miLogoff, "Logoff", IDB_GLYPH_LOGOFF},
+    {TrayMenuItem::miLock, "Lock", IDB_GLYPH_LOCK},
+    {TrayMenuItem::miReboot, "Reboot", IDB_GLYPH_REBOOT},
+    {TrayMenuItem::miPoweroff, "Poweroff", IDB_GLYPH_POWEROFF},
+    {TrayMenuItem::miShutdown, "Shutdown", IDB_GLYPH_SHUTDOWN},
+    {TrayMenuItem::miSuspend, "Suspend", IDB_GLYPH_SUSPEND},
+    {TrayMenuItem::miHibernate, "Hibernate", IDB_GLYPH_HIBERNATE},
+};
+
+constexpr int kGlyphSize = 16;
+// Item data of the items that show no glyph.
+constexpr ULONG_PTR kNoGlyph = kTrayActionItemCount;
+
+bool IsOurItem(UINT id) {
+  return id >= static_cast<UINT>(TrayMenuItem::miLogoff) && id <= static_cast<UINT>(TrayMenuItem::miExit);
+}
+
+UINT Id(TrayMenuItem item) { return static_cast<UINT>(item); }
+
+// A 32-bit top-down DIB section of kGlyphSize square filled by `pixel` from the source.
+UniqueBitmap MakeLayer(HDC screen, const std::vector<uint32_t>& source,
+                       uint32_t (*pixel)(uint32_t, bool), bool greyed) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = kGlyphSize;
+  info.bmiHeader.biHeight = -kGlyphSize;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  UniqueBitmap layer(CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!layer || !bits) return {};
+  auto* out = static_cast<uint32_t*>(bits);
+  for (size_t i = 0; i < source.size(); ++i) out[i] = pixel(source[i], greyed);
+  return layer;
+}
+
+uint32_t MaskLayerPixel(uint32_t rgb, bool) { return GlyphMaskPixel(rgb); }
+
+int ScreenDpi() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+  if (screen) ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : 96;
+}
+
+void AppendText(HMENU menu, TrayMenuItem item, const char* caption) {
+  AppendMenuA(menu, MF_STRING, Id(item), caption);
+}
+
+}  // namespace
+
+std::optional<TrayMenuItem> ActionItemForName(const std::string& actionName) {
+  for (const ActionItem& entry : kActionItems) {
+    if (actionName == entry.name) return entry.item;
+  }
+  return std::nullopt;
+}
+
+TrayMenuMarks MarksFromSettings(const SettingsFields& fields, const TrayMenuMarks& previous) {
+  TrayMenuMarks marks;
+  marks.forceTerminate = fields.ForceTerminate;
+  const std::optional<TrayMenuItem> configured = ActionItemForName(fields.ConfiguredAction);
+  marks.checkedAction = configured ? configured : previous.checkedAction;
+  return marks;
+}
+
+bool IsGlyphTransparent(uint32_t rgb) { return (rgb & 0x00FFFFFF) == 0x00FF00FF; }
+
+uint32_t GlyphMaskPixel(uint32_t rgb) { return IsGlyphTransparent(rgb) ? 0x00FFFFFF : 0; }
+
+uint32_t GlyphColourPixel(uint32_t rgb, bool greyed) {
+  if (IsGlyphTransparent(rgb)) return 0;
+  rgb &= 0x00FFFFFF;
+  if (!greyed) return rgb;
+  const uint32_t r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
+  const uint32_t brightness = (r * 30 + g * 59 + b * 11) / 100;
+  const uint32_t grey = 120 + brightness * 100 / 255;  // 120..220: light, low contrast
+  return grey << 16 | grey << 8 | grey;
+}
+
+TrayMenu::TrayMenu(HINSTANCE instance) : menu_(CreatePopupMenu()) {
+  glyphSize_ = MulDiv(kGlyphSize, ScreenDpi(), 96);
+  HMENU menu = menu_.Get();
+  for (size_t i = 0; i < kTrayActionItemCount; ++i) {
+    AppendText(menu, kActionItems[i].item, kActionItems[i].name);
+    LoadGlyph(instance, kActionItems[i].glyph, glyphs_[i]);
+    if (glyphs_[i].colour) {
+      // Drawn by the owner window (HBMMENU_CALLBACK): a menu bitmap of its own would be
+      // drawn opaque by some systems and without the greyed look by others.
+      MENUITEMINFOA info{};
+      info.cbSize = sizeof(info);
+      info.fMask = MIIM_BITMAP | MIIM_DATA;
+      info.hbmpItem = HBMMENU_CALLBACK;
+      info.dwItemData = i;
+      SetMenuItemInfoA(menu, Id(kActionItems[i].item), FALSE, &info);
+    }
+  }
+  AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);  // N1
+  AppendText(menu, TrayMenuItem::miForceterminate, "Force terminate");
+  AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);  // N2
+  AppendText(menu, TrayMenuItem::miShow, "Show settings");
+  AppendText(menu, TrayMenuItem::miExit, "Exit");
+  if (glyphs_[0].colour) {
+    // An empty picture of the same size for the other items: Wine sizes a menu by the widest
+    // text plus that item's own picture, yet draws every text after the picture column, so a
+    // long caption without a picture would be cut.
+    for (TrayMenuItem item : {TrayMenuItem::miForceterminate, TrayMenuItem::miShow,
+                              TrayMenuItem::miExit}) {
+      MENUITEMINFOA info{};
+      info.cbSize = sizeof(info);
+      info.fMask = MIIM_BITMAP | MIIM_DATA;
+      info.hbmpItem = HBMMENU_CALLBACK;
+      info.dwItemData = kNoGlyph;
+      SetMenuItemInfoA(menu, Id(item), FALSE, &info);
+    }
+  }
+}
+
+void TrayMenu::Prepare(bool suspendAllowed, bool hibernateAllowed, const SettingsFields& fields) {
+  EnableMenuItem(menu_.Get(), Id(TrayMenuItem::miSuspend),
+                 MF_BYCOMMAND | (suspendAllowed ? MF_ENABLED : MF_GRAYED));
+  EnableMenuItem(menu_.Get(), Id(TrayMenuItem::miHibernate),
+                 MF_BYCOMMAND | (hibernateAllowed ? MF_ENABLED : MF_GRAYED));
+  marks_ = MarksFromSettings(fields, marks_);
+  ApplyMarks();
+}
+
+bool TrayMenu::ToggleForceTerminate() {
+  marks_.forceTerminate = !marks_.forceTerminate;
+  ApplyMarks();
+  return marks_.forceTerminate;
+}
+
+void TrayMenu::ApplyMarks() {
+  auto check = [this](TrayMenuItem item, bool on) {
+    CheckMenuItem(menu_.Get(), Id(item), MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+  };
+  for (const ActionItem& entry : kActionItems) check(entry.item, marks_.checkedAction == entry.item);
+  check(TrayMenuItem::miForceterminate, marks_.forceTerminate);
+}
+
+void TrayMenu::LoadGlyph(HINSTANCE instance, int id, Glyph& glyph) {
+  UniqueBitmap source(static_cast<HBITMAP>(
+      LoadImageA(instance, MAKEINTRESOURCEA(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+  if (!source) return;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = kGlyphSize;
+  info.bmiHeader.biHeight = -kGlyphSize;  // top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  std::vector<uint32_t> pixels(kGlyphSize * kGlyphSize);
+  HDC screen = GetDC(nullptr);
+  if (GetDIBits(screen, source.Get(), 0, kGlyphSize, pixels.data(), &info, DIB_RGB_COLORS) ==
+      kGlyphSize) {
+    glyph.mask = MakeLayer(screen, pixels, MaskLayerPixel, false);
+    glyph.colour = MakeLayer(screen, pixels, GlyphColourPixel, false);
+    glyph.greyed = MakeLayer(screen, pixels, GlyphColourPixel, true);
+  }
+  ReleaseDC(nullptr, screen);
+}
+
+bool TrayMenu::MeasureItem(MEASUREITEMSTRUCT& item) const {
+  if (item.CtlType != ODT_MENU || !IsOurItem(item.itemID)) return false;
+  // A little room after the picture, which Wine's menus do not leave themselves.
+  item.itemWidth = static_cast<UINT>(glyphSize_ + MulDiv(4, glyphSize_, kGlyphSize));
+  item.itemHeight = static_cast<UINT>(glyphSize_);
+  return true;
+}
+
+bool TrayMenu::DrawItem(const DRAWITEMSTRUCT& item) const {
+  if (item.CtlType != ODT_MENU || !IsOurItem(item.itemID)) return false;
+  if (item.itemData >= kTrayActionItemCount) return true;
+  const Glyph& glyph = glyphs_[item.itemData];
+  if (!glyph.mask || !glyph.colour) return true;
+  const RECT& box = item.rcItem;
+  const int x = box.left + MulDiv(1, glyphSize_, kGlyphSize);
+  const int y = box.top + (box.bottom - box.top - glyphSize_) / 2;
+  HDC memory = CreateCompatibleDC(item.hDC);
+  const HGDIOBJ old = SelectObject(memory, glyph.mask.Get());
+  SetStretchBltMode(item.hDC, COLORONCOLOR);
+  StretchBlt(item.hDC, x, y, glyphSize_, glyphSize_, memory, 0, 0, kGlyphSize, kGlyphSize, SRCAND);
+  const bool greyed = (item.itemState & (ODS_GRAYED | ODS_DISABLED)) && glyph.greyed;
+  SelectObject(memory, (greyed ? glyph.greyed : glyph.colour).Get());
+  StretchBlt(item.hDC, x, y, glyphSize_, glyphSize_, memory, 0, 0, kGlyphSize, kGlyphSize,
+             SRCPAINT);
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  return true;
+}
+
+bool TrayMenu::IsEnabled(TrayMenuItem item) const {
+  const UINT state = GetMenuState(menu_.Get(), Id(item), MF_BYCOMMAND);
+  return state != static_cast<UINT>(-1) && !(state & (MF_GRAYED | MF_DISABLED));
+}
+
+std::optional<TrayMenuItem> TrayMenu::Track(HWND owner, POINT screenPoint) const {
+  // TPM_RETURNCMD: the chosen item runs after the menu has closed, not from inside its loop.
+  const UINT chosen = static_cast<UINT>(TrackPopupMenu(
+      menu_.Get(), TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY,
+      screenPoint.x, screenPoint.y, 0, owner, nullptr));
+  // Without a message posted to the owner, a menu opened from a notification icon does not
+  // close reliably the second time it is shown (documented for TrackPopupMenu).
+  PostMessageA(owner, WM_NULL, 0, 0);
+  if (chosen < Id(TrayMenuItem::miLogoff) || chosen > Id(TrayMenuItem::miExit)) return std::nullopt;
+  return static_cast<TrayMenuItem>(chosen);
+}

@@ -1,0 +1,96 @@
+// The tray icon's popup menu: seven action items with glyphs, "Force terminate",
+// "Show settings" and "Exit".
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "tray/scoped_handles.h"
+#include "tray/settings.h"
+
+// The items a user can choose, in menu order; the values are the menu command ids.
+enum class TrayMenuItem : UINT {
+  miLogoff = 100,
+  miLock,
+  miReboot,
+  miPoweroff,
+  miShutdown,
+  miSuspend,
+  miHibernate,
+  miForceterminate,
+  miShow,
+  miExit,
+};
+
+constexpr size_t kTrayActionItemCount = 7;
+
+// The action item that shows `actionName` as the configured action: an exact, case-sensitive
+// match of one of the seven action names; nothing for any other text.
+std::optional<TrayMenuItem> ActionItemForName(const std::string& actionName);
+
+// The check marks of the menu.
+struct TrayMenuMarks {
+  std::optional<TrayMenuItem> checkedAction;  // at most one action item is checked
+  bool forceTerminate = false;
+
+  bool operator==(const TrayMenuMarks& other) const {
+    return checkedAction == other.checkedAction && forceTerminate == other.forceTerminate;
+  }
+};
+
+// The marks to show when the menu opens: "Force terminate" from ForceTerminate; the action
+// item of ConfiguredAction, or, when that names no action, the action mark of `previous`.
+TrayMenuMarks MarksFromSettings(const SettingsFields& fields, const TrayMenuMarks& previous);
+
+// The glyphs are 24-bit pictures whose magenta (0xFF00FF) pixels are transparent. They are
+// drawn in two passes: the mask ANDed onto the menu (white keeps the menu, black clears
+// it), then the colour layer ORed on top (black there leaves the menu as it is).
+// Pixels are 0x00RRGGBB; the top byte of the input is ignored.
+bool IsGlyphTransparent(uint32_t rgb);
+uint32_t GlyphMaskPixel(uint32_t rgb);
+// The colour layer of a pixel: black where transparent; for a greyed item a light grey of
+// the pixel's brightness, as disabled menu pictures look.
+uint32_t GlyphColourPixel(uint32_t rgb, bool greyed);
+
+class TrayMenu {
+ public:
+  // Builds the menu and loads the glyphs from the program's resources.
+  explicit TrayMenu(HINSTANCE instance);
+  TrayMenu(const TrayMenu&) = delete;
+  TrayMenu& operator=(const TrayMenu&) = delete;
+
+  // Enables "Suspend" and "Hibernate" as the probes say and sets the marks for `fields`.
+  void Prepare(bool suspendAllowed, bool hibernateAllowed, const SettingsFields& fields);
+  // Inverts the mark of "Force terminate"; returns the new state.
+  bool ToggleForceTerminate();
+
+  // The owner window's WM_MEASUREITEM and WM_DRAWITEM for the glyphs; false when the item is
+  // not one of ours.
+  bool MeasureItem(MEASUREITEMSTRUCT& item) const;
+  bool DrawItem(const DRAWITEMSTRUCT& item) const;
+
+  const TrayMenuMarks& Marks() const { return marks_; }
+  bool IsEnabled(TrayMenuItem item) const;
+  HMENU Handle() const { return menu_.Get(); }
+
+  // Shows the menu at `screenPoint` and returns the chosen item once it has closed, or nothing
+  // when the user dismissed it. `owner` must be the foreground window, so that the menu closes
+  // when the user clicks elsewhere.
+  std::optional<TrayMenuItem> Track(HWND owner, POINT screenPoint) const;
+
+ private:
+  struct Glyph {
+    UniqueBitmap mask, colour, greyed;
+  };
+  void ApplyMarks();
+  static void LoadGlyph(HINSTANCE instance, int id, Glyph& glyph);
+
+  UniqueMenu menu_;
+  int glyphSize_ = 16;
+  std::array<Glyph, kTrayActionItemCount> glyphs_;
+  TrayMenuMarks marks_;
+};

@@ -1,0 +1,37 @@
+#include "tray/tray_mode.h"
+
+#include <commctrl.h>
+
+#include "tray/application.h"
+#include "tray/main_form.h"
+
+namespace {
+
+// The manifest declares the program DPI-aware; this covers Vista-era systems that read only
+// the call. SetProcessDPIAware does not exist before Vista, so it is looked up by name.
+void DeclareDpiAware() {
+  HMODULE user32 = GetModuleHandleA("user32.dll");
+  if (!user32) return;
+  using SetProcessDpiAwareFunction = BOOL(WINAPI*)();
+  // Through void(*)(): the one function type GCC lets a FARPROC be cast from without warning.
+  auto function = reinterpret_cast<SetProcessDpiAwareFunction>(
+      reinterpret_cast<void (*)()>(GetProcAddress(user32, "SetProcessDPIAware")));
+  if (function) function();
+}
+
+}  // namespace
+
+int RunTrayMode(HINSTANCE instance) {
+  DeclareDpiAware();
+  INITCOMMONCONTROLSEX controls{};
+  controls.dwSize = sizeof(controls);
+  controls.dwICC = ICC_STANDARD_CLASSES | ICC_DATE_CLASSES | ICC_BAR_CLASSES | ICC_TAB_CLASSES;
+  InitCommonControlsEx(&controls);
+
+  Application application(instance);
+  TShutDownForm form(application);
+  const int exitCode = application.Run();
+  // The icon goes while the window still exists, before the window and the application.
+  form.RemoveFromTray();
+  return exitCode;
+}

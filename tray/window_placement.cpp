@@ -1,0 +1,20 @@
+#include "tray/window_placement.h"
+
+#include <cstdint>
+
+ScreenPoint BottomRightPlacement(int screenWidth, int screenHeight, int windowWidth,
+                                 int windowHeight, int bottomGap) {
+  return {screenWidth - windowWidth - kPlacementRightGap, screenHeight - windowHeight - bottomGap};
+}
+
+int ScaleForDpi(int length, int dpi) {
+  // MulDiv's rounding: half away from zero.
+  const int64_t product = static_cast<int64_t>(length) * dpi;
+  const int64_t half = 48;
+  return static_cast<int>(product >= 0 ? (product + half) / 96 : (product - half) / 96);
+}
+
+LayoutRect ScaleLayout(const LayoutRect& rect, int dpi, int originLeft, int originTop) {
+  return {ScaleForDpi(originLeft + rect.left, dpi), ScaleForDpi(originTop + rect.top, dpi),
+          ScaleForDpi(rect.width, dpi), ScaleForDpi(rect.height, dpi)};
+}
