@@ -196,13 +196,14 @@ class WineDesktop:
     def program_windows(self):
         """(id, title, width, height) of every X window of the program (mapped or not)."""
         r = _run(["xwininfo", "-root", "-tree"], self.xenv)
-        pattern = re.compile(r'^\s*(0x[0-9a-f]+) "(.*)": \("%s" "%s"\)\s+(\d+)x(\d+)' % (
+        # Untitled windows read `(has no name)` where others read `"Title"`.
+        pattern = re.compile(r'^\s*(0x[0-9a-f]+) (?:"(.*)"|\(has no name\)): \("%s" "%s"\)\s+(\d+)x(\d+)' % (
             re.escape(self.exe_name.lower()), re.escape(self.exe_name.lower())))
         found = []
         for line in r.stdout.splitlines():
             m = pattern.match(line)
             if m:
-                found.append((m.group(1), m.group(2), int(m.group(3)), int(m.group(4))))
+                found.append((m.group(1), m.group(2) or "", int(m.group(3)), int(m.group(4))))
         return found
 
     def geometry(self, window):

@@ -23,8 +23,8 @@ struct ExpectedRegion {
 };
 
 ExpectedRegion Expected() {
-  const char* spec = std::getenv("DUSKWATCH_TEST_REGION");
-  std::string text = spec ? spec : ":|.|AM|PM|h:mm:ss tt|7:05:09 PM|7:05:09 AM";
+  const char* region = std::getenv("DUSKWATCH_TEST_REGION");
+  std::string text = region ? region : ":|.|AM|PM|h:mm:ss tt|7:05:09 PM|7:05:09 AM";
   std::vector<std::string> parts;
   std::istringstream in(text);
   std::string part;

@@ -150,16 +150,26 @@ def run_lineprobe(command, timeout=120, on_start=None, env=None):
     stderr = b""
     fds = {proc.stdout.fileno(): "out", proc.stderr.fileno(): "err"}
     deadline = start + timeout
+    exited = None
+    # Until both pipes end, or the process has exited and nothing more is waiting: under
+    # Wine, helper processes the first program starts in a prefix inherit the pipes and keep
+    # them open long after the program has ended.
     while fds:
-        left = deadline - time.monotonic()
-        if left <= 0:
+        now = time.monotonic()
+        if now > deadline:
             proc.kill()
             proc.wait()
             proc.stdout.close()
             proc.stderr.close()
             raise AssertionError(f"{command} still running after {timeout} s; "
                                  f"output {b''.join(c for _, c in chunks)!r}")
-        ready, _, _ = select.select(list(fds), [], [], left)
+        ready, _, _ = select.select(list(fds), [], [], 0.05)
+        if not ready:
+            if exited is not None:
+                break
+            if proc.poll() is not None:
+                exited = time.monotonic()
+            continue
         for fd in ready:
             data = os.read(fd, 65536)
             now = time.monotonic()
@@ -170,9 +180,10 @@ def run_lineprobe(command, timeout=120, on_start=None, env=None):
             else:
                 stderr += data
     rc = proc.wait()
+    end = exited if exited is not None else time.monotonic()
     proc.stdout.close()
     proc.stderr.close()
-    return Run(start, chunks, rc, time.monotonic(), stderr)
+    return Run(start, chunks, rc, end, stderr)
 
 
 def signal_later(sig, delay):

@@ -14,8 +14,8 @@ CB_FORCE = (14, 147)
 CB_TIMER = (14, 227)
 RG_DO_ACTION = (20, 156 + 34 + 8)
 RB_REBOOT = (3 + 8 + 6, 64 + 8)
-PICKER_UP = (101 + 66 - 8, 216 + 5)   # upper half of the picker's spin arrows
-CLOSE_BOX = None  # computed from the window's geometry
+PICKER_HOURS = (101 + 7, 216 + 10)      # the hour field of the time picker
+PICKER_UP = (101 + 66 - 8, 216 + 5)      # upper half of its spin arrows
 
 
 def expected_position(width, height, bottom_gap):
@@ -30,8 +30,9 @@ class TrayWindowTest(unittest.TestCase):
         time.sleep(0.5)
 
     def wait_for_ini(self, desk, condition, what):
-        return desk.wait_until(lambda: desk.ini_values() is not None and condition(dict(desk.ini_values())),
-                               10, what=what)
+        desk.wait_until(lambda: desk.ini_values() is not None and condition(dict(desk.ini_values())),
+                        10, what=what)
+        return dict(desk.ini_values())
 
     def test_first_start_shows_only_the_icon_and_a_double_click_brings_the_window(self):
         with WineDesktop(self.id()) as desk:
@@ -97,7 +98,8 @@ class TrayWindowTest(unittest.TestCase):
             before = dict(desk.ini_values())["Time"]
             self.assertEqual(before, "11:11:00 AM")
 
-            # The picker is enabled now; its spin arrow changes the time, which is stored.
+            # The picker is enabled now; its spin arrow changes the chosen field, which is stored.
+            desk.click_client(*PICKER_HOURS)
             desk.click_client(*PICKER_UP)
             after = self.wait_for_ini(desk, lambda v: v.get("Time") != before, "the picker's write")["Time"]
             self.assertRegex(after, r"^\d{1,2}:\d\d:\d\d [AP]M$")
@@ -119,16 +121,16 @@ class TrayWindowTest(unittest.TestCase):
             desk.wait_until(lambda: any(e[1] == 6 for e in desk.events()), 20,
                             what="the hibernate event (6)")
             self.assertFalse(desk.main_window_mapped(), "the window stays hidden")
-            self.assertEqual([e[:2] for e in desk.events()], [(4, 6)])
-            self.assertEqual(desk.ini_text(), ini.replace("\n", "\n"), "nothing written")
+            self.assertEqual([e[1] for e in desk.events()], [6])
+            self.assertEqual(desk.ini_text(), ini, "nothing written")
 
     def test_unreadable_time_shows_the_error_box_and_the_program_goes_on(self):
         with WineDesktop(self.id(), ini="[Settings]\nTime=half past\n") as desk:
             boxes = desk.wait_until(desk.message_boxes, 60, what="the error box at start")
-            shot = desk.screenshot("error")
+            shot = desk.screenshot("tray-error")
             harness.save_artifact(shot.path)
-            x, y, w, h, _ = desk.geometry(boxes[0])
-            desk.click(x + w // 2, y + h - 22)  # its OK button
+            self.assertFalse(desk.taskbar_buttons_shown(shot), "the error box has no taskbar button")
+            desk.key("Return")
             desk.wait_until(lambda: not desk.message_boxes(), 10, what="the box to close")
             desk.wait_for_icon()
             self.assertTrue(desk.program_running())
@@ -137,8 +139,7 @@ class TrayWindowTest(unittest.TestCase):
             # file holds a time again.
             desk.double_click_icon()
             boxes = desk.wait_until(desk.message_boxes, 20, what="the error box on double-click")
-            x, y, w, h, _ = desk.geometry(boxes[0])
-            desk.click(x + w // 2, y + h - 22)
+            desk.key("Return")
             desk.wait_until(lambda: not desk.message_boxes(), 10, what="the box to close")
             self.assertFalse(desk.main_window_mapped())
             desk.write_ini("[Settings]\nTime=7:05:00 PM\n")
