@@ -222,8 +222,14 @@ void TComPort::ReadText(std::string& out, int count) {
 
 void TComPort::ClosePort() {
   if (!device_) return;
-  // Bytes still queued either way are dropped, as a purge abandons them on Windows.
-  const int purgeError = ::tcflush(device_->fd.Get(), TCIOFLUSH) != 0 ? errno : 0;
+  // Bytes still queued either way are dropped, as a purge abandons them on Windows. Output
+  // is flushed only while some is still queued: on a pty, TCOFLUSH also throws away what the
+  // other side has not read yet, bytes that already count as sent (TIOCOUTQ says 0) and
+  // would be on the far side of a real line.
+  const int fd = device_->fd.Get();
+  int unsent = 0;
+  const int queues = ::ioctl(fd, TIOCOUTQ, &unsent) == 0 && unsent == 0 ? TCIFLUSH : TCIOFLUSH;
+  const int purgeError = ::tcflush(fd, queues) != 0 ? errno : 0;
   // Clears TIOCEXCL, then closing the descriptor releases the flock and the device.
   device_.reset();
   if (purgeError != 0) Fail(kErrPurge, purgeError);

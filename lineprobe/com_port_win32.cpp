@@ -120,7 +120,7 @@ struct TComPort::Device {
   // Signalled by the system when the running overlapped operation completes.
   UniqueHandle ioDone;
 
-  // Starts nothing; an OVERLAPPED for the next operation, its event reset.
+  // An OVERLAPPED for the next operation, with the I/O event reset.
   OVERLAPPED NewOverlapped() const {
     OVERLAPPED ov{};
     ov.hEvent = ioDone.Get();
@@ -284,9 +284,11 @@ void TComPort::WaitForEvent(TComEvents& events, const CancelSignal& stop, int ti
     const DWORD left = timeout - elapsed;
 
     if (d.waitsEndEarly) {
-      // See kQueuePollMs. Other events than arrivals have no count to ask, so for them the
+      // See kQueuePollMs. Events other than arrivals have no count to ask, so for them the
       // system's wait is still tried, with a rest in between.
-      if (!wantsRxChar) occurred |= d.WaitCommEventOnce(wanted, stopHandle, left);
+      if ((wanted & ~static_cast<DWORD>(EV_RXCHAR)) != 0) {
+        occurred |= d.WaitCommEventOnce(wanted, stopHandle, left);
+      }
       if (occurred != 0) break;
       WaitForSingleObject(stopHandle, std::min(kQueuePollMs, left));
       continue;

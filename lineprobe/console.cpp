@@ -7,7 +7,7 @@
 
 void WriteStdout(const std::string& bytes) {
   // A console that has gone away is no reason to stop probing: the run goes on to close the
-  // port in order, so a failed write is ignored like the original console's.
+  // port in order, so a failed write is ignored.
   std::fwrite(bytes.data(), 1, bytes.size(), stdout);
   std::fflush(stdout);
 }

@@ -5,9 +5,9 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "core/command_line.h"
 #include "lineprobe/console.h"

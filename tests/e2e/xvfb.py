@@ -47,7 +47,13 @@ class Xvfb:
     def find_windows(self, name):
         """Ids of the visible windows whose whole title is `name`."""
         r = self._xdotool("search", "--onlyvisible", "--name", "^" + name + "$")
-        return [w for w in r.stdout.split()]
+        return r.stdout.split()
+
+    def program_windows(self, program):
+        """Ids of every window, shown or not, that Wine made for `program` ("app.exe"): Wine
+        sets WM_CLASS to the executable's name in lower case."""
+        r = self._xdotool("search", "--class", "^" + program.lower().replace(".", r"\.") + "$")
+        return r.stdout.split()
 
     def wait_for_window(self, name, timeout=30, process=None):
         """The id of the first visible window titled `name`; None after `timeout` seconds or

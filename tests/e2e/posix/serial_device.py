@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Plays a serial device on the device side of a pty pair, for lineprobe's tests.
 
-    serial_device.py PATH record OUT      timestamps every received byte; on SIGTERM writes
-                                          OUT as JSON: [[monotonic seconds, byte], ...]
+    serial_device.py PATH record OUT      timestamps every received byte; after SIGTERM and
+                                          0.3 s of quiet writes OUT as JSON and ends:
+                                          [[monotonic seconds, byte], ...]
     serial_device.py PATH send HEX        sends the bytes once, then stays silent
     serial_device.py PATH drip HEX SECS   sends one byte of HEX every SECS seconds, cycling
     serial_device.py PATH flood           sends without a pause
@@ -36,25 +37,30 @@ def ready():
 
 
 def record(fd, out):
+    """Records until SIGTERM, then goes on until the line has been quiet for 0.3 s, so that
+    bytes still on their way through socat are not lost."""
     received = []
-
-    def finish(*_):
-        with open(out + ".tmp", "w") as f:
-            json.dump(received, f)
-        os.replace(out + ".tmp", out)
-        sys.exit(0)
-
-    signal.signal(signal.SIGTERM, finish)
+    stopping = []
+    signal.signal(signal.SIGTERM, lambda *_: stopping.append(time.monotonic()))
     ready()
+    quiet_since = None
     while True:
-        select.select([fd], [], [])
+        # A short timeout: the handler only sets a flag, which the loop looks at.
+        readable, _, _ = select.select([fd], [], [], 0.05)
         now = time.monotonic()
-        try:
-            data = os.read(fd, 4096)
-        except OSError:
-            finish()
-        # Bytes read together arrived together: they share the time of the read.
-        received.extend([now, b] for b in data)
+        if readable:
+            try:
+                data = os.read(fd, 4096)
+            except OSError:
+                break
+            # Bytes read together arrived together: they share the time of the read.
+            received.extend([now, b] for b in data)
+            quiet_since = now
+        elif stopping and now - max(stopping[0], quiet_since or 0) >= 0.3:
+            break
+    with open(out + ".tmp", "w") as f:
+        json.dump(received, f)
+    os.replace(out + ".tmp", out)
 
 
 def write_all(fd, data):
@@ -67,7 +73,8 @@ def main():
     fd = open_raw(path)
     if mode == "record":
         record(fd, rest[0])
-    elif mode == "send":
+        return
+    if mode == "send":
         ready()
         write_all(fd, bytes.fromhex(rest[0]))
     elif mode == "drip":

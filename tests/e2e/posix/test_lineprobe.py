@@ -76,15 +76,15 @@ class Listening(unittest.TestCase):
         self.exe = native_lineprobe()
 
     def test_device_that_never_pauses_is_cut_off_after_thirty_waits(self):
-        # One byte every 100 ms: each wait ends with one byte, so thirty waits echo thirty
+        # One byte every 150 ms: each wait ends with one byte, so thirty waits echo thirty
         # bytes, although the device goes on sending.
         stream = bytes(range(ord("a"), ord("z") + 1)) + b"0123"
         with PtyPair() as line:
-            line.start_device("drip", stream.hex(), "0.1")
+            line.start_device("drip", stream.hex(), "0.15")
             run = run_lineprobe([self.exe, line.port], timeout=30)
         self.assertEqual(run.stdout, stream + NOT_FOUND + line.port.encode() + b"\r\n")
-        self.assertGreater(run.elapsed, 2.8)
-        self.assertLess(run.elapsed, 5.0)
+        self.assertGreater(run.elapsed, 29 * 0.15)
+        self.assertLess(run.elapsed, 7.0)
 
     def test_flooding_device_ends_quickly_as_every_wait_returns_at_once(self):
         with PtyPair() as line:

@@ -14,6 +14,7 @@ import os
 import re
 import shutil
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -62,6 +63,54 @@ def wineboot_commands(stderr, threads):
     """The arguments of each wineboot that the given threads started (ExitWindowsEx)."""
     return [m.group(2) for m in map(_WINEBOOT.match, stderr.splitlines())
             if m and m.group(1) in threads]
+
+
+class XSession:
+    """A private X display, and a Wine session (wineserver) that starts on it and ends with it.
+    Wine keeps the display driver that the session's first program found (the prefix's
+    desktop window lives in explorer.exe), so a program shown on a new display needs a new
+    session, and later runs without a display must not inherit one that is gone."""
+
+    def __init__(self, prefix):
+        self.prefix = prefix
+        self.xvfb = Xvfb()
+
+    def __enter__(self):
+        harness.stop_wineserver(self.prefix)
+        return self.xvfb.__enter__()
+
+    def __exit__(self, *exc):
+        harness.stop_wineserver(self.prefix)
+        self.xvfb.__exit__(*exc)
+
+
+class WineProcess:
+    """A Windows program running under Wine for the length of a `with` block; killed at the
+    end if it is still running. Its stderr (Wine's debug output) goes to a file, not a pipe:
+    verbose channels would fill a pipe and stall the program while nobody reads it."""
+
+    def __init__(self, prefix, exe, *args, debug=harness.EVENT_DEBUG, display=None):
+        self.command = [harness.WINE, exe, *args]
+        self.env = harness.wine_env(prefix, debug, {"DISPLAY": display} if display else None)
+        self.process = None
+        self.stderr = ""
+
+    def __enter__(self):
+        self._log = tempfile.TemporaryFile("w+", errors="replace")
+        self.process = subprocess.Popen(self.command, env=self.env, stdout=subprocess.DEVNULL,
+                                        stderr=self._log)
+        return self
+
+    def wait(self, timeout):
+        return self.process.wait(timeout=timeout)
+
+    def __exit__(self, *exc):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+        self._log.seek(0)
+        self.stderr = self._log.read()
+        self._log.close()
 
 
 def window_creators(stderr):
@@ -152,7 +201,7 @@ class SwitchesTest(CommandLineCase):
                                  "command-line mode touched the settings file")
 
     def test_command_line_mode_creates_no_window(self):
-        with Xvfb() as x:
+        with XSession(self.prefix) as x:
             r = self.run_program("/hibernate", debug="fixme+advapi,+eventlog,+win,-all",
                                  display=x.display)
         self.assertEqual(r.returncode, 0)
@@ -162,28 +211,21 @@ class SwitchesTest(CommandLineCase):
 
     def test_minutes_overflow_shows_an_error_box_and_exits_1_without_any_action(self):
         debug = "fixme+advapi,+eventlog,+sync,+msgbox,+win,-all"
-        with Xvfb() as x:
-            p = subprocess.Popen([harness.WINE, self.exe, "/suspend", "35791395"],
-                                 env=harness.wine_env(self.prefix, debug, x.env()),
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
-                                 errors="replace")
-            try:
-                box = x.wait_for_window("Duskwatch", timeout=60, process=p)
-                self.assertIsNotNone(box, "no window titled Duskwatch appeared")
-                self.assertGreater(red_pixels(x, box), 50, "the box shows no error icon")
-                self.assertTrue(x.press(box, "Return"))
-                _, stderr = p.communicate(timeout=30)
-            finally:
-                if p.poll() is None:
-                    p.kill()
-                    p.communicate()
-        self.assertEqual(p.returncode, 1)
-        boxes = [m.groups() for m in map(_MSGBOX.match, stderr.splitlines()) if m]
+        with XSession(self.prefix) as x, WineProcess(self.prefix, self.exe, "/suspend",
+                                                      "35791395", debug=debug,
+                                                      display=x.display) as p:
+            box = x.wait_for_window("Duskwatch", timeout=60, process=p.process)
+            self.assertIsNotNone(box, "no window titled Duskwatch appeared")
+            self.assertGreater(red_pixels(x, box), 50, "the box shows no error icon")
+            self.assertTrue(x.press(box, "Return"))
+            returncode = p.wait(timeout=30)
+        self.assertEqual(returncode, 1)
+        boxes = [m.groups() for m in map(_MSGBOX.match, p.stderr.splitlines()) if m]
         self.assertEqual([text for _, text in boxes], ["Integer overflow"])
         box_thread = {thread for thread, _ in boxes}
-        self.assertTrue(box_thread <= window_creators(stderr), "the box's window is not seen")
-        self.assertEqual(harness.parse_events(stderr), [])
-        self.assertEqual(timers_set(stderr, box_thread), [])
+        self.assertTrue(box_thread <= window_creators(p.stderr), "the box's window is not seen")
+        self.assertEqual(harness.parse_events(p.stderr), [])
+        self.assertEqual(timers_set(p.stderr, box_thread), [])
 
     def test_event_message_file_names_the_executable_that_wrote_last(self):
         for name in ("first-place", "moved"):
@@ -198,15 +240,21 @@ class SwitchesTest(CommandLineCase):
                 self.assertEqual(m.groups(), ("REG_EXPAND_SZ", windows_path(exe)))
 
 
-def red_pixels(x, window):
-    """How many strongly red pixels the window shows (the error icon's disc)."""
-    shot = subprocess.run(["import", "-window", window, "txt:-"], capture_output=True, text=True,
-                          env=dict(os.environ, DISPLAY=x.display), timeout=30)
-    count = 0
-    for m in re.finditer(r"^\d+,\d+: \((\d+),(\d+),(\d+)", shot.stdout, re.M):
-        r, g, b = (int(v) for v in m.groups())
-        count += r > 180 and g < 90 and b < 90
-    return count
+def red_pixels(x, window, timeout=10):
+    """How many strongly red pixels the window shows (the error icon's disc); waits for the
+    window to be painted."""
+    deadline = time.monotonic() + timeout
+    while True:
+        shot = subprocess.run(["import", "-window", window, "-depth", "8", "txt:-"],
+                              capture_output=True, text=True, timeout=30,
+                              env=dict(os.environ, DISPLAY=x.display))
+        count = 0
+        for m in re.finditer(r"^\d+,\d+: \((\d+),(\d+),(\d+)", shot.stdout, re.M):
+            r, g, b = (int(v) for v in m.groups())
+            count += r > 180 and g < 90 and b < 90
+        if count or time.monotonic() > deadline:
+            return count
+        time.sleep(0.5)
 
 
 class TrayModeStartTest(CommandLineCase):
@@ -215,22 +263,17 @@ class TrayModeStartTest(CommandLineCase):
     def test_no_switch_in_first_place_starts_tray_mode(self):
         prefix = harness.wine_prefix("command-line")
         for args in ([], ["/terminate", "/shutdown"], ["-shutdown"], ["/shutdown:"]):
-            with self.subTest(args=args), Xvfb() as x:
-                exe = copy_program("tray")
-                p = subprocess.Popen([harness.WINE, exe, *args],
-                                     env=harness.wine_env(prefix, harness.EVENT_DEBUG, x.env()),
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                                     text=True, errors="replace")
-                try:
+            with self.subTest(args=args), XSession(prefix) as x:
+                with WineProcess(prefix, copy_program("tray"), *args,
+                                 display=x.display) as p:
                     deadline = time.monotonic() + 8
-                    while time.monotonic() < deadline and p.poll() is None:
+                    while time.monotonic() < deadline and p.process.poll() is None:
                         time.sleep(0.2)
-                    self.assertIsNone(p.poll(), "the program ended instead of staying in the tray")
-                finally:
-                    if p.poll() is None:
-                        p.kill()
-                    _, stderr = p.communicate()
-                self.assertEqual(harness.parse_events(stderr), [])
+                    self.assertIsNone(p.process.poll(),
+                                      "the program ended instead of staying in the tray")
+                    self.assertTrue(x.program_windows("Duskwatch.exe"),
+                                    "the program runs but made no window")
+                self.assertEqual(harness.parse_events(p.stderr), [])
 
 
 class ExitActionsTest(CommandLineCase):

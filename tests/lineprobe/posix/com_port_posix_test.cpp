@@ -355,6 +355,19 @@ TEST_F(ComPortPty, CloseDropsWhatIsStillQueued) {
   EXPECT_EQ(port_.InputQueueCount(), 0);
 }
 
+TEST_F(ComPortPty, CloseKeepsBytesAlreadySent) {
+  // Closing right after a write, as a cancelled run does, must not take back bytes that have
+  // left the port but are still on their way to the far side. The window is short, so try
+  // it many times.
+  const int rounds = 200;
+  for (int i = 0; i < rounds; ++i) {
+    if (!port_.Connected()) port_.OpenPort();
+    port_.WriteText("\r");
+    port_.ClosePort();
+  }
+  EXPECT_EQ(DeviceReceives(1000), std::string(rounds, '\r'));
+}
+
 TEST(ComPortClosed, OperationsOnAClosedPortFailWithTheirText) {
   TComPort port;
   CancelPipe cancel;

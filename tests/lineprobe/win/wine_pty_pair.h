@@ -32,22 +32,31 @@ class WinePtyPair {
     ASSERT_NE(GetFileAttributesA("Z:\\usr\\bin\\socat"), INVALID_FILE_ATTRIBUTES)
         << "/usr/bin/socat is missing: install socat (make deps)";
     unixDir_ = std::string(prefix) + "/dosdevices";
-    pidFile_ = unixDir_ + "/lineprobe-pty-" + std::to_string(first_) + ".pid";
+    // One pid file per start: the shell of an earlier Stop may still be about to remove its
+    // own when the next Start writes.
+    static int starts = 0;
+    pidFile_ = std::string(prefix) + "/lineprobe-pty-" + std::to_string(GetCurrentProcessId()) +
+               "-" + std::to_string(++starts) + ".pid";
     // Leftovers of an earlier run that was killed would make socat fail to link.
-    RunShell("rm -f " + Link(first_) + " " + Link(second_) + " " + pidFile_);
+    RunShell("rm -f " + Link(first_) + " " + Link(second_));
     ASSERT_TRUE(WaitForLinks(false));
+    // socat gets no part of our standard streams: were it ever left running, it would keep
+    // the test runner waiting for the end of our output.
     RunShell("/usr/bin/socat pty,raw,echo=0,link=" + Link(first_) + " pty,raw,echo=0,link=" +
-             Link(second_) + " & echo $! > " + pidFile_);
+             Link(second_) + " </dev/null >/dev/null 2>&1 & echo $! > " + pidFile_ + ".new && mv " +
+             pidFile_ + ".new " + pidFile_);
     started_ = true;
     ASSERT_TRUE(WaitForLinks(true)) << "socat did not link " << Link(first_);
+    for (int i = 0; i < 500 && !Exists(pidFile_); ++i) Sleep(10);
+    ASSERT_TRUE(Exists(pidFile_)) << "no pid file from socat's shell";
   }
 
   // Ends socat; its links go with it.
   void Stop() {
     if (!started_) return;
     started_ = false;
-    RunShell("kill $(cat " + pidFile_ + "); rm -f " + pidFile_);
-    WaitForLinks(false);
+    RunShell("kill $(cat " + pidFile_ + ") && rm -f " + pidFile_);
+    EXPECT_TRUE(WaitForLinks(false)) << "socat did not end";
   }
 
  private:
