@@ -28,7 +28,7 @@ std::string LowerCased(std::string text) {
 }
 
 void ShowError(const char* text) {
-  MessageBoxA(nullptr, text, kCaption, MB_ICONWARNING | MB_OK);
+  MessageBoxA(nullptr, text, kCaption, MB_ICONERROR | MB_OK);
 }
 
 // Calls the operation that the request names and waits for it; the result is not looked at.
@@ -63,7 +63,7 @@ void RunCommandLineAction(const CommandLineRequest& request) {
       break;
     case CommandLineAction::Lock:
       // Not DoLock: a lock from the command line leaves no event log entry.
-      DoLock();
+      if (IsWinNT()) LockWorkStation();
       break;
     case CommandLineAction::None:
       break;

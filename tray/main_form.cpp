@@ -304,7 +304,6 @@ LRESULT TShutDownForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void TShutDownForm::OnCommand(int id, int code) {
   if (code != BN_CLICKED) return;
-  const Controls& c = controls_;
   const HWND control = GetDlgItem(window_.Get(), id);
   switch (id) {
     case kIdBtnReboot:
@@ -340,7 +339,6 @@ void TShutDownForm::OnCommand(int id, int code) {
       }
       break;
     default:
-      (void)c;
       break;
   }
 }

@@ -56,7 +56,7 @@ class WineDesktop:
     channels on, is kept for harness.parse_events."""
 
     def __init__(self, test_name, exe="Duskwatch.exe", ini=None, windows_version=None,
-                 prefix_name="tray"):
+                 prefix_name=None):
         harness.require_tools(harness.WINE, "Xvfb", "xdotool", "xwininfo", "xprop", "import",
                               "convert", "wineserver")
         self.test_name = re.sub(r"\W", "_", test_name)
@@ -64,7 +64,9 @@ class WineDesktop:
         self.source = harness.dist(exe)
         self.ini = ini
         self.windows_version = windows_version
-        self.prefix_name = prefix_name
+        # A prefix per test module: CTest runs modules side by side, and each desktop run
+        # ends by stopping its prefix's wineserver.
+        self.prefix_name = prefix_name or "tray-" + test_name.split(".")[0]
         self.dir = None
         self.display = None
         self._xvfb = None
@@ -257,6 +259,8 @@ class WineDesktop:
     def double_click_icon(self):
         self.xdotool("mousemove", str(ICON_X), str(ICON_Y), "click", "--repeat", "2",
                      "--delay", "80", "1")
+        # Away from the icon, so that its tip does not cover what a screenshot looks at next.
+        self.xdotool("mousemove", "400", "300")
 
     def right_click_icon(self):
         self.xdotool("mousemove", str(ICON_X), str(ICON_Y), "click", "3")

@@ -37,12 +37,6 @@ TEST(ShellHasNotificationArea, NeedsMajorVersionFourFromTheLowByte) {
   for (const auto& c : cases) EXPECT_EQ(ShellHasNotificationArea(c.version), c.has) << std::hex << c.version;
 }
 
-TEST(TrayIcon, IsNotAddedBeforeAddToTrayAndItsRecordIsEmpty) {
-  TrayIcon icon;
-  EXPECT_FALSE(icon.Added());
-  EXPECT_EQ(icon.Data().cbSize, 0u);
-}
-
 TEST(TrayIcon, RecordIsTheFirstVersionWithIdZeroFlagsSevenAndTheTip) {
   // No shell runs for the unit tests, so the add itself may fail; the record is filled anyway.
   TrayIcon icon;

@@ -159,13 +159,14 @@ class SwitchesTest(CommandLineCase):
     def tearDownClass(cls):
         harness.stop_wineserver(cls.prefix)
 
-    def run_program(self, *args, debug="fixme+advapi,+eventlog,+sync,-all", display=None):
+    def run_program(self, *args, debug="fixme+advapi,+eventlog,+sync,+graphics,-all",
+                    display=None):
         return harness.run_wine(self.prefix, self.exe, *args, debug=debug, display=display,
                                 timeout=120)
 
     def test_each_switch_reports_the_events_of_its_action_and_exits_0(self):
         # Wine: IsPwrSuspendAllowed answers 0, IsPwrHibernateAllowed 1, SetSuspendState
-        # returns at once, LockWorkStation fails.
+        # returns at once, LockWorkStation fails (and says so on the +graphics channel).
         no_suspend = (ERROR, 101, "!!!")
         cases = [
             # arguments, events in order, wake-up timer armed
@@ -188,10 +189,13 @@ class SwitchesTest(CommandLineCase):
             (["/LOCK", "/terminate"], [], False),
         ]
         for args, events, wake_up in cases:
+            locks = args[0].lower() == "/lock"
             with self.subTest(args=args):
                 r = self.run_program(*args)
                 self.assertEqual(r.returncode, 0, r.stderr[-2000:])
                 self.assertEvents(r.stderr, events)
+                self.assertEqual(r.stderr.count(":trace:graphics:LockWorkStation "),
+                                 1 if locks else 0, "LockWorkStation calls")
                 if events:
                     armed = timers_set(r.stderr, event_threads(r.stderr))
                     # armed once, to fire once (period 0), with resume so that it wakes the machine

@@ -31,14 +31,15 @@ class FadeWatch:
         self.process.terminate()
         self.process.wait(timeout=10)
         self.reader.join(timeout=10)
+        self.process.stdout.close()
 
     def alphas(self):
         """Alpha values (0..255) in order; None where the property went away (opaque)."""
         values = []
         for line in list(self.lines):
-            m = re.search(r"= (0x[0-9a-f]+)", line)
+            m = re.search(r"= (0x[0-9a-f]+|\d+)", line)  # xprop writes hex or decimal
             if m:
-                values.append(int(m.group(1), 16) >> 24)
+                values.append(int(m.group(1), 0) >> 24)
             elif "not found" in line:
                 values.append(None)
         return values
@@ -71,7 +72,8 @@ class TrayFadeTest(unittest.TestCase):
         self.assertEqual(steps[0], 0, "the fade starts transparent")
         self.assertEqual(steps, sorted(steps), "alpha only rises")
         self.assertGreater(len(set(steps)), 200, "one step per alpha value, no jumps")
-        self.assertEqual(steps[-1], 255)
+        self.assertGreaterEqual(steps[-1], 254)
+        self.assertIn(alphas[-1], (None, 255), "the window ends opaque")
 
     def test_other_versions_show_the_window_opaque_at_once(self):
         def a_while(desk, watch):

@@ -1,0 +1,40 @@
+"""The daily schedule end to end: with "Run action at" on, the configured action runs in the
+stored minute. Hibernate is the action because Wine allows it and its SetSuspendState sleeps
+nothing; the event log witness (event 6) shows each run."""
+
+import datetime
+import time
+import unittest
+
+from desktop import WineDesktop
+
+
+def clock_text(moment):
+    """The en-US long time format of a new Wine prefix: h:mm:ss tt."""
+    return moment.strftime("%I:%M:%S %p").lstrip("0")
+
+
+class TrayScheduleTest(unittest.TestCase):
+
+    def test_stored_time_runs_the_action_in_its_minute_and_not_before(self):
+        now = datetime.datetime.now()
+        # The first whole minute at least 25 s away, so the program is up before it begins.
+        target = (now + datetime.timedelta(seconds=85)).replace(second=0, microsecond=0)
+        ini = ("[Settings]\nTimerEnable=Yes\nAction=Hibernate\nShowOnClick=No\n"
+               f"Time={clock_text(target)}\n")
+        with WineDesktop(self.id(), ini=ini) as desk:
+            desk.wait_for_icon()
+            self.assertLess(datetime.datetime.now(), target, "the program started in time")
+            self.assertEqual(desk.events(), [], "nothing before the stored minute")
+            # Nobody touched the window: the timer started from the file alone.
+            deadline = (target - datetime.datetime.now()).total_seconds() + 60
+            desk.wait_until(desk.events, deadline, interval=1, what="the scheduled hibernate")
+            ran_at = datetime.datetime.now()
+            self.assertGreaterEqual(ran_at, target)
+            self.assertLess(ran_at, target + datetime.timedelta(seconds=75))
+            self.assertEqual({e[1] for e in desk.events()}, {6})
+            self.assertEqual(desk.ini_text(), ini, "the schedule writes nothing")
+
+
+if __name__ == "__main__":
+    unittest.main()
