@@ -87,10 +87,10 @@ int Run(HINSTANCE instance) {
 }  // namespace
 
 // Replaces libstdc++'s default std::terminate handler, which writes the demangled name of
-// the escaping exception to stderr. A GUI program has no stderr, and the demangler and
-// printf machinery it drags in are about a third of the program (some 70 KB); an error
-// that reaches std::terminate simply aborts. Defined here, in an object linked directly,
-// so that the linker never takes the library's own definition.
+// the escaping exception to stderr. A GUI program has no stderr, and the demangler that the
+// handler drags into a static link weighs some 50 KB; an error that reaches std::terminate
+// simply aborts. Defined here, in an object linked directly, so that the linker never takes
+// the library's own definition.
 namespace __gnu_cxx {
 void __verbose_terminate_handler() { std::abort(); }
 }  // namespace __gnu_cxx
