@@ -32,10 +32,10 @@ class TComPort final : public SerialPort {
   TComPort(const TComPort&) = delete;
   TComPort& operator=(const TComPort&) = delete;
 
-  void SetPort(const std::string& name) override;
+  void SetPort(const std::string& name) override { port_ = name; }
   const std::string& Port() const override { return port_; }
   // True while the port is open.
-  bool Connected() const;
+  bool Connected() const { return device_ != nullptr; }
 
   void OpenPort() override;
   void WriteText(const std::string& text) override;

@@ -196,10 +196,6 @@ TComPort::~TComPort() {
   }
 }
 
-void TComPort::SetPort(const std::string& name) { port_ = name; }
-
-bool TComPort::Connected() const { return device_ != nullptr; }
-
 void TComPort::OpenPort() {
   if (device_) return;
   auto device = std::make_unique<Device>();

@@ -2,7 +2,6 @@
 // console control events, and a standard output that needs no binary mode.
 #include <signal.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
@@ -32,8 +31,9 @@ CancelSignal& InstallCancelHandler() {
   try {
     gCancel = new CancelPipe();
   } catch (const std::system_error& e) {
-    // Without the signal nothing can be waited on; there is no port yet to report about.
-    std::fprintf(stderr, "lineprobe: %s\n", e.what());
+    // Without the signal nothing can be waited on, so the run ends here, told on standard
+    // output like every other error.
+    WriteStdout("Error: " + ComErrorMessage("pipe2 function failed", e.code().value()) + "\r\n");
     std::exit(0);
   }
 

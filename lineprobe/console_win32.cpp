@@ -5,32 +5,13 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <utility>
 
 #include "core/command_line.h"
+#include "lineprobe/cancel_event_win32.h"
 #include "lineprobe/console.h"
-#include "lineprobe/unique_handle_win32.h"
 
 namespace {
-
-// The cancel signal: a manual-reset event that nothing resets, so that once set every later
-// wait that includes it returns at once.
-class CancelEventSignal final : public CancelSignal {
- public:
-  explicit CancelEventSignal(UniqueHandle event) : event_(std::move(event)) {}
-
-  // SetEvent is safe from any thread, the console control thread included.
-  void Set() override { SetEvent(event_.Get()); }
-  bool IsSet() const override { return WaitForSingleObject(event_.Get(), 0) == WAIT_OBJECT_0; }
-  NativeWaitHandle WaitHandle() const override {
-    return reinterpret_cast<NativeWaitHandle>(event_.Get());
-  }
-
- private:
-  UniqueHandle event_;
-};
 
 // Created once and never destroyed: the control handler stays registered until the process
 // ends and may run on its own thread at any moment up to then (even during exit), so the
@@ -56,14 +37,14 @@ std::vector<std::string> ProgramArguments(int /*argc*/, char** /*argv*/) {
 }
 
 CancelSignal& InstallCancelHandler() {
-  UniqueHandle event(CreateEventA(nullptr, TRUE, FALSE, nullptr));
-  if (!event) {
-    // Without the event nothing can be waited on; there is no port yet to report about.
-    std::fprintf(stderr, "lineprobe: CreateEventA failed (win error code: %d)\n",
-                 static_cast<int>(GetLastError()));
+  CancelEvent = new CancelEventSignal();
+  if (!CancelEvent->Valid()) {
+    // Without the event nothing can be waited on, so the run ends here, told on standard
+    // output like every other error.
+    const int error = static_cast<int>(GetLastError());
+    WriteStdout("Error: " + ComErrorMessage("CreateEvent function failed", error) + "\r\n");
     std::exit(0);
   }
-  CancelEvent = new CancelEventSignal(std::move(event));
   SetConsoleCtrlHandler(ConsoleCtrlHandler, TRUE);
   return *CancelEvent;
 }

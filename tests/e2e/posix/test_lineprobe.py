@@ -4,6 +4,7 @@ bytes and the timing of what goes on the wire."""
 
 import json
 import os
+import resource
 import signal
 import subprocess
 import sys
@@ -251,6 +252,19 @@ class OpenErrors(unittest.TestCase):
                 f.write("OK")
             run = run_lineprobe([self.exe, path])
         self.assertEqual(run.stdout, b"Error: Unable to open com port (win error code: 25)\r\n")
+
+
+class StartErrors(unittest.TestCase):
+    def test_no_descriptors_left_for_the_cancel_signal(self):
+        # Room for the standard streams and one more: the cancel signal's pipe needs two.
+        def few_descriptors():
+            resource.setrlimit(resource.RLIMIT_NOFILE, (4, 4))
+
+        proc = subprocess.run([native_lineprobe(), "/dev/lineprobe-none"], capture_output=True,
+                              stdin=subprocess.DEVNULL, preexec_fn=few_descriptors, timeout=10)
+        self.assertEqual(proc.returncode, 0)
+        self.assertEqual(proc.stdout, b"Error: pipe2 function failed (win error code: 24)\r\n")
+        self.assertEqual(proc.stderr, b"")
 
 
 if __name__ == "__main__":

@@ -9,25 +9,11 @@
 #include <string>
 #include <thread>
 
+#include "lineprobe/cancel_event_win32.h"
 #include "lineprobe/com_port.h"
-#include "lineprobe/unique_handle_win32.h"
 #include "lineprobe/win/wine_pty_pair.h"
 
 namespace {
-
-// A stop handle as lineprobe's: a manual-reset event nothing resets.
-class StopEvent final : public CancelSignal {
- public:
-  StopEvent() : event_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
-  void Set() override { SetEvent(event_.Get()); }
-  bool IsSet() const override { return WaitForSingleObject(event_.Get(), 0) == WAIT_OBJECT_0; }
-  NativeWaitHandle WaitHandle() const override {
-    return reinterpret_cast<NativeWaitHandle>(event_.Get());
-  }
-
- private:
-  UniqueHandle event_;
-};
 
 using Clock = std::chrono::steady_clock;
 
@@ -72,7 +58,7 @@ class ComPortPtyTest : public ::testing::Test {
   WinePtyPair pair_;
   TComPort probe_;
   TComPort device_;
-  StopEvent stop_;
+  CancelEventSignal stop_;
 };
 
 TEST_F(ComPortPtyTest, SilentDeviceWaitsTheWholeTimeWithoutSpinning) {
