@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "lineprobe/com_port.h"
@@ -38,9 +39,14 @@ constexpr EventBit kEventBits[] = {
     {evRx80Full, EV_RX80FULL},
 };
 
-// Milliseconds since `start`, by GetTickCount, whose unsigned difference stays right across
-// its 49.7-day wrap.
-DWORD MsSince(DWORD start) { return GetTickCount() - start; }
+// Whole milliseconds since `start`, rounded down so that a wait never ends early.
+// GetTickCount would not do: it advances in steps of 10 to 16 ms, so a difference of its
+// values can run a full step ahead of the time that really passed.
+DWORD MsSince(std::chrono::steady_clock::time_point start) {
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+  return static_cast<DWORD>(elapsed.count());
+}
 
 }  // namespace
 
@@ -259,7 +265,7 @@ void TComPort::WaitForEvent(TComEvents& events, const CancelSignal& stop, int ti
   const HANDLE stopHandle = reinterpret_cast<HANDLE>(stop.WaitHandle());
   const DWORD wanted = ComEventMask(events);
   const bool wantsRxChar = (wanted & EV_RXCHAR) != 0;
-  const DWORD start = GetTickCount();
+  const auto start = std::chrono::steady_clock::now();
   const DWORD timeout = static_cast<DWORD>(std::max(timeoutMs, 0));
 
   if (!SetCommMask(h, wanted)) RaiseLastComError(kErrWait);
