@@ -56,13 +56,6 @@ class ScopedFlag {
   bool& flag_;
 };
 
-int ScreenDpi() {
-  HDC screen = GetDC(nullptr);
-  const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-  if (screen) ReleaseDC(nullptr, screen);
-  return dpi > 0 ? dpi : 96;
-}
-
 UniqueFont MakeFont(int dpi, int weight) {
   LOGFONTA font{};
   font.lfHeight = -ScaleForDpi(11, dpi);  // 8 point at 96 DPI
@@ -320,11 +313,7 @@ void TShutDownForm::OnCommand(int id, int code) {
       break;
     case kIdRgOptionsShow:
     case kIdRgOptionsAction:
-      // A click on the option already chosen changes nothing.
-      if (IsChecked(control) && control != selectedOption_) {
-        selectedOption_ = control;
-        rgOptionsClick();
-      }
+      if (SelectionMoved(control, selectedOption_)) rgOptionsClick();
       break;
     case kIdRbLogoff:
     case kIdRbPoweroff:
@@ -333,10 +322,7 @@ void TShutDownForm::OnCommand(int id, int code) {
     case kIdRbSuspend:
     case kIdRbHibernate:
     case kIdRbLock:
-      if (IsChecked(control) && control != selectedAction_) {
-        selectedAction_ = control;
-        rbLogoffClick();
-      }
+      if (SelectionMoved(control, selectedAction_)) rbLogoffClick();
       break;
     default:
       break;
@@ -413,16 +399,12 @@ void TShutDownForm::AppRestore() {
 }
 
 void TShutDownForm::btnHideClick() {
-  SaveSettings(SelectedActionName(), IsChecked(controls_.cbTimerEnabled), OptionsIndex(),
-               PickerTime());
+  SaveShownSettings();
   LoadSettings(fields_);
   application_.Minimize();
 }
 
-void TShutDownForm::rbLogoffClick() {
-  SaveSettings(SelectedActionName(), IsChecked(controls_.cbTimerEnabled), OptionsIndex(),
-               PickerTime());
-}
+void TShutDownForm::rbLogoffClick() { SaveShownSettings(); }
 
 void TShutDownForm::btnRebootClick() {
   LoadSettings(fields_);
@@ -562,6 +544,18 @@ void TShutDownForm::SetActionTimer(bool on) {
     KillTimer(window_.Get(), kActionTimerId);
   }
   actionTimerOn_ = on;
+}
+
+void TShutDownForm::SaveShownSettings() {
+  SaveSettings(SelectedActionName(), IsChecked(controls_.cbTimerEnabled), OptionsIndex(),
+               PickerTime());
+}
+
+bool TShutDownForm::SelectionMoved(HWND button, HWND& selected) {
+  // A click on the button already selected changes nothing.
+  if (!IsChecked(button) || button == selected) return false;
+  selected = button;
+  return true;
 }
 
 const char* TShutDownForm::SelectedActionName() const {

@@ -75,6 +75,11 @@ class TShutDownForm {
   void HideApplicationWindow();
   void SetAlpha(BYTE alpha);
   void SetActionTimer(bool on);
+  // SaveSettings with the four choices the controls show.
+  void SaveShownSettings();
+  // Whether a click on a radio button of a group moved the group's selection to it; when it
+  // did, `selected` (the button the user last saw selected) follows.
+  bool SelectionMoved(HWND button, HWND& selected);
   const char* SelectedActionName() const;
   int OptionsIndex() const;
   double PickerTime() const;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "resources/resource_ids.h"
+#include "tray/window_placement.h"
 
 namespace {
 
@@ -52,15 +53,19 @@ UniqueBitmap MakeLayer(HDC screen, const std::vector<uint32_t>& source,
 
 uint32_t MaskLayerPixel(uint32_t rgb, bool) { return GlyphMaskPixel(rgb); }
 
-int ScreenDpi() {
-  HDC screen = GetDC(nullptr);
-  const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-  if (screen) ReleaseDC(nullptr, screen);
-  return dpi > 0 ? dpi : 96;
-}
-
 void AppendText(HMENU menu, TrayMenuItem item, const char* caption) {
   AppendMenuA(menu, MF_STRING, Id(item), caption);
+}
+
+// The item's picture is drawn by the owner window (WM_MEASUREITEM, WM_DRAWITEM); `glyph` is
+// the index of its glyph, or kNoGlyph for an empty picture.
+void SetOwnerDrawnPicture(HMENU menu, TrayMenuItem item, ULONG_PTR glyph) {
+  MENUITEMINFOA info{};
+  info.cbSize = sizeof(info);
+  info.fMask = MIIM_BITMAP | MIIM_DATA;
+  info.hbmpItem = HBMMENU_CALLBACK;
+  info.dwItemData = glyph;
+  SetMenuItemInfoA(menu, Id(item), FALSE, &info);
 }
 
 }  // namespace
@@ -95,7 +100,7 @@ uint32_t GlyphColourPixel(uint32_t rgb, bool greyed) {
 }
 
 TrayMenu::TrayMenu(HINSTANCE instance) : menu_(CreatePopupMenu()) {
-  glyphSize_ = MulDiv(kGlyphSize, ScreenDpi(), 96);
+  glyphSize_ = ScaleForDpi(kGlyphSize, ScreenDpi());
   HMENU menu = menu_.Get();
   for (size_t i = 0; i < kTrayActionItemCount; ++i) {
     AppendText(menu, kActionItems[i].item, kActionItems[i].name);
@@ -103,12 +108,7 @@ TrayMenu::TrayMenu(HINSTANCE instance) : menu_(CreatePopupMenu()) {
     if (glyphs_[i].colour) {
       // Drawn by the owner window (HBMMENU_CALLBACK): a menu bitmap of its own would be
       // drawn opaque by some systems and without the greyed look by others.
-      MENUITEMINFOA info{};
-      info.cbSize = sizeof(info);
-      info.fMask = MIIM_BITMAP | MIIM_DATA;
-      info.hbmpItem = HBMMENU_CALLBACK;
-      info.dwItemData = i;
-      SetMenuItemInfoA(menu, Id(kActionItems[i].item), FALSE, &info);
+      SetOwnerDrawnPicture(menu, kActionItems[i].item, i);
     }
   }
   AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);  // N1
@@ -122,12 +122,7 @@ TrayMenu::TrayMenu(HINSTANCE instance) : menu_(CreatePopupMenu()) {
     // long caption without a picture would be cut.
     for (TrayMenuItem item : {TrayMenuItem::miForceterminate, TrayMenuItem::miShow,
                               TrayMenuItem::miExit}) {
-      MENUITEMINFOA info{};
-      info.cbSize = sizeof(info);
-      info.fMask = MIIM_BITMAP | MIIM_DATA;
-      info.hbmpItem = HBMMENU_CALLBACK;
-      info.dwItemData = kNoGlyph;
-      SetMenuItemInfoA(menu, Id(item), FALSE, &info);
+      SetOwnerDrawnPicture(menu, item, kNoGlyph);
     }
   }
 }

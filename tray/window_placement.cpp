@@ -1,10 +1,19 @@
 #include "tray/window_placement.h"
 
+#include <windows.h>
+
 #include <cstdint>
 
 ScreenPoint BottomRightPlacement(int screenWidth, int screenHeight, int windowWidth,
                                  int windowHeight, int bottomGap) {
   return {screenWidth - windowWidth - kPlacementRightGap, screenHeight - windowHeight - bottomGap};
+}
+
+int ScreenDpi() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+  if (screen) ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : 96;
 }
 
 int ScaleForDpi(int length, int dpi) {

@@ -14,6 +14,9 @@ struct ScreenPoint {
 ScreenPoint BottomRightPlacement(int screenWidth, int screenHeight, int windowWidth,
                                  int windowHeight, int bottomGap);
 
+// Pixels per inch of the screen (LOGPIXELSY); 96 when the system cannot tell.
+int ScreenDpi();
+
 // A length designed at 96 DPI, for a display of `dpi` pixels per inch (rounded like MulDiv).
 int ScaleForDpi(int length, int dpi);
 

@@ -14,6 +14,7 @@ import tempfile
 import time
 
 import harness
+from xvfb import Xvfb
 
 SCREEN_W, SCREEN_H = 1024, 768
 TASKBAR_TOP = 748
@@ -106,22 +107,11 @@ class WineDesktop:
             if self._stderr:
                 self._stderr.close()
             if self._xvfb:
-                self._xvfb.terminate()
-                self._xvfb.wait(timeout=10)
+                self._xvfb.__exit__(None, None, None)
 
     def _start_xvfb(self):
-        read_fd, write_fd = os.pipe()
-        # -displayfd: the server picks a free display number, so parallel tests never clash.
-        self._xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24",
-             "-nolisten", "tcp"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
-        os.close(write_fd)
-        with os.fdopen(read_fd) as pipe:
-            number = pipe.readline().strip()
-        if not number:
-            raise AssertionError("Xvfb did not start")
-        self.display = ":" + number
+        self._xvfb = Xvfb(f"{SCREEN_W}x{SCREEN_H}x24").__enter__()
+        self.display = self._xvfb.display
         self.xenv = dict(os.environ, DISPLAY=self.display)
 
     # ---- files and witnesses --------------------------------------------------------------
