@@ -2,11 +2,13 @@
 
 #include <cstring>
 
-std::string TrayTipFromHint(const std::string& hint) {
-  std::string tip = hint.substr(0, hint.find('|'));
-  if (tip.size() > 63) tip.resize(63);
-  return tip;
-}
+namespace {
+
+constexpr char kTrayTip[] = "Duskwatch";
+// The first version of the record holds 64 characters with the terminating NUL.
+static_assert(sizeof kTrayTip <= 64, "the tip fits the first version of the record");
+
+}  // namespace
 
 bool ShellHasNotificationArea(DWORD getVersionResult) {
   return (getVersionResult & 0xFF) > 3;
@@ -22,13 +24,11 @@ void TrayIcon::UpdateNotifyData(HWND window, HICON icon) {
   data_.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   data_.uCallbackMessage = WM_TRAYNOTIFY;
   data_.hIcon = icon;
-  const std::string tip = TrayTipFromHint(trayHint_);
-  std::memcpy(data_.szTip, tip.c_str(), tip.size() + 1);
+  std::memcpy(data_.szTip, kTrayTip, sizeof kTrayTip);
 }
 
 void TrayIcon::AddToTray(HWND window, HICON icon) {
   if (!ShellHasNotificationArea(GetVersion())) return;
-  trayHint_ = "Duskwatch";
   UpdateNotifyData(window, icon);
   wanted_ = true;
   added_ = Shell_NotifyIconA(NIM_ADD, &data_) != FALSE;

@@ -6,8 +6,6 @@
 
 #include <shellapi.h>
 
-#include <string>
-
 // The icon's callback message. WParam: the icon id (0); LParam: the mouse message.
 constexpr UINT WM_TRAYNOTIFY = WM_USER + 119;
 
@@ -17,10 +15,6 @@ static_assert(NOTIFYICONDATAA_V1_SIZE == 104, "first-version NOTIFYICONDATAA is 
 #else
 static_assert(NOTIFYICONDATAA_V1_SIZE == 88, "first-version NOTIFYICONDATAA is 88 bytes in Win32");
 #endif
-
-// The tip the shell shows for a hint: the part before the first '|' (all of it when there is
-// none), cut to 63 characters so that it fits the record's 64-byte field with its NUL.
-std::string TrayTipFromHint(const std::string& hint);
 
 // Whether a shell of this version has a notification area: GetVersion's low byte (the major
 // version) is 4 or more.
@@ -35,7 +29,7 @@ class TrayIcon {
   ~TrayIcon();
 
   // Adds the icon for `window` (id 0, callback WM_TRAYNOTIFY, tip "Duskwatch"), only where the
-  // shell has a notification area. Added() tells whether the shell took it.
+  // shell has a notification area.
   void AddToTray(HWND window, HICON icon);
   // Adds the icon once more after the shell restarted its taskbar, which forgets every icon.
   // Does nothing when the icon was never meant to be shown or has been removed.
@@ -43,7 +37,6 @@ class TrayIcon {
   // Deletes the icon when it was added; call while the window still exists.
   void RemoveFromTray();
 
-  bool Added() const { return added_; }
   const NOTIFYICONDATAA& Data() const { return data_; }
 
   // The message the shell broadcasts to top-level windows when its taskbar has been created.
@@ -53,7 +46,6 @@ class TrayIcon {
   void UpdateNotifyData(HWND window, HICON icon);
 
   NOTIFYICONDATAA data_{};
-  std::string trayHint_;
   bool added_ = false;
   bool wanted_ = false;
 };
