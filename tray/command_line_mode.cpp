@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "core/command_line.h"
+
 namespace {
 
 // Switches are matched after the system's ANSI lower-casing for the user's locale, the same

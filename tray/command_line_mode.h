@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/command_line.h"
+#include "core/duskwatch_switches.h"
 #include "core/power_action.h"
 
 // The decision taken from a whole command line (as GetCommandLineA gives it): arguments 1
