@@ -24,6 +24,9 @@ ICON_BOX = (1004, 750, 1022, 766)  # where that icon is drawn
 BUTTON_STRIP = (60, 752, 960, 764)
 
 
+_MSGBOX = re.compile(r'^\w+:trace:msgbox:MSGBOX_OnInit L"(.*)"$')
+
+
 def _run(args, env, timeout=30):
     return subprocess.run(args, env=env, capture_output=True, text=True, errors="replace",
                           timeout=timeout)
@@ -54,7 +57,7 @@ class WineDesktop:
 
     The program is copied into a fresh directory, so its settings file beside it is the test's
     own. `ini` (text) is written there first when given. Wine's stderr, with the event-log
-    channels on, is kept for harness.parse_events."""
+    and message-box channels on, is kept for harness.parse_events and box_texts."""
 
     def __init__(self, test_name, exe="Duskwatch.exe", ini=None, windows_version=None,
                  prefix_name=None):
@@ -88,7 +91,8 @@ class WineDesktop:
         harness.stop_wineserver(self.prefix)
         harness.set_windows_version(self.prefix, self.exe_name, self.windows_version or "win7")
         self._start_xvfb()
-        self.env = harness.wine_env(self.prefix, harness.EVENT_DEBUG, {"DISPLAY": self.display})
+        self.env = harness.wine_env(self.prefix, "+msgbox," + harness.EVENT_DEBUG,
+                                    {"DISPLAY": self.display})
         self._stderr = open(os.path.join(self.dir, "wine-stderr.txt"), "w")
         self._explorer = subprocess.Popen(
             [harness.WINE, "explorer", f"/desktop=dw{os.getpid()},{SCREEN_W}x{SCREEN_H}", self.exe],
@@ -148,6 +152,12 @@ class WineDesktop:
         self._stderr.flush()
         with open(self._stderr.name, errors="replace") as f:
             return harness.parse_events(f.read())
+
+    def box_texts(self):
+        """The text of every message box the program has shown so far, in order."""
+        self._stderr.flush()
+        with open(self._stderr.name, errors="replace") as f:
+            return [m.group(1) for m in map(_MSGBOX.match, f.read().splitlines()) if m]
 
     def program_running(self):
         r = subprocess.run(["pgrep", "-f", re.escape(self.exe)], capture_output=True, text=True)
