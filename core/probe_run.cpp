@@ -22,11 +22,12 @@ void SendText(SerialPort& port, const std::string& text, const ProbePause& pause
 
 // Echoes what the device sends until a wait ends without a character or kMaxListenWaits
 // waits have been made. Returns everything read.
-std::string Listen(SerialPort& port, const CancelSignal& cancel, const ProbeOutput& output) {
+std::string Listen(SerialPort& port, const CancelSignal& cancel, const ProbeOutput& output,
+                   int waitMs) {
   std::string reply;
   for (int cycle = 0; cycle < kMaxListenWaits; ++cycle) {
     TComEvents events{evRxChar};
-    port.WaitForEvent(events, cancel, kListenWaitMs);
+    port.WaitForEvent(events, cancel, waitMs);
     if (events.Contains(evRxChar)) {
       std::string chunk;
       port.ReadText(chunk, port.InputQueueCount());
@@ -40,8 +41,13 @@ std::string Listen(SerialPort& port, const CancelSignal& cancel, const ProbeOutp
 
 }  // namespace
 
-bool ReplyFound(const std::string& reply) {
-  return reply.find("***") != std::string::npos || reply.find("OK") != std::string::npos;
+bool ReplyFound(const std::string& reply) { return ReplyFound(reply, ListenSettings{}.answers); }
+
+bool ReplyFound(const std::string& reply, const std::vector<std::string>& answers) {
+  for (const std::string& answer : answers) {
+    if (reply.find(answer) != std::string::npos) return true;
+  }
+  return false;
 }
 
 std::string ProbePortName(const std::vector<std::string>& args) {
@@ -50,13 +56,24 @@ std::string ProbePortName(const std::vector<std::string>& args) {
 
 int RunProbe(const std::vector<std::string>& args, SerialPort& port, const CancelSignal& cancel,
              const ProbeOutput& output, const ProbePause& pause) {
+  ProbeLine(args, ListenSettings{}, port, cancel, output, pause);
+  return 0;
+}
+
+ProbeOutcome ProbeLine(const std::vector<std::string>& args, const ListenSettings& listen,
+                       SerialPort& port, const CancelSignal& cancel, const ProbeOutput& output,
+                       const ProbePause& pause) {
+  ProbeOutcome outcome = ProbeOutcome::Found;
   try {
     try {
       port.SetPort(ProbePortName(args));
       port.OpenPort();
       if (args.size() >= 2) SendText(port, args[1], pause);
-      const std::string reply = Listen(port, cancel, output);
-      if (!ReplyFound(reply)) output(kNotFound + port.Port() + kCrLf);
+      const std::string reply = Listen(port, cancel, output, listen.waitMs);
+      if (!ReplyFound(reply, listen.answers)) {
+        outcome = cancel.IsSet() ? ProbeOutcome::Cancelled : ProbeOutcome::NotFound;
+        output(kNotFound + port.Port() + kCrLf);
+      }
     } catch (...) {
       // The port is closed before the error is told; a second failure while closing would
       // only hide the first, which is the one that ended the run.
@@ -69,6 +86,22 @@ int RunProbe(const std::vector<std::string>& args, SerialPort& port, const Cance
     port.ClosePort();
   } catch (const std::exception& e) {
     output(kErrorPrefix + std::string(e.what()) + kCrLf);
+    return ProbeOutcome::Failed;
   }
-  return 0;
+  return outcome;
+}
+
+int ProbeExitCode(ProbeOutcome outcome, bool verdictExitCode) {
+  if (!verdictExitCode) return 0;
+  switch (outcome) {
+    case ProbeOutcome::Found:
+      return 0;
+    case ProbeOutcome::NotFound:
+      return 1;
+    case ProbeOutcome::Failed:
+      return 2;
+    case ProbeOutcome::Cancelled:
+      return 130;
+  }
+  return 2;
 }
