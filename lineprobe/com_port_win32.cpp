@@ -230,6 +230,18 @@ void TComPort::OpenPort() {
   if (!SetupComm(h, kInputQueueSize, kOutputQueueSize)) RaiseLastComError(kErrSetupComm);
   DCB dcb = ProbeDcb(line_);
   if (!SetCommState(h, &dcb)) RaiseLastComError(kErrSetCommState);
+  if (line_ != kDefaultLine) {
+    // A driver may take part of a line and replace the rest without failing (Wine on a
+    // pseudo-terminal does: the pty keeps 8 data bits and no parity); what it reports back
+    // tells.
+    DCB now{};
+    now.DCBlength = sizeof now;
+    if (!GetCommState(h, &now)) RaiseLastComError(kErrSetCommState);
+    if (now.BaudRate != dcb.BaudRate || now.ByteSize != dcb.ByteSize ||
+        now.Parity != dcb.Parity || now.StopBits != dcb.StopBits) {
+      RaiseComError(kErrSetCommState, ERROR_INVALID_PARAMETER);
+    }
+  }
   COMMTIMEOUTS timeouts = ProbeTimeouts();
   if (!SetCommTimeouts(h, &timeouts)) RaiseLastComError(kErrSetCommTimeouts);
 
