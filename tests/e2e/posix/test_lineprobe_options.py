@@ -295,7 +295,7 @@ class Information(unittest.TestCase):
         self.exe = native_lineprobe()
 
     def test_version_is_the_projects(self):
-        run = subprocess.run([self.exe, "--version", "--exit-code", "/dev/ttyS0"],
+        run = subprocess.run([self.exe, "--version", "--exit-code", "/dev/lineprobe-none"],
                              capture_output=True, timeout=10)
         self.assertEqual(run.stdout, f"lineprobe {project_version()}\r\n".encode())
         self.assertEqual(run.returncode, 0)
