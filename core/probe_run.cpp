@@ -10,22 +10,23 @@ constexpr const char kErrorPrefix[] = "Error: ";
 
 // Types `text` to the device: CR, each byte of the text, CR; one write per byte, and a pause
 // after each write except the last so a slow device can take every character in turn.
-void SendText(SerialPort& port, const std::string& text, const ProbePause& pause) {
-  port.WriteText("\r");
-  pause(kSendPauseMs);
-  for (char byte : text) {
-    port.WriteText(std::string(1, byte));
-    pause(kSendPauseMs);
+// Stops before the next write once the console asks for it.
+void SendText(SerialPort& port, const std::string& text, const CancelSignal& cancel,
+              const ProbePause& pause) {
+  const std::string typed = "\r" + text + "\r";
+  for (size_t i = 0; i < typed.size(); ++i) {
+    if (cancel.SendingStopped() || cancel.EndRequested()) return;
+    port.WriteText(std::string(1, typed[i]));
+    if (i + 1 < typed.size()) pause(kSendPauseMs);
   }
-  port.WriteText("\r");
 }
 
-// Echoes what the device sends until a wait ends without a character or kMaxListenWaits
-// waits have been made. Returns everything read.
+// Echoes what the device sends until a wait of `waitMs` ends without a character,
+// kMaxListenWaits waits have been made or the run is to end. Returns everything read.
 std::string Listen(SerialPort& port, const CancelSignal& cancel, const ProbeOutput& output,
                    int waitMs) {
   std::string reply;
-  for (int cycle = 0; cycle < kMaxListenWaits; ++cycle) {
+  for (int cycle = 0; cycle < kMaxListenWaits && !cancel.EndRequested(); ++cycle) {
     TComEvents events{evRxChar};
     port.WaitForEvent(events, cancel, waitMs);
     if (events.Contains(evRxChar)) {
@@ -67,12 +68,14 @@ ProbeOutcome ProbeLine(const std::vector<std::string>& args, const ListenSetting
   try {
     try {
       port.SetPort(ProbePortName(args));
+      if (cancel.EndRequested()) return ProbeOutcome::Cancelled;
       port.OpenPort();
-      if (args.size() >= 2) SendText(port, args[1], pause);
+      if (args.size() >= 2) SendText(port, args[1], cancel, pause);
       const std::string reply = Listen(port, cancel, output, listen.waitMs);
       if (!ReplyFound(reply, listen.answers)) {
+        // Cut short by the console (Ctrl+C, or a run told to end) before an answer came.
         outcome = cancel.IsSet() ? ProbeOutcome::Cancelled : ProbeOutcome::NotFound;
-        output(kNotFound + port.Port() + kCrLf);
+        if (!cancel.EndRequested()) output(kNotFound + port.Port() + kCrLf);
       }
     } catch (...) {
       // The port is closed before the error is told; a second failure while closing would

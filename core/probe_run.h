@@ -32,7 +32,8 @@ struct ListenSettings {
 enum class ProbeOutcome {
   Found,      // the reply held an answer
   NotFound,   // listening ended without one; the verdict line was written
-  Cancelled,  // as NotFound, but the cancel signal had cut listening short
+  Cancelled,  // no answer, and the console cut the run short: after Ctrl+C the verdict line
+              // was written as for NotFound; a run told to end (EndRequested) writes none
   Failed,     // an error ended the run; the "Error: " line was written
 };
 
@@ -53,12 +54,15 @@ std::string ProbePortName(const std::vector<std::string>& args);
 // port. Any error ends the steps: the port is closed first, then "Error: <message>\r\n" is
 // written. An error while closing after a normal run comes after the echo and the verdict.
 // When closing also fails after an earlier error, the earlier error is the one written.
+// `cancel` also tells when to stop typing (SendingStopped: listening and the verdict follow)
+// and when to end the run (EndRequested: no further step, no verdict, the port closed; an
+// error while closing is still written).
 // Returns the exit code, 0 in every case.
 int RunProbe(const std::vector<std::string>& args, SerialPort& port, const CancelSignal& cancel,
              const ProbeOutput& output, const ProbePause& pause);
 
 // RunProbe with the waits and answers of `listen`; returns how the run ended. The console
-// text is the same as RunProbe's for the same reply.
+// text and the steps are the same as RunProbe's for the same reply.
 ProbeOutcome ProbeLine(const std::vector<std::string>& args, const ListenSettings& listen,
                        SerialPort& port, const CancelSignal& cancel, const ProbeOutput& output,
                        const ProbePause& pause);

@@ -152,10 +152,13 @@ struct TComPort::Device {
     return GetOverlappedResult(file.Get(), &ov, &transferred, TRUE);
   }
 
-  int QueuedBytes() const {
+  // The bytes in the receive queue. A failure is told with `failedStep`: the count the
+  // character-arrival wait takes is part of that wait, so a driver that gives up during the
+  // wait (the device removed) is told as a failed wait.
+  int QueuedBytes(const char* failedStep = kErrQueueCount) const {
     DWORD errors = 0;
     COMSTAT stat{};
-    if (!ClearCommError(file.Get(), &errors, &stat)) RaiseLastComError(kErrQueueCount);
+    if (!ClearCommError(file.Get(), &errors, &stat)) RaiseLastComError(failedStep);
     return static_cast<int>(stat.cbInQue);
   }
 
@@ -298,7 +301,7 @@ void TComPort::WaitForEvent(TComEvents& events, const CancelSignal& stop, int ti
     // and the clock, so that a character that is already here wins over both: bytes queued
     // before the wait would not raise EV_RXCHAR again on Windows, and Wine's early-ending
     // waits do not always report them.
-    if (wantsRxChar && d.QueuedBytes() > 0) {
+    if (wantsRxChar && d.QueuedBytes(kErrWait) > 0) {
       occurred |= EV_RXCHAR;
       break;
     }

@@ -138,12 +138,13 @@ class Run:
         raise AssertionError(f"{text!r} never came; output {self.stdout!r}")
 
 
-def run_lineprobe(command, timeout=120, on_start=None, env=None):
+def run_lineprobe(command, timeout=120, on_start=None, env=None, preexec_fn=None):
     """Runs `command` (a list) to its end, collecting stdout as it arrives.
-    on_start(proc, start) is called once the process has started."""
+    on_start(proc, start) is called once the process has started; preexec_fn runs in the
+    child before the program starts."""
     start = time.monotonic()
     proc = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            stdin=subprocess.DEVNULL, env=env)
+                            stdin=subprocess.DEVNULL, env=env, preexec_fn=preexec_fn)
     if on_start:
         on_start(proc, start)
     chunks = []
@@ -186,20 +187,49 @@ def run_lineprobe(command, timeout=120, on_start=None, env=None):
     return Run(start, chunks, rc, end, stderr)
 
 
-def signal_later(sig, delay):
-    """An on_start for run_lineprobe that sends `sig` `delay` seconds after the start, from a
-    timer thread; the time it was sent is left in the returned dict under "sent"."""
+def signal_later(sig, *delays):
+    """An on_start for run_lineprobe that sends `sig` at each of `delays` seconds after the
+    start, from a timer thread; the time the last one was sent is left in the returned dict
+    under "sent"."""
     import threading
     info = {}
 
     def on_start(proc, start):
         def fire():
-            info["sent"] = time.monotonic()
-            proc.send_signal(sig)
-        timer = threading.Timer(delay, fire)
-        timer.daemon = True
+            for delay in delays:
+                time.sleep(max(0.0, start + delay - time.monotonic()))
+                info["sent"] = time.monotonic()
+                proc.send_signal(sig)
+        timer = threading.Thread(target=fire, daemon=True)
         timer.start()
         info["timer"] = timer
 
     info["on_start"] = on_start
     return info
+
+
+def port_holder_state(path):
+    """Why `path` is not free for the next program, or None when it is: it opens, carries no
+    exclusive mark and takes an exclusive lock."""
+    import fcntl
+    import struct
+    import termios
+    try:
+        fd = os.open(path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+    except OSError as e:
+        return f"cannot open: {e}"
+    try:
+        marked = struct.unpack("i", fcntl.ioctl(fd, TIOCGEXCL, b"\0" * 4))[0]
+        if marked:
+            return "still marked exclusive"
+        try:
+            fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except OSError:
+            return "still locked"
+        return None
+    finally:
+        os.close(fd)
+
+
+# Linux's request to ask whether a tty is marked exclusive (termios has no name for it).
+TIOCGEXCL = 0x80045440

@@ -219,6 +219,16 @@ class ExitCodes(unittest.TestCase):
         self.assertTrue(run.stdout.endswith(NOT_FOUND + line.port.encode() + b"\r\n"))
         self.assertLess(run.end - fire["sent"], 0.3)
 
+    def test_sigterm_ends_the_run_without_verdict_as_cancelled(self):
+        with PtyPair() as line:
+            line.start_device("drip", b"x".hex(), "0.3")
+            fire = signal_later(signal.SIGTERM, 0.8)
+            run = run_lineprobe([self.exe, "--exit-code", line.port], on_start=fire["on_start"])
+        self.assertEqual(run.returncode, 130)
+        self.assertTrue(run.stdout.startswith(b"xx"), run.stdout)
+        self.assertNotIn(NOT_FOUND, run.stdout)
+        self.assertLess(run.end - fire["sent"], 0.3)
+
     def test_ctrl_c_after_the_answer_is_found(self):
         with PtyPair() as line:
             line.start_device("drip", b"OK".hex(), "0.3")
