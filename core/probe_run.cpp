@@ -6,7 +6,6 @@ namespace {
 
 constexpr const char kCrLf[] = "\r\n";
 constexpr const char kNotFound[] = "NOT FOUND ON PORT ";
-constexpr const char kErrorPrefix[] = "Error: ";
 
 // Types `text` to the device: CR, each byte of the text, CR; one write per byte, and a pause
 // after each write except the last so a slow device can take every character in turn.
@@ -51,6 +50,8 @@ bool ReplyFound(const std::string& reply, const std::vector<std::string>& answer
   return false;
 }
 
+std::string ProbeErrorLine(const std::string& message) { return "Error: " + message + kCrLf; }
+
 std::string ProbePortName(const std::vector<std::string>& args) {
   return args.empty() ? std::string(kDefaultPortName) : args[0];
 }
@@ -88,7 +89,7 @@ ProbeOutcome ProbeLine(const std::vector<std::string>& args, const ListenSetting
     }
     port.ClosePort();
   } catch (const std::exception& e) {
-    output(kErrorPrefix + std::string(e.what()) + kCrLf);
+    output(ProbeErrorLine(e.what()));
     return ProbeOutcome::Failed;
   }
   return outcome;

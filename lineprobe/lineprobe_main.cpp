@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
       WriteStdout(FormatPortList(ListSerialPorts()));
       return 0;
     case ProbeAction::Invalid:
-      WriteStdout("Error: " + options.error + "\r\n");
+      WriteStdout(ProbeErrorLine(options.error));
       return ProbeExitCode(ProbeOutcome::Failed, options.exitCode);
     case ProbeAction::Probe:
       break;
