@@ -35,7 +35,9 @@ class OptionsUnderWine(unittest.TestCase):
     def setUpClass(cls):
         harness.require_tools(harness.WINE, SOCAT, CHAT, "wineserver")
         harness.dist("lineprobe.exe")
-        cls.prefix = harness.wine_prefix("lineprobe")
+        # A prefix of its own: the other lineprobe module may run at the same time, with its
+        # own server and its own COM links.
+        cls.prefix = harness.wine_prefix("lineprobe-options")
         subprocess.run(["wineserver", "-p"], env=harness.wine_env(cls.prefix),
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, check=True)
