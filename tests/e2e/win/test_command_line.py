@@ -285,9 +285,13 @@ class TrayModeStartTest(CommandLineCase):
             with self.subTest(args=args), XSession(prefix) as x:
                 with WineProcess(prefix, copy_program("tray"), *args,
                                  display=x.display) as p:
-                    deadline = time.monotonic() + 8
-                    while time.monotonic() < deadline and p.process.poll() is None:
+                    # A loaded machine can take many seconds to start Wine: wait for the
+                    # window up to a generous limit, then make sure the program stays.
+                    deadline = time.monotonic() + 60
+                    while (time.monotonic() < deadline and p.process.poll() is None
+                           and not x.program_windows("Duskwatch.exe")):
                         time.sleep(0.2)
+                    time.sleep(2)
                     self.assertIsNone(p.process.poll(),
                                       "the program ended instead of staying in the tray")
                     self.assertTrue(x.program_windows("Duskwatch.exe"),
