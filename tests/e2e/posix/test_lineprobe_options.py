@@ -278,6 +278,20 @@ class Arguments(unittest.TestCase):
             with open(rx) as f:
                 return bytes(b for _, b in json.load(f)), run, line
 
+    def test_typing_keeps_its_20_ms_pauses_at_another_line(self):
+        with PtyPair() as line:
+            rx = os.path.join(line.dir, "rx.json")
+            device = line.start_device("record", rx)
+            run_lineprobe([self.exe, "--baud", "115200", "--format", "8N2", "--timeout", "200",
+                           line.port, "ATZ"])
+            line.stop_device(device)
+            with open(rx) as f:
+                received = json.load(f)
+        self.assertEqual(bytes(b for _, b in received), b"\rATZ\r")
+        # Four pauses of 20 ms between five bytes (socat's relay adds jitter to each arrival).
+        self.assertGreaterEqual(received[-1][0] - received[0][0], 4 * 0.019)
+        self.assertLess(received[-1][0] - received[0][0], 4 * 0.020 + 0.15)
+
     def test_options_after_the_port_are_the_text(self):
         wire, run, line = self.received(["PORT", "--baud", "300"])
         self.assertEqual(wire, b"\r--baud\r")
