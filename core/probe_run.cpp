@@ -6,7 +6,6 @@ namespace {
 
 constexpr const char kCrLf[] = "\r\n";
 constexpr const char kNotFound[] = "NOT FOUND ON PORT ";
-constexpr const char kErrorPrefix[] = "Error: ";
 
 // Types `text` to the device: CR, each byte of the text, CR; one write per byte, and a pause
 // after each write except the last so a slow device can take every character in turn.
@@ -45,6 +44,8 @@ bool ReplyFound(const std::string& reply) {
   return reply.find("***") != std::string::npos || reply.find("OK") != std::string::npos;
 }
 
+std::string ErrorLine(const std::string& message) { return "Error: " + message + kCrLf; }
+
 std::string ProbePortName(const std::vector<std::string>& args) {
   return args.empty() ? std::string(kDefaultPortName) : args[0];
 }
@@ -70,7 +71,7 @@ int RunProbe(const std::vector<std::string>& args, SerialPort& port, const Cance
     }
     port.ClosePort();
   } catch (const std::exception& e) {
-    output(kErrorPrefix + std::string(e.what()) + kCrLf);
+    output(ErrorLine(e.what()));
   }
   return 0;
 }

@@ -25,6 +25,9 @@ using ProbePause = std::function<void(int milliseconds)>;
 // ordinary bytes).
 bool ReplyFound(const std::string& reply);
 
+// The line that tells the error which ended the run: "Error: " + message + CR LF.
+std::string ErrorLine(const std::string& message);
+
 // The port to open: the first argument, else "COM1". `args` excludes the program name.
 std::string ProbePortName(const std::vector<std::string>& args);
 

@@ -72,14 +72,7 @@ struct TComPort::Device {
   }
 };
 
-TComPort::TComPort() = default;
-
-TComPort::~TComPort() {
-  try {
-    ClosePort();
-  } catch (const EComPort&) {
-  }
-}
+void TComPort::DeviceDeleter::operator()(Device* device) const { delete device; }
 
 void TComPort::OpenPort() {
   if (device_) return;
@@ -121,7 +114,7 @@ void TComPort::OpenPort() {
     Fail(kErrSetCommState, errno);
   }
 
-  device_ = std::move(device);
+  device_.reset(device.release());
 }
 
 void TComPort::WriteText(const std::string& text) {
