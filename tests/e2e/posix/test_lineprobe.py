@@ -4,6 +4,7 @@ bytes and the timing of what goes on the wire."""
 
 import json
 import os
+import re
 import resource
 import signal
 import subprocess
@@ -98,29 +99,23 @@ class Listening(unittest.TestCase):
         self.assertTrue(b"abcdefghijklmnopqrstuvwxyz".startswith(echo[:26]))
         self.assertLess(run.elapsed, 2.0)
 
-    def test_ctrl_c_and_ctrl_backslash_while_listening_give_the_verdict_at_once(self):
-        for sig in (signal.SIGINT, signal.SIGQUIT):
+    def test_signals_while_listening_end_it_at_once(self):
+        # Ctrl+C and Ctrl+\ cut the listening short and the verdict is given; termination and
+        # hang-up end the run: the echo so far stays, nothing follows it.
+        cases = [(signal.SIGINT, True), (signal.SIGQUIT, True),
+                 (signal.SIGTERM, False), (signal.SIGHUP, False)]
+        for sig, verdict in cases:
             with self.subTest(signal=sig.name), PtyPair() as line:
                 line.start_device("drip", b"x".hex(), "0.5")
                 fire = signal_later(sig, 1.2)
                 run = run_lineprobe([self.exe, line.port], on_start=fire["on_start"])
                 self.assertEqual(run.returncode, 0)
-                self.assertTrue(run.stdout.startswith(b"xx"), run.stdout)
-                self.assertTrue(run.stdout.endswith(NOT_FOUND + line.port.encode() + b"\r\n"))
+                expected = rb"^xx+" + (re.escape(NOT_FOUND + line.port.encode() + b"\r\n")
+                                       if verdict else b"") + b"$"
+                self.assertRegex(run.stdout, expected)
                 self.assertLess(run.end - fire["sent"], 0.3)
-                self.assertIsNone(port_holder_state(line.port))
-
-    def test_sigterm_and_sighup_end_the_listening_without_a_verdict(self):
-        for sig in (signal.SIGTERM, signal.SIGHUP):
-            with self.subTest(signal=sig.name), PtyPair() as line:
-                line.start_device("drip", b"y".hex(), "0.5")
-                fire = signal_later(sig, 0.8)
-                run = run_lineprobe([self.exe, line.port], on_start=fire["on_start"])
-                self.assertEqual(run.returncode, 0)
-                # The echo so far stays; nothing follows it.
-                self.assertRegex(run.stdout, rb"^y+$")
-                self.assertLess(run.end - fire["sent"], 0.3)
-                # Closed in order: a process killed by the signal would leave the mark behind.
+                # Closed in order: a process killed by the signal would leave its exclusive
+                # mark on the port.
                 self.assertIsNone(port_holder_state(line.port))
 
     def test_sigterm_and_sighup_end_the_sending_at_once(self):
