@@ -301,7 +301,7 @@ def run_lineprobe(command, timeout=120, on_start=None, env=None, preexec_fn=None
 def signal_later(sig, *delays):
     """An on_start for run_lineprobe that sends `sig` at each of `delays` seconds after the
     start, from a timer thread; the time the last one was sent is left in the returned dict
-    under "sent"."""
+    under "sent", the times of all of them under "times"."""
     import threading
     info = {}
 
@@ -310,6 +310,7 @@ def signal_later(sig, *delays):
             for delay in delays:
                 time.sleep(max(0.0, start + delay - time.monotonic()))
                 info["sent"] = time.monotonic()
+                info.setdefault("times", []).append(info["sent"])
                 proc.send_signal(sig)
         timer = threading.Thread(target=fire, daemon=True)
         timer.start()
