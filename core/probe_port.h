@@ -34,7 +34,6 @@ class TComEvents {
   constexpr bool Contains(TComEvent e) const { return (bits_ & Bit(e)) != 0; }
   constexpr bool Empty() const { return bits_ == 0; }
   constexpr void Include(TComEvent e) { bits_ |= Bit(e); }
-  constexpr void Exclude(TComEvent e) { bits_ &= static_cast<uint16_t>(~Bit(e)); }
   constexpr void Clear() { bits_ = 0; }
   constexpr uint16_t Bits() const { return bits_; }
 

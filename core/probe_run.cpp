@@ -50,7 +50,7 @@ bool ReplyFound(const std::string& reply, const std::vector<std::string>& answer
   return false;
 }
 
-std::string ProbeErrorLine(const std::string& message) { return "Error: " + message + kCrLf; }
+std::string ErrorLine(const std::string& message) { return "Error: " + message + kCrLf; }
 
 std::string ProbePortName(const std::vector<std::string>& args) {
   return args.empty() ? std::string(kDefaultPortName) : args[0];
@@ -89,7 +89,7 @@ ProbeOutcome ProbeLine(const std::vector<std::string>& args, const ListenSetting
     }
     port.ClosePort();
   } catch (const std::exception& e) {
-    output(ProbeErrorLine(e.what()));
+    output(ErrorLine(e.what()));
     return ProbeOutcome::Failed;
   }
   return outcome;

@@ -43,8 +43,8 @@ bool ReplyFound(const std::string& reply);
 // True when `reply` contains one of `answers`, compared the same way.
 bool ReplyFound(const std::string& reply, const std::vector<std::string>& answers);
 
-// The line that tells an error: "Error: " + message + CR LF.
-std::string ProbeErrorLine(const std::string& message);
+// The line that tells the error which ended the run: "Error: " + message + CR LF.
+std::string ErrorLine(const std::string& message);
 
 // The port to open: the first argument, else "COM1". `args` excludes the program name.
 std::string ProbePortName(const std::vector<std::string>& args);

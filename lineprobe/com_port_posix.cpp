@@ -139,14 +139,7 @@ struct TComPort::Device {
   }
 };
 
-TComPort::TComPort() = default;
-
-TComPort::~TComPort() {
-  try {
-    ClosePort();
-  } catch (const EComPort&) {
-  }
-}
+void TComPort::DeviceDeleter::operator()(Device* device) const { delete device; }
 
 namespace {
 
@@ -210,7 +203,7 @@ void TComPort::OpenPort() {
     Fail(kErrSetCommState, errno);
   }
 
-  device_ = std::move(device);
+  device_.reset(device.release());
 }
 
 void TComPort::WriteText(const std::string& text) {

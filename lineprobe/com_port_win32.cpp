@@ -206,14 +206,7 @@ struct TComPort::Device {
   bool waitsEndEarly = false;
 };
 
-TComPort::TComPort() = default;
-
-TComPort::~TComPort() {
-  try {
-    ClosePort();
-  } catch (const EComPort&) {
-  }
-}
+void TComPort::DeviceDeleter::operator()(Device* device) const { delete device; }
 
 void TComPort::OpenPort() {
   if (device_) return;
@@ -252,7 +245,7 @@ void TComPort::OpenPort() {
   // pseudo-terminal under Wine GetCommModemStatus always fails, which would end every run
   // there before it began.
 
-  device_ = std::move(device);
+  device_.reset(device.release());
 }
 
 void TComPort::WriteText(const std::string& text) {
@@ -366,7 +359,7 @@ void TComPort::ReadText(std::string& out, int count) {
 void TComPort::ClosePort() {
   if (!device_) return;
   // The device is released whatever the purge says; its error is told afterwards.
-  std::unique_ptr<Device> device = std::move(device_);
+  auto device = std::move(device_);
   const BOOL purged = PurgeComm(device->file.Get(), kPurgeAll);
   const DWORD error = GetLastError();
   device.reset();

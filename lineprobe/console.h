@@ -20,6 +20,7 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // short, a second one stops the typing too; SIGTERM and SIGHUP end the run; a signal ignored
 // when the program started stays ignored). Call once, before the port is created. The
 // handler stays registered and the signal stays valid until the process ends, which frees it.
+// Raises EComPort when the signal cannot be made: without it nothing can be waited on.
 CancelSignal& InstallCancelHandler();
 
 // Puts standard output in binary mode, so that echoed bytes and the CR LF of the program's

@@ -3,7 +3,6 @@
 // binary mode.
 #include <signal.h>
 
-#include <cstdlib>
 #include <system_error>
 
 #include "lineprobe/cancel_pipe.h"
@@ -67,10 +66,7 @@ CancelSignal& InstallCancelHandler() {
   try {
     gCancel = new CancelPipe();
   } catch (const std::system_error& e) {
-    // Without the signal nothing can be waited on, so the run ends here, told on standard
-    // output like every other error.
-    WriteStdout("Error: " + ComErrorMessage("pipe2 function failed", e.code().value()) + "\r\n");
-    std::exit(0);
+    throw EComPort("pipe2 function failed", e.code().value());
   }
 
   for (int signal : kInterruptSignals) CatchUnlessIgnored(signal, OnInterrupt);

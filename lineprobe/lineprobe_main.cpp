@@ -4,6 +4,7 @@
 // given, echoes the reply and writes "NOT FOUND ON PORT <port>" when it holds neither "***"
 // nor "OK". The exit code is 0 unless --exit-code asks for the verdict. The options (speed,
 // format, time-out, answers, listing) come before the port.
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -28,15 +29,22 @@ int main(int argc, char** argv) {
       WriteStdout(FormatPortList(ListSerialPorts()));
       return 0;
     case ProbeAction::Invalid:
-      WriteStdout(ProbeErrorLine(options.error));
+      WriteStdout(ErrorLine(options.error));
       return ProbeExitCode(ProbeOutcome::Failed, options.exitCode);
     case ProbeAction::Probe:
       break;
   }
-  CancelSignal& cancel = InstallCancelHandler();
+  CancelSignal* cancel = nullptr;
+  try {
+    cancel = &InstallCancelHandler();
+  } catch (const std::exception& e) {
+    // Told on standard output like every other error, and the run ends here.
+    WriteStdout(ErrorLine(e.what()));
+    return ProbeExitCode(ProbeOutcome::Failed, options.exitCode);
+  }
   TComPort port;
   port.SetLine(options.line);
   const ProbeOutcome outcome =
-      ProbeLine(options.args, options.listen, port, cancel, WriteStdout, PauseMs);
+      ProbeLine(options.args, options.listen, port, *cancel, WriteStdout, PauseMs);
   return ProbeExitCode(outcome, options.exitCode);
 }

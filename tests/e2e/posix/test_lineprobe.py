@@ -4,6 +4,7 @@ bytes and the timing of what goes on the wire."""
 
 import json
 import os
+import re
 import resource
 import signal
 import subprocess
@@ -98,29 +99,23 @@ class Listening(unittest.TestCase):
         self.assertTrue(b"abcdefghijklmnopqrstuvwxyz".startswith(echo[:26]))
         self.assertLess(run.elapsed, 2.0)
 
-    def test_ctrl_c_and_ctrl_backslash_while_listening_give_the_verdict_at_once(self):
-        for sig in (signal.SIGINT, signal.SIGQUIT):
+    def test_signals_while_listening_end_it_at_once(self):
+        # Ctrl+C and Ctrl+\ cut the listening short and the verdict is given; termination and
+        # hang-up end the run: the echo so far stays, nothing follows it.
+        cases = [(signal.SIGINT, True), (signal.SIGQUIT, True),
+                 (signal.SIGTERM, False), (signal.SIGHUP, False)]
+        for sig, verdict in cases:
             with self.subTest(signal=sig.name), PtyPair() as line:
                 line.start_device("drip", b"x".hex(), "0.5")
                 fire = signal_later(sig, 1.2)
                 run = run_lineprobe([self.exe, line.port], on_start=fire["on_start"])
                 self.assertEqual(run.returncode, 0)
-                self.assertTrue(run.stdout.startswith(b"xx"), run.stdout)
-                self.assertTrue(run.stdout.endswith(NOT_FOUND + line.port.encode() + b"\r\n"))
+                expected = rb"^xx+" + (re.escape(NOT_FOUND + line.port.encode() + b"\r\n")
+                                       if verdict else b"") + b"$"
+                self.assertRegex(run.stdout, expected)
                 self.assertLess(run.end - fire["sent"], 0.3)
-                self.assertIsNone(port_holder_state(line.port))
-
-    def test_sigterm_and_sighup_end_the_listening_without_a_verdict(self):
-        for sig in (signal.SIGTERM, signal.SIGHUP):
-            with self.subTest(signal=sig.name), PtyPair() as line:
-                line.start_device("drip", b"y".hex(), "0.5")
-                fire = signal_later(sig, 0.8)
-                run = run_lineprobe([self.exe, line.port], on_start=fire["on_start"])
-                self.assertEqual(run.returncode, 0)
-                # The echo so far stays; nothing follows it.
-                self.assertRegex(run.stdout, rb"^y+$")
-                self.assertLess(run.end - fire["sent"], 0.3)
-                # Closed in order: a process killed by the signal would leave the mark behind.
+                # Closed in order: a process killed by the signal would leave its exclusive
+                # mark on the port.
                 self.assertIsNone(port_holder_state(line.port))
 
     def test_sigterm_and_sighup_end_the_sending_at_once(self):
@@ -133,31 +128,34 @@ class Listening(unittest.TestCase):
                 run = run_lineprobe([self.exe, line.port, "A" * 200], on_start=fire["on_start"])
                 line.stop_device(device)
                 with open(rx) as f:
-                    received = bytes(b for _, b in json.load(f))
+                    received = json.load(f)
                 self.assertEqual(run.returncode, 0)
                 self.assertEqual(run.stdout, b"")
                 self.assertLess(run.end - fire["sent"], 0.3)
-                self.assertTrue(typed.startswith(received), received)
-                self.assertLess(len(received), 60, "the typing went on after the signal")
+                self.assertTrue(typed.startswith(bytes(b for _, b in received)), received)
+                self.assertLess(received[-1][0], fire["sent"] + 0.1,
+                                "the typing went on after the signal")
                 self.assertIsNone(port_holder_state(line.port))
 
     def test_second_ctrl_c_while_sending_stops_the_text_and_judges(self):
-        text = "A" * 200
+        text = "A" * 200  # about 4 s of typing
         with PtyPair() as line:
             rx = os.path.join(line.dir, "rx.json")
             device = line.start_device("record", rx)
-            fire = signal_later(signal.SIGINT, 0.3, 0.6)
+            fire = signal_later(signal.SIGINT, 0.4, 0.8)
             run = run_lineprobe([self.exe, line.port, text], on_start=fire["on_start"])
             line.stop_device(device)
             with open(rx) as f:
-                received = bytes(b for _, b in json.load(f))
+                received = json.load(f)
+        first, second = fire["times"]
         self.assertEqual(run.returncode, 0)
         self.assertEqual(run.stdout, NOT_FOUND + line.port.encode() + b"\r\n")
-        self.assertLess(run.end - fire["sent"], 0.3)
+        self.assertLess(run.end - second, 0.3)
+        typed = bytes(b for _, b in received)
+        self.assertTrue((b"\r" + text.encode()).startswith(typed), typed)
         # The typing went on after the first Ctrl+C and stopped at the second.
-        self.assertTrue((b"\r" + text.encode()).startswith(received), received)
-        self.assertGreater(len(received), 20)
-        self.assertLess(len(received), 60)
+        self.assertTrue(any(t > first + 0.1 for t, _ in received), "typing stopped at the first")
+        self.assertLess(received[-1][0], second + 0.1, "typing went on after the second")
 
     def test_signal_ignored_at_start_stays_ignored(self):
         # As under nohup or in a script's background job: the probe listens its full time.

@@ -12,11 +12,9 @@ import time
 import unittest
 
 import harness
-import test_lineprobe_wine as wine_serial
+from serial_line import CHAT, SOCAT, Lineprobe, PtyPair
 
-SOCAT = wine_serial.SOCAT
-CHAT = wine_serial.CHAT
-VERDICT_COM5 = wine_serial.VERDICT_COM5
+VERDICT_COM5 = b"NOT FOUND ON PORT com5\r\n"
 
 
 def port_line(link):
@@ -47,13 +45,17 @@ class OptionsUnderWine(unittest.TestCase):
         harness.stop_wineserver(cls.prefix)
 
     def link(self, number=5, device_program=None):
-        link = wine_serial.SerialLink(self.prefix, number, device_program)
+        """COM<number> of the prefix joined to a device: the far end of a pty pair, played
+        by the test, or `device_program` on a pty of its own."""
+        link = PtyPair(device_program,
+                       port_link=os.path.join(self.prefix, "dosdevices", f"com{number}"))
         self.addCleanup(link.close)
         return link
 
     def start(self, *args):
-        run = wine_serial.Run(self.prefix, *args)
-        self.addCleanup(run.close)
+        run = Lineprobe([harness.WINE, harness.dist("lineprobe.exe"), *args],
+                        env=harness.wine_env(self.prefix))
+        self.addCleanup(run.kill)
         return run
 
     def test_speed_and_stop_bits_are_read_back_on_the_pty(self):
@@ -62,12 +64,12 @@ class OptionsUnderWine(unittest.TestCase):
         for args, speed, stop in cases:
             with self.subTest(args=args):
                 link = self.link()
-                run = self.start(*args, *(("--timeout", "1500") if args else ()), "com5")
-                run.wait_until_open(link.pts())
+                process = self.start(*args, *(("--timeout", "1500") if args else ()), "com5")
+                process.wait_until_open(link.pts())
                 time.sleep(0.3)
-                cflag, seen = port_line(link.link)
-                out = run.finish()
-                self.assertEqual(out, VERDICT_COM5, run.errors())
+                cflag, seen = port_line(link.port)
+                run = process.finish()
+                self.assertEqual(run.stdout, VERDICT_COM5, run.stderr)
                 self.assertEqual(seen, speed)
                 self.assertEqual(cflag & termios.CSTOPB, stop)
                 self.assertEqual(cflag & termios.CSIZE, termios.CS8)
@@ -80,45 +82,45 @@ class OptionsUnderWine(unittest.TestCase):
         for args in (("--baud", "12345"), ("--format", "7E1"), ("--format", "8M1")):
             with self.subTest(args=args):
                 device = self.link()
-                run = self.start("--exit-code", *args, "com5", "AT")
-                out = run.finish()
-                self.assertEqual(out, b"Error: SetCommState function failed "
-                                      b"(win error code: 87)\r\n", run.errors())
-                self.assertEqual(run.code, 2)
-                self.assertEqual(device.read_until(1, timeout=0.3), [])
+                run = self.start("--exit-code", *args, "com5", "AT").finish()
+                self.assertEqual(run.stdout, b"Error: SetCommState function failed "
+                                             b"(win error code: 87)\r\n", run.stderr)
+                self.assertEqual(run.returncode, 2)
+                self.assertEqual(device.device_read(1, timeout=0.3), [])
                 device.close()
 
     def test_short_timeout(self):
         link = self.link()
-        run = self.start("--timeout", "300", "com5")
-        opened = run.wait_until_open(link.pts())
-        out = run.finish()
-        self.assertEqual(out, VERDICT_COM5, run.errors())
+        process = self.start("--timeout", "300", "com5")
+        opened = process.wait_until_open(link.pts())
+        run = process.finish()
+        self.assertEqual(run.stdout, VERDICT_COM5, run.stderr)
         # Wine's early-ending waits must not shorten it either.
-        self.assertGreaterEqual(run.ended - opened, 0.29)
-        self.assertLess(run.ended - opened, 1.2)
+        self.assertGreaterEqual(run.end - opened, 0.29)
+        self.assertLess(run.end - opened, 1.2)
 
     def test_expected_text_in_pieces_and_exit_codes(self):
         device = self.link()
-        run = self.start("--exit-code", "--expect", "READY", "--timeout", "1000", "com5")
-        run.wait_until_open(device.pts())
+        process = self.start("--exit-code", "--expect", "READY", "--timeout", "1000", "com5")
+        process.wait_until_open(device.pts())
         for piece in (b"\r\nRE", b"A", b"DY\r\n"):
             time.sleep(0.25)
-            device.send(piece)
-        out = run.finish()
-        self.assertEqual(out, b"\r\nREADY\r\n", run.errors())
-        self.assertEqual(run.code, 0)
+            device.device_send(piece)
+        run = process.finish()
+        self.assertEqual(run.stdout, b"\r\nREADY\r\n", run.stderr)
+        self.assertEqual(run.returncode, 0)
 
         # The usual OK no longer counts once other answers are given: not found, 1.
         self.link(6, f"while {CHAT} -t 30 AT '\\r\\nOK\\r\\n\\c'; do true; done")
-        run = self.start("--exit-code", "--expect", "READY", "--timeout", "500", "com6", "AT")
-        self.assertEqual(run.finish(), b"\r\nOK\r\nNOT FOUND ON PORT com6\r\n", run.errors())
-        self.assertEqual(run.code, 1)
+        run = self.start("--exit-code", "--expect", "READY", "--timeout", "500", "com6",
+                         "AT").finish()
+        self.assertEqual(run.stdout, b"\r\nOK\r\nNOT FOUND ON PORT com6\r\n", run.stderr)
+        self.assertEqual(run.returncode, 1)
 
         # Found with the usual answers: 0, and the same bytes as without the option.
-        run = self.start("--exit-code", "com6", "AT")
-        self.assertEqual(run.finish(), b"\r\nOK\r\n", run.errors())
-        self.assertEqual(run.code, 0)
+        run = self.start("--exit-code", "com6", "AT").finish()
+        self.assertEqual(run.stdout, b"\r\nOK\r\n", run.stderr)
+        self.assertEqual(run.returncode, 0)
 
     def test_errors_are_2_with_exit_code_and_0_without(self):
         for args, out in ((("com7",), b"Error: Unable to open com port (win error code: 2)\r\n"),
@@ -127,38 +129,39 @@ class OptionsUnderWine(unittest.TestCase):
                            b"stop bits 1, 1.5 or 2, e.g. 7E1, not \"9N1\"\r\n")):
             for extra, code in (((), 0), (("--exit-code",), 2)):
                 with self.subTest(args=args, extra=extra):
-                    run = self.start(*extra, *args)
-                    self.assertEqual(run.finish(), out, run.errors())
-                    self.assertEqual(run.code, code)
+                    run = self.start(*extra, *args).finish()
+                    self.assertEqual(run.stdout, out, run.stderr)
+                    self.assertEqual(run.returncode, code)
 
     def test_ctrl_c_before_an_answer_is_130(self):
         link = self.link()
-        run = self.start("--exit-code", "com5")
-        run.wait_until_open(link.pts())
+        process = self.start("--exit-code", "com5")
+        process.wait_until_open(link.pts())
         time.sleep(0.4)
-        os.kill(run.proc.pid, signal.SIGINT)
-        self.assertEqual(run.finish(), VERDICT_COM5, run.errors())
-        self.assertEqual(run.code, 130)
+        # Wine turns SIGINT to a console program's process into a Ctrl+C event for it.
+        os.kill(process.proc.pid, signal.SIGINT)
+        run = process.finish()
+        self.assertEqual(run.stdout, VERDICT_COM5, run.stderr)
+        self.assertEqual(run.returncode, 130)
 
     def test_list_shows_the_ports_the_registry_names(self):
         rc, text = harness.wine_reg(self.prefix, "query", r"HKLM\HARDWARE\DEVICEMAP\SERIALCOMM")
         self.assertEqual(rc, 0, text)
         registered = re.findall(r"^\s+(\S+)\s+REG_SZ\s+(\S+)\s*$", text, re.M)
         self.assertTrue(registered, text)
-        run = self.start("--list")
-        out = run.finish()
-        self.assertEqual(run.code, 0)
+        run = self.start("--list").finish()
+        self.assertEqual(run.returncode, 0)
         # Wine's Ports device class is empty: the list is the registry's, sorted.
         expected = sorted(registered, key=lambda r: int(re.sub(r"\D", "", r[1]) or 0))
-        self.assertEqual(out, b"".join(f"{port}\t{device}\r\n".encode()
+        self.assertEqual(run.stdout, b"".join(f"{port}\t{device}\r\n".encode()
                                        for device, port in expected))
 
     def test_version(self):
         with open(os.path.join(harness.SOURCE_DIR, "CMakeLists.txt")) as f:
             version = re.search(r"project\([^)]*VERSION\s+([0-9.]+)", f.read()).group(1)
-        run = self.start("--version")
-        self.assertEqual(run.finish(), f"lineprobe {version}\r\n".encode())
-        self.assertEqual(run.code, 0)
+        run = self.start("--version").finish()
+        self.assertEqual(run.stdout, f"lineprobe {version}\r\n".encode())
+        self.assertEqual(run.returncode, 0)
 
 
 if __name__ == "__main__":
