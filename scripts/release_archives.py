@@ -45,6 +45,9 @@ NOTICE_PACKAGES = [
      "lineprobe.exe (GCC Runtime Library Exception)", "gcc-mingw-w64-base"),
 ]
 
+# Licence texts that the copyright files above refer to by path instead of holding them.
+COMMON_LICENCES = ["/usr/share/common-licenses/GPL-3"]
+
 # The programs of each platform, as named in its build folder and in its archive.
 PROGRAMS = {
     "win64": ["Duskwatch.exe", "lineprobe.exe"],
@@ -159,6 +162,16 @@ def NoticesText(version):
             Fail(f"cannot read {path}: {error}")
         rule = "=" * 78
         parts.append(f"{rule}\n{package}: {path}\n{rule}\n\n{text}")
+    # libgcc and libstdc++ are under the GPL version 3 with the runtime exception above; their
+    # copyright file names the licence by its path instead of carrying it, so it follows here.
+    for path in COMMON_LICENCES:
+        try:
+            with open(path, encoding="utf-8") as f:
+                text = f.read()
+        except OSError as error:
+            Fail(f"cannot read {path}: {error}")
+        rule = "=" * 78
+        parts.append(f"{rule}\n{path}\n{rule}\n\n{text}")
     return "\n".join(parts)
 
 

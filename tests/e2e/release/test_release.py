@@ -164,7 +164,8 @@ class ReleaseArchive(unittest.TestCase):
         text = ArchiveMember(self.paths[0], "THIRD-PARTY-NOTICES.txt")
         self.assertNotRegex(text, rb"(?<!\r)\n", "a line ends in LF alone")
         for wanted in (b"mingw-w64-libraries/winpthreads", b"mingw-w64-crt",
-                       b"GCC RUNTIME LIBRARY EXCEPTION", b"libstdc++"):
+                       b"GCC RUNTIME LIBRARY EXCEPTION", b"libstdc++",
+                       b"GNU GENERAL PUBLIC LICENSE\r\n                       Version 3"):
             self.assertTrue(wanted in text, f"{wanted} is missing")
 
 
