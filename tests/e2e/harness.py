@@ -10,8 +10,8 @@ import unittest
 SOURCE_DIR = os.environ.get("SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..")))
 BUILD_DIR = os.environ.get("BUILD_DIR", os.path.join(SOURCE_DIR, "build", "win64"))
 DIST_DIR = os.environ.get("DIST_DIR", os.path.join(SOURCE_DIR, "dist", "win64"))
-WINE = "/usr/lib/wine/wine64"
-WINE_PREFIX_SCRIPT = os.path.join(SOURCE_DIR, "cmake", "wine-prefix")
+# Runs a Windows program under Wine in the prefix that $WINEPREFIX names (see wine_env).
+WINE = os.path.join(SOURCE_DIR, "cmake", "wine-run")
 ARTIFACTS_DIR = os.path.join(SOURCE_DIR, "artifacts")
 
 
@@ -31,9 +31,8 @@ def dist(name):
 
 def wine_prefix(name):
     """A private Wine prefix under the build directory, created once and reused."""
-    require_tools(WINE)
     prefix = os.path.join(BUILD_DIR, "e2e-prefixes", name)
-    subprocess.run([WINE_PREFIX_SCRIPT, prefix], check=True)
+    subprocess.run([WINE, "--prefix", prefix, "--init"], check=True)
     return prefix
 
 
