@@ -1,5 +1,5 @@
 # The two commands of the README are `make run` and `make test`; the rest are helpers.
-.PHONY: all deps build run test fuzz bench clean
+.PHONY: all deps build run test fuzz bench format clean
 
 all: build
 
@@ -20,6 +20,9 @@ fuzz: deps
 
 bench: build
 	@scripts/bench
+
+format:
+	@scripts/format
 
 clean:
 	rm -rf build dist
