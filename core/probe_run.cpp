@@ -6,27 +6,28 @@ namespace {
 
 constexpr const char kCrLf[] = "\r\n";
 constexpr const char kNotFound[] = "NOT FOUND ON PORT ";
-constexpr const char kErrorPrefix[] = "Error: ";
 
 // Types `text` to the device: CR, each byte of the text, CR; one write per byte, and a pause
 // after each write except the last so a slow device can take every character in turn.
-void SendText(SerialPort& port, const std::string& text, const ProbePause& pause) {
-  port.WriteText("\r");
-  pause(kSendPauseMs);
-  for (char byte : text) {
-    port.WriteText(std::string(1, byte));
-    pause(kSendPauseMs);
+// Stops before the next write once the console asks for it.
+void SendText(SerialPort& port, const std::string& text, const CancelSignal& cancel,
+              const ProbePause& pause) {
+  const std::string typed = "\r" + text + "\r";
+  for (size_t i = 0; i < typed.size(); ++i) {
+    if (cancel.SendingStopped() || cancel.EndRequested()) return;
+    port.WriteText(std::string(1, typed[i]));
+    if (i + 1 < typed.size()) pause(kSendPauseMs);
   }
-  port.WriteText("\r");
 }
 
-// Echoes what the device sends until a wait ends without a character or kMaxListenWaits
-// waits have been made. Returns everything read.
-std::string Listen(SerialPort& port, const CancelSignal& cancel, const ProbeOutput& output) {
+// Echoes what the device sends until a wait of `waitMs` ends without a character,
+// kMaxListenWaits waits have been made or the run is to end. Returns everything read.
+std::string Listen(SerialPort& port, const CancelSignal& cancel, const ProbeOutput& output,
+                   int waitMs) {
   std::string reply;
-  for (int cycle = 0; cycle < kMaxListenWaits; ++cycle) {
+  for (int cycle = 0; cycle < kMaxListenWaits && !cancel.EndRequested(); ++cycle) {
     TComEvents events{evRxChar};
-    port.WaitForEvent(events, cancel, kListenWaitMs);
+    port.WaitForEvent(events, cancel, waitMs);
     if (events.Contains(evRxChar)) {
       std::string chunk;
       port.ReadText(chunk, port.InputQueueCount());
@@ -40,9 +41,16 @@ std::string Listen(SerialPort& port, const CancelSignal& cancel, const ProbeOutp
 
 }  // namespace
 
-bool ReplyFound(const std::string& reply) {
-  return reply.find("***") != std::string::npos || reply.find("OK") != std::string::npos;
+bool ReplyFound(const std::string& reply) { return ReplyFound(reply, ListenSettings{}.answers); }
+
+bool ReplyFound(const std::string& reply, const std::vector<std::string>& answers) {
+  for (const std::string& answer : answers) {
+    if (reply.find(answer) != std::string::npos) return true;
+  }
+  return false;
 }
+
+std::string ErrorLine(const std::string& message) { return "Error: " + message + kCrLf; }
 
 std::string ProbePortName(const std::vector<std::string>& args) {
   return args.empty() ? std::string(kDefaultPortName) : args[0];
@@ -50,13 +58,26 @@ std::string ProbePortName(const std::vector<std::string>& args) {
 
 int RunProbe(const std::vector<std::string>& args, SerialPort& port, const CancelSignal& cancel,
              const ProbeOutput& output, const ProbePause& pause) {
+  ProbeLine(args, ListenSettings{}, port, cancel, output, pause);
+  return 0;
+}
+
+ProbeOutcome ProbeLine(const std::vector<std::string>& args, const ListenSettings& listen,
+                       SerialPort& port, const CancelSignal& cancel, const ProbeOutput& output,
+                       const ProbePause& pause) {
+  ProbeOutcome outcome = ProbeOutcome::Found;
   try {
     try {
       port.SetPort(ProbePortName(args));
+      if (cancel.EndRequested()) return ProbeOutcome::Cancelled;
       port.OpenPort();
-      if (args.size() >= 2) SendText(port, args[1], pause);
-      const std::string reply = Listen(port, cancel, output);
-      if (!ReplyFound(reply)) output(kNotFound + port.Port() + kCrLf);
+      if (args.size() >= 2) SendText(port, args[1], cancel, pause);
+      const std::string reply = Listen(port, cancel, output, listen.waitMs);
+      if (!ReplyFound(reply, listen.answers)) {
+        // Cut short by the console (Ctrl+C, or a run told to end) before an answer came.
+        outcome = cancel.IsSet() ? ProbeOutcome::Cancelled : ProbeOutcome::NotFound;
+        if (!cancel.EndRequested()) output(kNotFound + port.Port() + kCrLf);
+      }
     } catch (...) {
       // The port is closed before the error is told; a second failure while closing would
       // only hide the first, which is the one that ended the run.
@@ -68,7 +89,23 @@ int RunProbe(const std::vector<std::string>& args, SerialPort& port, const Cance
     }
     port.ClosePort();
   } catch (const std::exception& e) {
-    output(kErrorPrefix + std::string(e.what()) + kCrLf);
+    output(ErrorLine(e.what()));
+    return ProbeOutcome::Failed;
   }
-  return 0;
+  return outcome;
+}
+
+int ProbeExitCode(ProbeOutcome outcome, bool verdictExitCode) {
+  if (!verdictExitCode) return 0;
+  switch (outcome) {
+    case ProbeOutcome::Found:
+      return 0;
+    case ProbeOutcome::NotFound:
+      return 1;
+    case ProbeOutcome::Failed:
+      return 2;
+    case ProbeOutcome::Cancelled:
+      return 130;
+  }
+  return 2;
 }

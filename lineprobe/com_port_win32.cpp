@@ -55,10 +55,10 @@ std::string ComDeviceName(const std::string& port) {
   return "\\\\.\\" + port;
 }
 
-DCB ProbeDcb() {
+DCB ProbeDcb(const LineSettings& line) {
   DCB dcb{};
   dcb.DCBlength = sizeof(DCB);
-  dcb.BaudRate = CBR_9600;
+  dcb.BaudRate = line.baud;
   // Windows supports nothing but binary mode; without it a received EOF character would
   // end reading.
   dcb.fBinary = TRUE;
@@ -77,9 +77,19 @@ DCB ProbeDcb() {
   // Unused while XON/XOFF is off, but SetCommState checks them against the input queue.
   dcb.XonLim = static_cast<WORD>(kInputQueueSize / 4);
   dcb.XoffLim = static_cast<WORD>(kInputQueueSize / 4);
-  dcb.ByteSize = 8;
-  dcb.Parity = NOPARITY;
-  dcb.StopBits = ONESTOPBIT;
+  dcb.ByteSize = static_cast<BYTE>(line.dataBits);
+  switch (line.parity) {
+    case LineParity::None: dcb.Parity = NOPARITY; break;
+    case LineParity::Odd: dcb.Parity = ODDPARITY; break;
+    case LineParity::Even: dcb.Parity = EVENPARITY; break;
+    case LineParity::Mark: dcb.Parity = MARKPARITY; break;
+    case LineParity::Space: dcb.Parity = SPACEPARITY; break;
+  }
+  switch (line.stopBits) {
+    case LineStopBits::One: dcb.StopBits = ONESTOPBIT; break;
+    case LineStopBits::OneAndHalf: dcb.StopBits = ONE5STOPBITS; break;
+    case LineStopBits::Two: dcb.StopBits = TWOSTOPBITS; break;
+  }
   dcb.XonChar = 0x11;
   dcb.XoffChar = 0x13;
   dcb.ErrorChar = 0;
@@ -142,10 +152,13 @@ struct TComPort::Device {
     return GetOverlappedResult(file.Get(), &ov, &transferred, TRUE);
   }
 
-  int QueuedBytes() const {
+  // The bytes in the receive queue. A failure is told with `failedStep`: the count the
+  // character-arrival wait takes is part of that wait, so a driver that gives up during the
+  // wait (the device removed) is told as a failed wait.
+  int QueuedBytes(const char* failedStep = kErrQueueCount) const {
     DWORD errors = 0;
     COMSTAT stat{};
-    if (!ClearCommError(file.Get(), &errors, &stat)) RaiseLastComError(kErrQueueCount);
+    if (!ClearCommError(file.Get(), &errors, &stat)) RaiseLastComError(failedStep);
     return static_cast<int>(stat.cbInQue);
   }
 
@@ -193,14 +206,7 @@ struct TComPort::Device {
   bool waitsEndEarly = false;
 };
 
-TComPort::TComPort() = default;
-
-TComPort::~TComPort() {
-  try {
-    ClosePort();
-  } catch (const EComPort&) {
-  }
-}
+void TComPort::DeviceDeleter::operator()(Device* device) const { delete device; }
 
 void TComPort::OpenPort() {
   if (device_) return;
@@ -218,8 +224,20 @@ void TComPort::OpenPort() {
   if (!device->ioDone) RaiseLastComError(kErrOpen);
 
   if (!SetupComm(h, kInputQueueSize, kOutputQueueSize)) RaiseLastComError(kErrSetupComm);
-  DCB dcb = ProbeDcb();
+  DCB dcb = ProbeDcb(line_);
   if (!SetCommState(h, &dcb)) RaiseLastComError(kErrSetCommState);
+  if (line_ != kDefaultLine) {
+    // A driver may take part of a line and replace the rest without failing (Wine on a
+    // pseudo-terminal does: the pty keeps 8 data bits and no parity); what it reports back
+    // tells.
+    DCB now{};
+    now.DCBlength = sizeof now;
+    if (!GetCommState(h, &now)) RaiseLastComError(kErrSetCommState);
+    if (now.BaudRate != dcb.BaudRate || now.ByteSize != dcb.ByteSize ||
+        now.Parity != dcb.Parity || now.StopBits != dcb.StopBits) {
+      RaiseComError(kErrSetCommState, ERROR_INVALID_PARAMETER);
+    }
+  }
   COMMTIMEOUTS timeouts = ProbeTimeouts();
   if (!SetCommTimeouts(h, &timeouts)) RaiseLastComError(kErrSetCommTimeouts);
 
@@ -227,7 +245,7 @@ void TComPort::OpenPort() {
   // pseudo-terminal under Wine GetCommModemStatus always fails, which would end every run
   // there before it began.
 
-  device_ = std::move(device);
+  device_.reset(device.release());
 }
 
 void TComPort::WriteText(const std::string& text) {
@@ -276,7 +294,7 @@ void TComPort::WaitForEvent(TComEvents& events, const CancelSignal& stop, int ti
     // and the clock, so that a character that is already here wins over both: bytes queued
     // before the wait would not raise EV_RXCHAR again on Windows, and Wine's early-ending
     // waits do not always report them.
-    if (wantsRxChar && d.QueuedBytes() > 0) {
+    if (wantsRxChar && d.QueuedBytes(kErrWait) > 0) {
       occurred |= EV_RXCHAR;
       break;
     }
@@ -341,7 +359,7 @@ void TComPort::ReadText(std::string& out, int count) {
 void TComPort::ClosePort() {
   if (!device_) return;
   // The device is released whatever the purge says; its error is told afterwards.
-  std::unique_ptr<Device> device = std::move(device_);
+  auto device = std::move(device_);
   const BOOL purged = PurgeComm(device->file.Get(), kPurgeAll);
   const DWORD error = GetLastError();
   device.reset();
