@@ -1,5 +1,5 @@
 # The two commands of the README are `make run` and `make test`; the rest are helpers.
-.PHONY: all deps build run test fuzz bench release clean
+.PHONY: all deps build run test fuzz bench release format clean
 
 all: build
 
@@ -23,6 +23,9 @@ bench: build
 
 release: deps
 	@scripts/release
+
+format:
+	@scripts/format
 
 clean:
 	rm -rf build dist

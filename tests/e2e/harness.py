@@ -11,8 +11,8 @@ import unittest
 SOURCE_DIR = os.environ.get("SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..")))
 BUILD_DIR = os.environ.get("BUILD_DIR", os.path.join(SOURCE_DIR, "build", "win64"))
 DIST_DIR = os.environ.get("DIST_DIR", os.path.join(SOURCE_DIR, "dist", "win64"))
-WINE = "/usr/lib/wine/wine64"
-WINE_PREFIX_SCRIPT = os.path.join(SOURCE_DIR, "cmake", "wine-prefix")
+# Runs a Windows program under Wine in the prefix that $WINEPREFIX names (see wine_env).
+WINE = os.path.join(SOURCE_DIR, "cmake", "wine-run")
 ARTIFACTS_DIR = os.path.join(SOURCE_DIR, "artifacts")
 
 
@@ -34,9 +34,9 @@ def wine_prefix(name, headless=False):
     """A private Wine prefix under the build directory, created once and reused. A headless
     one draws windows with Wine's null display driver (for test programs, never for a
     desktop that is looked at)."""
-    require_tools(WINE)
     prefix = os.path.join(BUILD_DIR, "e2e-prefixes", name)
-    subprocess.run([WINE_PREFIX_SCRIPT, prefix] + (["headless"] if headless else []), check=True)
+    subprocess.run([WINE, "--prefix", prefix] + (["--headless"] if headless else []) + ["--init"],
+                   check=True)
     return prefix
 
 
