@@ -339,6 +339,9 @@ class Information(unittest.TestCase):
         lines = run.stdout.split(b"\r\n")
         self.assertEqual(lines[-1], b"")
         ports = {l.split(b"\t")[0].decode(): l.split(b"\t")[1:] for l in lines[:-1]}
+        if not os.access("/proc/tty/driver/serial", os.R_OK):
+            # The kernel shows its UART report to root only; the root pass checks this.
+            self.skipTest("/proc/tty/driver/serial is readable by root only")
         with open("/proc/tty/driver/serial") as f:
             report = f.read()
         found = re.findall(r"^(\d+): uart:(\S+)", report, re.M)

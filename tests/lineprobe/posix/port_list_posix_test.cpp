@@ -165,8 +165,12 @@ std::map<int, std::string> KernelUarts() {
 }
 
 TEST(RealMachinePorts, ListsTheUartsTheKernelFoundWithoutOpeningThem) {
-  const auto uarts = KernelUarts();
   ASSERT_TRUE(fs::exists("/proc/tty/driver/serial")) << "no kernel UART report to compare with";
+  if (access("/proc/tty/driver/serial", R_OK) != 0) {
+    // The kernel shows its UART report to root only; the root pass of the suite checks it.
+    GTEST_SKIP() << "/proc/tty/driver/serial is readable by root only";
+  }
+  const auto uarts = KernelUarts();
   // Every open of a UART's device node while the listing runs would show here.
   UniqueFd watch(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
   ASSERT_TRUE(watch.Valid());
