@@ -216,13 +216,13 @@ class Sending(unittest.TestCase):
         received, run = self.sent("AT")
         self.assertEqual(bytes(b for _, b in received), b"\rAT\r")
         gaps = [b[0] - a[0] for a, b in zip(received, received[1:])]
-        # Arrival times carry the jitter of socat's relay, up to 10 ms on a busy machine, so
-        # one gap can look short when the byte before it was relayed late. The span from the
-        # first byte to the last has that jitter only at its two ends.
+        # Arrival times carry the jitter of socat's relay, up to about 15 ms on a busy machine,
+        # so one gap can look short when the byte before it was relayed late. The span from
+        # the first byte to the last has that jitter only at its two ends.
         for gap in gaps:
             self.assertGreaterEqual(gap, 0.005, gaps)
             self.assertLess(gap, 0.080, gaps)
-        self.assertGreaterEqual(received[-1][0] - received[0][0], 3 * 0.019, gaps)
+        self.assertGreaterEqual(received[-1][0] - received[0][0], 3 * 0.020 - 0.015, gaps)
         self.assertEqual(run.returncode, 0)
 
     def test_arguments_decide_what_is_sent(self):

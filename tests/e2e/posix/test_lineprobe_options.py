@@ -283,14 +283,16 @@ class Arguments(unittest.TestCase):
             rx = os.path.join(line.dir, "rx.json")
             device = line.start_device("record", rx)
             run_lineprobe([self.exe, "--baud", "115200", "--format", "8N2", "--timeout", "200",
-                           line.port, "ATZ"])
+                           line.port, "ATZ ATZ ATZ"])
             line.stop_device(device)
             with open(rx) as f:
                 received = json.load(f)
-        self.assertEqual(bytes(b for _, b in received), b"\rATZ\r")
-        # Four pauses of 20 ms between five bytes (socat's relay adds jitter to each arrival).
-        self.assertGreaterEqual(received[-1][0] - received[0][0], 4 * 0.019)
-        self.assertLess(received[-1][0] - received[0][0], 4 * 0.020 + 0.15)
+        self.assertEqual(bytes(b for _, b in received), b"\rATZ ATZ ATZ\r")
+        # Twelve pauses of 20 ms between thirteen bytes. socat's relay delays each arrival by
+        # up to about 15 ms on a busy machine, which only the two ends of the span carry.
+        span = received[-1][0] - received[0][0]
+        self.assertGreaterEqual(span, 12 * 0.020 - 0.015)
+        self.assertLess(span, 12 * 0.020 + 0.15)
 
     def test_options_after_the_port_are_the_text(self):
         wire, run, line = self.received(["PORT", "--baud", "300"])
