@@ -80,8 +80,9 @@ class BuiltPrograms(unittest.TestCase):
             data = ReadProgram(program)
             for tree in trees:
                 with self.subTest(program=program, tree=tree):
-                    self.assertNotIn(tree.encode(), data)
-                    self.assertNotIn(tree.encode("utf-16-le"), data)
+                    self.assertFalse(tree.encode() in data, f"{tree} is in {program}")
+                    self.assertFalse(tree.encode("utf-16-le") in data,
+                                     f"{tree} (UTF-16) is in {program}")
 
 
 # PE headers and the version resource exist in the Windows programs only.

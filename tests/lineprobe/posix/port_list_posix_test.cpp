@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -165,11 +166,11 @@ std::map<int, std::string> KernelUarts() {
 }
 
 TEST(RealMachinePorts, ListsTheUartsTheKernelFoundWithoutOpeningThem) {
-  ASSERT_TRUE(fs::exists("/proc/tty/driver/serial")) << "no kernel UART report to compare with";
-  if (access("/proc/tty/driver/serial", R_OK) != 0) {
+  if (access("/proc/tty/driver/serial", R_OK) != 0 && errno == EACCES) {
     // The kernel shows its UART report to root only; the root pass of the suite checks it.
     GTEST_SKIP() << "/proc/tty/driver/serial is readable by root only";
   }
+  ASSERT_TRUE(fs::exists("/proc/tty/driver/serial")) << "no kernel UART report to compare with";
   const auto uarts = KernelUarts();
   // Every open of a UART's device node while the listing runs would show here.
   UniqueFd watch(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
