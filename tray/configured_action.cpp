@@ -27,6 +27,13 @@ class LocalClock final : public Clock {
     GetLocalTime(&st);
     return TimeOfDay{st.wHour, st.wMinute, st.wSecond, st.wMilliseconds};
   }
+  int64_t Seconds() const override {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    // 100-nanosecond intervals since 1601.
+    const uint64_t ticks = uint64_t{now.dwHighDateTime} << 32 | now.dwLowDateTime;
+    return static_cast<int64_t>(ticks / 10000000);
+  }
 };
 
 // The stored action names and what each runs. Suspend and hibernate run only where the

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/timed_action_plan.h"
 #include "tray/ini_file.h"
 #include "tray/locale_time.h"
 
@@ -71,11 +72,12 @@ void LoadSettings(SettingsFields& fields) {
   std::string timeText = file.Read("Time", kAbsentTime);
   if (timeText == kAbsentTime) {
     fields.ActionTime = TimeOfDayToFraction(kDefaultTime);
-    return;
+  } else {
+    double time = 0.0;
+    if (!ParseUserTime(timeText, time)) throw SettingsError("'" + timeText + "' is not a valid time");
+    fields.ActionTime = time;
   }
-  double time = 0.0;
-  if (!ParseUserTime(timeText, time)) throw SettingsError("'" + timeText + "' is not a valid time");
-  fields.ActionTime = time;
+  fields.WarnSeconds = WarnSecondsFromText(file.Read("WarnSeconds", ""));
 }
 
 void SaveSettings(const std::string& action, bool timerEnabled, int showOnClickIndex,
@@ -106,6 +108,11 @@ void StoreTimerEnabled(bool ticked, double time) {
   SettingsFile file;
   file.Write("TimerEnable", YesNo(ticked));
   file.WriteTime(time);
+}
+
+void StoreWarnSeconds(int seconds) {
+  SettingsFile file;
+  file.Write("WarnSeconds", std::to_string(seconds).c_str());
 }
 
 bool ReadUseAlphaBlend() {

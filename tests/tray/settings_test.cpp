@@ -225,6 +225,35 @@ TEST_F(SettingsLoad, ReadingLeavesTheFileAsItWas) {
   EXPECT_EQ(ReadFileText(), text);
 }
 
+TEST_F(SettingsLoad, WarnSecondsIsReadAfterTheFiveKeysAndClamped) {
+  const struct {
+    const char* line;  // the WarnSeconds line, or "" for none
+    int seconds;
+  } cases[] = {
+      {"", 0},
+      {"WarnSeconds=\r\n", 0},
+      {"WarnSeconds=soon\r\n", 0},
+      {"WarnSeconds=0\r\n", 0},
+      {"WarnSeconds=300\r\n", 300},
+      {"warnseconds = 2\r\n", 5},
+      {"WarnSeconds=86400\r\n", 3600},
+  };
+  for (const auto& c : cases) {
+    WriteFileText(std::string("[Settings]\r\nAction=Lock\r\n") + c.line);
+    SettingsFields fields = Untouched();
+    fields.WarnSeconds = 77;
+    LoadSettings(fields);
+    EXPECT_EQ(fields.WarnSeconds, c.seconds) << c.line;
+    EXPECT_EQ(fields.ConfiguredAction, "Lock");
+  }
+  // An unreadable time stops the load before the warning: it keeps its value.
+  WriteFileText("[Settings]\r\nTime=nonsense\r\nWarnSeconds=300\r\n");
+  SettingsFields fields = Untouched();
+  fields.WarnSeconds = 77;
+  EXPECT_THROW(LoadSettings(fields), SettingsError);
+  EXPECT_EQ(fields.WarnSeconds, 77);
+}
+
 using SettingsWrite = SettingsFileTest;
 
 TEST_F(SettingsWrite, EachSingleControlWritesExactlyItsKeys) {
@@ -244,6 +273,8 @@ TEST_F(SettingsWrite, EachSingleControlWritesExactlyItsKeys) {
        {{"TimerEnable", "Yes"}, {"Time", t1905}}},
       {"TimerEnable clear", [] { StoreTimerEnabled(false, At(19, 5)); },
        {{"TimerEnable", "No"}, {"Time", t1905}}},
+      {"WarnSeconds on", [] { StoreWarnSeconds(60); }, {{"WarnSeconds", "60"}}},
+      {"WarnSeconds off", [] { StoreWarnSeconds(0); }, {{"WarnSeconds", "0"}}},
   };
   for (const Case& c : cases) {
     RemoveSettingsFile();
@@ -375,7 +406,7 @@ TEST_F(SettingsLoad, EachOperationReleasesItsAccessor) {
     unsigned long calls;  // reads and writes, plus one release
   };
   const Case cases[] = {
-      {"LoadSettings", [] { SettingsFields f; LoadSettings(f); }, 5 + 1},
+      {"LoadSettings", [] { SettingsFields f; LoadSettings(f); }, 6 + 1},
       {"SaveSettings", [] { SaveSettings("Lock", false, 0, 0.5); }, 4 + 1},
       {"StoreTimerEnabled", [] { StoreTimerEnabled(false, 0.5); }, 2 + 1},
       {"ReadUseAlphaBlend", [] { ReadUseAlphaBlend(); }, 1 + 1},
