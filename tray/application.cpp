@@ -76,6 +76,7 @@ bool Application::Dispatch(MSG& message) {
   }
   // Tab, arrow keys and mnemonics move between the main window's controls as in a dialog.
   if (mainWindow_ && IsDialogMessageA(mainWindow_, &message)) return true;
+  if (dialogWindow_ && IsDialogMessageA(dialogWindow_, &message)) return true;
   TranslateMessage(&message);
   DispatchMessageA(&message);
   return true;

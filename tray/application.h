@@ -30,6 +30,9 @@ class Application {
   void SetMainWindow(HWND window) { mainWindow_ = window; }
   void SetOnMinimize(std::function<void()> handler) { onMinimize_ = std::move(handler); }
   void SetOnRestore(std::function<void()> handler) { onRestore_ = std::move(handler); }
+  // A second window whose keys work as in a dialog (Tab, Enter for its default button, Esc),
+  // as the main window's do; nullptr for none.
+  void SetDialogWindow(HWND window) { dialogWindow_ = window; }
 
   // Hides the main window and raises on-minimize; nothing when already minimized.
   void Minimize();
@@ -74,6 +77,7 @@ class Application {
   HICON smallIcon_ = nullptr;
   UniqueWindow window_;
   HWND mainWindow_ = nullptr;
+  HWND dialogWindow_ = nullptr;
   bool minimized_ = false;
   bool everShown_ = false;
   bool terminated_ = false;

@@ -30,8 +30,9 @@ TimeRules UserTimeRules() {
   return rules;
 }
 
-std::string FormatUserTime(double time) {
-  TimeOfDay parts = SplitTimeOfDay(time);
+namespace {
+
+std::string FormatTimeOfDay(const TimeOfDay& parts, DWORD flags) {
   SYSTEMTIME st = {};
   // The date members are not used for a time, but a valid date keeps strict formatters
   // from rejecting the structure.
@@ -43,10 +44,18 @@ std::string FormatUserTime(double time) {
   st.wSecond = parts.second;
   st.wMilliseconds = parts.millisecond;
   char buffer[256];
-  int length = GetTimeFormatA(LOCALE_USER_DEFAULT, 0, &st, nullptr, buffer,
+  int length = GetTimeFormatA(LOCALE_USER_DEFAULT, flags, &st, nullptr, buffer,
                               static_cast<int>(sizeof buffer));
   if (length <= 0) throw std::runtime_error("Unable to format the time of day");
   return std::string(buffer, static_cast<size_t>(length - 1));
+}
+
+}  // namespace
+
+std::string FormatUserTime(double time) { return FormatTimeOfDay(SplitTimeOfDay(time), 0); }
+
+std::string FormatUserHourMinute(const TimeOfDay& time) {
+  return FormatTimeOfDay(time, TIME_NOSECONDS);
 }
 
 bool ParseUserTime(const std::string& text, double& time) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/timed_action_plan.h"
 #include "power/power.h"
 #include "resources/main_form_layout.h"
 #include "resources/resource_ids.h"
@@ -117,6 +118,9 @@ TShutDownForm::TShutDownForm(Application& application)
   if (!window) return;
   SetAlpha(255);
   CreateControls();
+  timedActions_ = std::make_unique<TimedActionUi>(application_, window, trayIcon_, fields_,
+                                                  SystemClock(), SystemPowerActions(),
+                                                  [this] { return actionTimerOn_; });
   application_.SetMainWindow(window);
   application_.Guard([this] { FormCreate(); });
 }
@@ -126,6 +130,7 @@ TShutDownForm::~TShutDownForm() {
   application_.SetOnRestore(nullptr);
   application_.SetMainWindow(nullptr);
   trayIcon_.RemoveFromTray();
+  timedActions_.reset();
   if (window_) {
     SetActionTimer(false);
     // The members the window procedure uses go before the window does: detach it first.
@@ -250,6 +255,7 @@ LRESULT TShutDownForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_TIMER:
       if (wParam == kActionTimerId) ActionTimerTimer();
+      if (wParam == TimedActionUi::kWatchTimerId && timedActions_) timedActions_->WatchTick();
       return 0;
     case WM_MEASUREITEM:
       if (trayMenu_.MeasureItem(*reinterpret_cast<MEASUREITEMSTRUCT*>(lParam))) return TRUE;
@@ -426,9 +432,7 @@ void TShutDownForm::rgOptionsClick() { StoreShowOnClick(OptionsIndex()); }
 
 void TShutDownForm::DateTimePickerChange() { StoreTime(PickerTime()); }
 
-void TShutDownForm::ActionTimerTimer() {
-  ::ActionTimerTimer(fields_, SystemClock(), SystemPowerActions());
-}
+void TShutDownForm::ActionTimerTimer() { timedActions_->ScheduleTick(); }
 
 // ---- Tray icon and menu ----------------------------------------------------------------
 
@@ -464,7 +468,7 @@ void TShutDownForm::TrayPopupMenuPopup() {
   const bool suspendAllowed = actions.SuspendAllowed();
   const bool hibernateAllowed = actions.HibernateAllowed();
   LoadSettings(fields_);
-  trayMenu_.Prepare(suspendAllowed, hibernateAllowed, fields_);
+  trayMenu_.Prepare(suspendAllowed, hibernateAllowed, fields_, timedActions_->PendingOneShot());
 }
 
 void TShutDownForm::RunMenuItem(TrayMenuItem item) {
@@ -479,6 +483,13 @@ void TShutDownForm::RunMenuItem(TrayMenuItem item) {
     case TrayMenuItem::miForceterminate: miForceterminateClick(); break;
     case TrayMenuItem::miShow: miShowClick(); break;
     case TrayMenuItem::miExit: miExitClick(); break;
+    case TrayMenuItem::miRunIn15:
+    case TrayMenuItem::miRunIn30:
+    case TrayMenuItem::miRunIn60:
+    case TrayMenuItem::miRunIn120: timedActions_->StartOneShot(OneShotMinutes(item)); break;
+    case TrayMenuItem::miCancelOneShot: timedActions_->CancelOneShot(); break;
+    case TrayMenuItem::miWarn: miWarnClick(); break;
+    case TrayMenuItem::miRunIn: break;
   }
 }
 
@@ -505,6 +516,11 @@ void TShutDownForm::miForceterminateClick() {
   // that only lived in the menu could never reach an action. It is stored like the window's
   // check box instead: the next action from the menu, and the configured action, use it.
   StoreForceTerminate(trayMenu_.ToggleForceTerminate());
+}
+
+void TShutDownForm::miWarnClick() {
+  // Writes 60 or 0, so a value written by hand (300, say) stays until the toggle is used.
+  StoreWarnSeconds(trayMenu_.Marks().warn ? 0 : kWarnSecondsDefault);
 }
 
 void TShutDownForm::miShowClick() {

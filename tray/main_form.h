@@ -7,7 +7,10 @@
 
 #include "tray/application.h"
 #include "tray/scoped_handles.h"
+#include <memory>
+
 #include "tray/settings.h"
+#include "tray/timed_action_ui.h"
 #include "tray/tray_icon.h"
 #include "tray/tray_menu.h"
 
@@ -66,6 +69,7 @@ class TShutDownForm {
   void miSuspendClick();
   void miHibernateClick();
   void miForceterminateClick();
+  void miWarnClick();
   void miShowClick();
   void miExitClick();
   void RunMenuItem(TrayMenuItem item);
@@ -98,6 +102,8 @@ class TShutDownForm {
   SettingsFields fields_;
   TrayIcon trayIcon_;
   TrayMenu trayMenu_;
+  // The warning, the one-shot and the schedule's runs; made once the window exists.
+  std::unique_ptr<TimedActionUi> timedActions_;
   bool actionTimerOn_ = false;
   // While FormCreate fills the controls, their notifications run no handler.
   bool filling_ = false;

@@ -44,6 +44,16 @@ void TrayIcon::RemoveFromTray() {
   wanted_ = false;
 }
 
+void TrayIcon::SetTip(const std::string& tip) {
+  const std::string shown = TrayTipFromHint(tip);
+  if (!wanted_ || shown == data_.szTip) return;
+  std::memcpy(data_.szTip, shown.c_str(), shown.size() + 1);
+  // The record keeps the new tip, so that an add after a taskbar restart shows it too.
+  NOTIFYICONDATAA change = data_;
+  change.uFlags = NIF_TIP;
+  if (added_) Shell_NotifyIconA(NIM_MODIFY, &change);
+}
+
 UINT TrayIcon::TaskbarCreatedMessage() {
   static const UINT message = RegisterWindowMessageA("TaskbarCreated");
   return message;

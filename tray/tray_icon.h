@@ -42,6 +42,8 @@ class TrayIcon {
   void AddAgainAfterTaskbarRestart();
   // Deletes the icon when it was added; call while the window still exists.
   void RemoveFromTray();
+  // Shows `tip` (cut to 63 characters) over the icon; nothing is sent when it is already shown.
+  void SetTip(const std::string& tip);
 
   bool Added() const { return added_; }
   const NOTIFYICONDATAA& Data() const { return data_; }
