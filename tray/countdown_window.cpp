@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "resources/countdown_window_layout.h"
+#include "tray/owned_window_proc.h"
 #include "tray/window_placement.h"
 
 namespace {
@@ -40,7 +41,7 @@ CountdownWindow::CountdownWindow(Application& application,
       font_(MessageFont()) {
   WNDCLASSEXA windowClass{};
   windowClass.cbSize = sizeof(windowClass);
-  windowClass.lpfnWndProc = WindowProcThunk;
+  windowClass.lpfnWndProc = OwnedWindowProc<CountdownWindow>;
   windowClass.hInstance = application.Instance();
   windowClass.hIcon = application.Icon();
   windowClass.hIconSm = application.SmallIcon();
@@ -130,19 +131,6 @@ void CountdownWindow::SetText(HWND control, const std::string& text) {
 
 void CountdownWindow::Answer(CountdownAnswer answer) {
   if (onAnswer_) onAnswer_(answer);
-}
-
-LRESULT CALLBACK CountdownWindow::WindowProcThunk(HWND window, UINT message, WPARAM wParam,
-                                                  LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
-    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  auto* self = reinterpret_cast<CountdownWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-  if (!self || !self->window_) return DefWindowProcA(window, message, wParam, lParam);
-  LRESULT result = 0;
-  self->application_.Guard([&] { result = self->WindowProc(message, wParam, lParam); });
-  return result;
 }
 
 LRESULT CountdownWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

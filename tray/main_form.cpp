@@ -11,6 +11,7 @@
 #include "tray/configured_action.h"
 #include "tray/picker_time.h"
 #include "tray/version_label.h"
+#include "tray/owned_window_proc.h"
 #include "tray/window_placement.h"
 
 namespace {
@@ -95,7 +96,7 @@ TShutDownForm::TShutDownForm(Application& application)
 
   WNDCLASSEXA windowClass{};
   windowClass.cbSize = sizeof(windowClass);
-  windowClass.lpfnWndProc = WindowProcThunk;
+  windowClass.lpfnWndProc = OwnedWindowProc<TShutDownForm>;
   windowClass.hInstance = application.Instance();
   windowClass.hIcon = application.Icon();
   windowClass.hIconSm = application.SmallIcon();
@@ -223,19 +224,6 @@ void TShutDownForm::CreateControls() {
 }
 
 // ---- Window procedure ------------------------------------------------------------------
-
-LRESULT CALLBACK TShutDownForm::WindowProcThunk(HWND window, UINT message, WPARAM wParam,
-                                                LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
-    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  auto* self = reinterpret_cast<TShutDownForm*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-  if (!self || !self->window_) return DefWindowProcA(window, message, wParam, lParam);
-  LRESULT result = 0;
-  self->application_.Guard([&] { result = self->WindowProc(message, wParam, lParam); });
-  return result;
-}
 
 LRESULT TShutDownForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   HWND window = window_.Get();

@@ -24,6 +24,11 @@ ICON_BOX = (1004, 750, 1022, 766)  # where that icon is drawn
 BUTTON_STRIP = (60, 752, 960, 764)
 
 
+def clock_text(moment):
+    """A time as the settings file holds it in a new prefix: en-US long time, h:mm:ss tt."""
+    return moment.strftime("%I:%M:%S %p").lstrip("0")
+
+
 def _run(args, env, timeout=30):
     return subprocess.run(args, env=env, capture_output=True, text=True, errors="replace",
                           timeout=timeout)
@@ -57,7 +62,7 @@ class WineDesktop:
     channels on, is kept for harness.parse_events."""
 
     def __init__(self, test_name, exe="Duskwatch.exe", ini=None, windows_version=None,
-                 prefix_name=None):
+                 prefix_name=None, env=None):
         harness.require_tools(harness.WINE, "Xvfb", "xdotool", "xwininfo", "xprop", "import",
                               "convert", "wineserver")
         self.test_name = re.sub(r"\W", "_", test_name)
@@ -65,6 +70,7 @@ class WineDesktop:
         self.source = harness.dist(exe)
         self.ini = ini
         self.windows_version = windows_version
+        self.extra_env = env or {}
         # A prefix per test module: CTest runs modules side by side, and each desktop run
         # ends by stopping its prefix's wineserver.
         self.prefix_name = prefix_name or "tray-" + test_name.split(".")[0]
@@ -88,7 +94,8 @@ class WineDesktop:
         harness.stop_wineserver(self.prefix)
         harness.set_windows_version(self.prefix, self.exe_name, self.windows_version or "win7")
         self._start_xvfb()
-        self.env = harness.wine_env(self.prefix, harness.EVENT_DEBUG, {"DISPLAY": self.display})
+        self.env = harness.wine_env(self.prefix, harness.EVENT_DEBUG,
+                                    dict(self.extra_env, DISPLAY=self.display))
         self._stderr = open(os.path.join(self.dir, "wine-stderr.txt"), "w")
         self._explorer = subprocess.Popen(
             [harness.WINE, "explorer", f"/desktop=dw{os.getpid()},{SCREEN_W}x{SCREEN_H}", self.exe],
