@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/command_line.h"
+#include "core/duskwatch_switches.h"
 #include "power/power.h"
 #include "tray/tray_mode.h"
 

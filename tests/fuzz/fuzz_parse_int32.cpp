@@ -7,6 +7,7 @@
 //   same value and equals the text without its blanks, "+" and leading zeros;
 // - MinutesToSeconds agrees with 64-bit arithmetic.
 #include "core/command_line.h"
+#include "core/duskwatch_switches.h"
 
 #include <cstddef>
 #include <cstdint>

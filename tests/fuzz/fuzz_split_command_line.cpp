@@ -5,6 +5,7 @@
 // - quoting every argument and joining with one blank splits back to the same list;
 // - the decision taken from arguments 1 and 2 is self-consistent.
 #include "core/command_line.h"
+#include "core/duskwatch_switches.h"
 
 #include <cstddef>
 #include <cstdint>
