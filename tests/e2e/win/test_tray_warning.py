@@ -76,11 +76,13 @@ class Countdown:
 class TrayWarningTest(unittest.TestCase):
 
     def reload_settings(self, desk):
-        """Opening the tray menu reloads the settings file; Esc closes it again."""
+        """Opening the tray menu reloads the settings file; a click elsewhere closes it. (Esc
+        would not: once the countdown window the user clicked into has gone, Wine leaves the
+        keyboard with its own taskbar.)"""
         desk.right_click_icon()
         desk.wait_until(desk.menus, 10, what="the tray menu")
         time.sleep(0.5)
-        desk.key("Escape")
+        desk.click(300, 300)
         desk.wait_until(lambda: not desk.menus(), 10, what="the menu to close")
 
     def test_countdown_before_a_scheduled_shutdown_and_cancel_runs_nothing(self):
