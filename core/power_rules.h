@@ -13,7 +13,6 @@ struct OsVersion {
   uint32_t minor = 0;
 };
 
-constexpr uint32_t kPlatformWin32s = 0;
 constexpr uint32_t kPlatformWindows = 1;
 constexpr uint32_t kPlatformNT = 2;
 

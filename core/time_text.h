@@ -1,6 +1,6 @@
 // Time of day as text and as a fraction of a day, independent of any platform.
 // The rules of a region come from the caller (the Windows side reads them from the user's
-// locale), so that parsing and formatting are pure functions of text and rules.
+// locale), so that parsing is a pure function of text and rules.
 #pragma once
 
 #include <cstdint>
@@ -38,9 +38,3 @@ TimeOfDay SplitTimeOfDay(double fraction);
 // 0..23 without a designator and 1..12 with one (12 AM is 0, PM adds 12); minutes and seconds
 // 0..59, milliseconds 0..999. False when the text is not such a time.
 bool ParseTimeText(std::string_view text, const TimeRules& rules, TimeOfDay& time);
-
-// Writes a time of day by rules.format the way the Windows time formatter does:
-// h/hh 12-hour clock, H/HH 24-hour clock, m/mm, s/ss (the doubled letter with a leading zero),
-// t the first character of the designator, tt the whole designator, text in single quotes
-// copied ('' inside quotes is one quote), any other character copied.
-std::string FormatTimeText(const TimeOfDay& time, const TimeRules& rules);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/power_action.h"
+
 namespace {
 
 constexpr int64_t kSecondsPerDay = 24 * 60 * 60;
@@ -156,11 +158,6 @@ TickResult TimedActionPlan::Tick(const ClockReading& now, const DailySchedule& s
 
 namespace {
 
-// The actions whose force flag closes applications without asking them.
-bool ForceClosesApplications(const std::string& action) {
-  return action == "Logoff" || action == "Poweroff" || action == "Reboot" || action == "Shutdown";
-}
-
 std::string TwoDigits(int value) {
   return std::string(1, static_cast<char>('0' + value / 10)) + static_cast<char>('0' + value % 10);
 }
@@ -174,7 +171,10 @@ std::string PendingActionText(const std::string& action, const std::string& time
 std::string CountdownHeadline(const std::string& action, bool force, const std::string& timeText,
                               const std::string& dash) {
   std::string text = PendingActionText(action, timeText);
-  if (force && ForceClosesApplications(action)) text += " " + dash + " applications will be closed";
+  const std::optional<PowerAction> named = ActionFromName(action);
+  if (force && named && InfoOf(*named).takesForce) {
+    text += " " + dash + " applications will be closed";
+  }
   return text;
 }
 

@@ -24,10 +24,13 @@ std::string FormatDateTimeText(const SYSTEMTIME& time) {
     return GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &time, nullptr, out, size);
   });
   if (!DateTimeTextShowsTime(time.wHour, time.wMinute, time.wSecond)) return date;
-  const std::string clock = FormatWith([&time](char* out, int size) {
-    return GetTimeFormatA(LOCALE_USER_DEFAULT, 0, &time, nullptr, out, size);
+  return ComposeDateTimeText(date, UserTimeText(time), time.wHour, time.wMinute, time.wSecond);
+}
+
+std::string UserTimeText(const SYSTEMTIME& time, DWORD flags) {
+  return FormatWith([&time, flags](char* out, int size) {
+    return GetTimeFormatA(LOCALE_USER_DEFAULT, flags, &time, nullptr, out, size);
   });
-  return ComposeDateTimeText(date, clock, time.wHour, time.wMinute, time.wSecond);
 }
 
 std::string CurrentDateTimeText() {

@@ -19,7 +19,7 @@ void RegisterMessageFile(PowerApi& api, const std::string& source, const std::st
   }
   const UniqueRegistryKey key(api, opened);
   // The data is the ANSI text with its terminating NUL.
-  const LONG status = api.RegSetValueExA(key.get(), kMessageFileValue, REG_EXPAND_SZ,
+  const LONG status = api.RegSetValueExA(key.Get(), kMessageFileValue, REG_EXPAND_SZ,
                                          reinterpret_cast<const BYTE*>(messageFile.c_str()),
                                          static_cast<DWORD>(messageFile.size() + 1));
   if (status != ERROR_SUCCESS) {
@@ -39,5 +39,5 @@ void WriteEventLogEntry(const std::string& source, const std::string& messageFil
   // Reported even without a handle: the system then rejects it, and that is all right, since
   // nobody is told about a lost entry.
   const char* strings[] = {text.c_str()};
-  api.ReportEventA(eventSource.get(), type, 0, id, nullptr, 1, 0, strings, nullptr);
+  api.ReportEventA(eventSource.Get(), type, 0, id, nullptr, 1, 0, strings, nullptr);
 }

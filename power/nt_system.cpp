@@ -23,7 +23,7 @@ bool EnableShutdownPrivilege() {
   // ERROR_INSUFFICIENT_BUFFER. Anything else means the token cannot be read.
   DWORD needed = 0;
   DWORD lastError = 0;
-  if (api.GetTokenInformation(token.get(), TokenPrivileges, nullptr, 0, &needed, &lastError)) {
+  if (api.GetTokenInformation(token.Get(), TokenPrivileges, nullptr, 0, &needed, &lastError)) {
     return false;
   }
   if (lastError != ERROR_INSUFFICIENT_BUFFER) return false;
@@ -41,7 +41,7 @@ bool EnableShutdownPrivilege() {
   // is not consulted, so a request the system accepts without granting (ERROR_NOT_ALL_ASSIGNED)
   // still counts as success, and ExitWindowsEx itself then reports the refusal.
   DWORD returnLength = 0;
-  if (!api.AdjustTokenPrivileges(token.get(), false, &request, sizeof(request), nullptr,
+  if (!api.AdjustTokenPrivileges(token.Get(), false, &request, sizeof(request), nullptr,
                                  &returnLength)) {
     return false;
   }
@@ -49,6 +49,6 @@ bool EnableShutdownPrivilege() {
   auto* previous =
       previousState.empty() ? nullptr : reinterpret_cast<TOKEN_PRIVILEGES*>(previousState.data());
   // The privilege stays enabled: the previous state is never restored.
-  return api.AdjustTokenPrivileges(token.get(), false, &request, returnLength, previous,
+  return api.AdjustTokenPrivileges(token.Get(), false, &request, returnLength, previous,
                                    &returnLength);
 }

@@ -96,7 +96,7 @@ bool SleepWithWakeup(const SleepKind& kind, int32_t seconds, bool disableWakeEve
   // Not checked on its own: a timer that was not created cannot be armed either.
   const UniqueApiHandle timer(api, api.CreateWaitableTimerA(false, kWakeupTimerName));
   // resume = true: the expiry wakes the machine. The timer is never waited on.
-  if (!api.SetWaitableTimer(timer.get(), dueTime, 0, true)) {
+  if (!api.SetWaitableTimer(timer.Get(), dueTime, 0, true)) {
     WriteErrorEntry(api, kEventNoWakeup);
     return false;
   }

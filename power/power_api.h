@@ -108,13 +108,13 @@ template <typename Handle, void (PowerApi::*Release)(Handle)>
 class ApiOwner {
  public:
   ApiOwner(PowerApi& api, Handle handle) : api_(&api), handle_(handle) {}
-  ~ApiOwner() { reset(); }
+  ~ApiOwner() { Reset(); }
   ApiOwner(ApiOwner&& other) noexcept : api_(other.api_), handle_(other.handle_) {
     other.handle_ = nullptr;
   }
   ApiOwner& operator=(ApiOwner&& other) noexcept {
     if (this != &other) {
-      reset();
+      Reset();
       api_ = other.api_;
       handle_ = other.handle_;
       other.handle_ = nullptr;
@@ -124,9 +124,9 @@ class ApiOwner {
   ApiOwner(const ApiOwner&) = delete;
   ApiOwner& operator=(const ApiOwner&) = delete;
 
-  Handle get() const { return handle_; }
+  Handle Get() const { return handle_; }
   explicit operator bool() const { return handle_ != nullptr; }
-  void reset() {
+  void Reset() {
     if (handle_ != nullptr) (api_->*Release)(handle_);
     handle_ = nullptr;
   }

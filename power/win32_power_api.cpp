@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "power/date_time_text.h"
+#include "power/module_path.h"
 #include "power/power_api.h"
 
 // The fixed-layout Win32 records that the unit relies on, on both 32- and 64-bit builds.
@@ -120,23 +121,15 @@ class Win32PowerApi final : public PowerApi {
   std::string DateTimeText() override { return CurrentDateTimeText(); }
 
   std::string ExecutablePath() override {
-    // GetModuleFileNameA truncates silently when the buffer is too small: grow until the
-    // result is shorter than the buffer.
-    std::vector<char> module(MAX_PATH);
-    DWORD length = 0;
-    for (;;) {
-      length = ::GetModuleFileNameA(nullptr, module.data(), static_cast<DWORD>(module.size()));
-      if (length == 0) return {};
-      if (length < module.size()) break;
-      module.resize(module.size() * 2);
-    }
+    const std::string module = RunningModulePath();
+    if (module.empty()) return {};
     // The path the process was started under, made absolute.
-    const DWORD needed = ::GetFullPathNameA(module.data(), 0, nullptr, nullptr);
-    if (needed == 0) return std::string(module.data(), length);
+    const DWORD needed = ::GetFullPathNameA(module.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return module;
     std::vector<char> full(needed);
     const DWORD written =
-        ::GetFullPathNameA(module.data(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (written == 0 || written >= full.size()) return std::string(module.data(), length);
+        ::GetFullPathNameA(module.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (written == 0 || written >= full.size()) return module;
     return std::string(full.data(), written);
   }
 };

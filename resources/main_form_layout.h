@@ -1,6 +1,7 @@
-// Layout of the settings window at 96 pixels per inch; the window scales every value by the
-// display's DPI when it creates its controls. Positions are relative to the control's parent
-// as the user sees it: children of a group box count from the group box's top-left corner.
+// The settings window's controls: their ids, layout at 96 pixels per inch, captions and hints.
+// The window scales every length by the display's DPI when it creates its controls. Positions
+// are relative to the control's parent as the user sees it: children of a group box count
+// from the group box's top-left corner.
 #pragma once
 
 struct LayoutRect {
@@ -10,8 +11,9 @@ struct LayoutRect {
 // Client area of the window.
 constexpr int kFormClientWidth = 169;
 constexpr int kFormClientHeight = 268;
-// Font: 8 point (height -11 at 96 DPI).
-constexpr int kFormFontPoints = 8;
+// Font: "MS Sans Serif", 8 point, that is a character height of 11 pixels at 96 DPI.
+constexpr char kFormFontFace[] = "MS Sans Serif";
+constexpr int kFormFontHeight = 11;
 
 constexpr LayoutRect kGbAction{3, 0, 164, 135};
 constexpr LayoutRect kRbLogoff{8, 16, 65, 17};
@@ -41,3 +43,90 @@ constexpr LayoutRect kBtnHide{101, 240, 67, 25};
 constexpr int kPlacementRightGap = 5;
 constexpr int kPlacementBottomGap = 30;
 constexpr int kPlacementBottomGapDoubleClick = 31;
+
+// Control ids (WM_COMMAND, WM_NOTIFY, GetDlgItem).
+enum MainFormControlId : int {
+  kIdBtnReboot = 100,
+  kIdCbForceterminate,
+  kIdRgOptions,
+  kIdRgOptionsShow,
+  kIdRgOptionsAction,
+  kIdCbTimerEnabled,
+  kIdDateTimePicker,
+  kIdGbAction,
+  kIdRbLogoff,
+  kIdRbPoweroff,
+  kIdRbReboot,
+  kIdRbShutdown,
+  kIdRbSuspend,
+  kIdRbHibernate,
+  kIdRbLock,
+  kIdPowerLogo,
+  kIdDuskwatch,
+  kIdVerInfoLabel,
+  kIdBtnHide,
+};
+
+enum class ControlKind {
+  PushButton,
+  CheckBox,   // ticked and cleared by the user's click
+  GroupBox,
+  RadioButton,  // one of a group: selecting it deselects the others
+  TimePicker,   // time of day with spin arrows
+  Icon,         // the program's logo
+  Label,        // navy text sized to itself
+};
+
+struct ControlSpec {
+  int id;
+  ControlKind kind;
+  const char* caption;
+  const char* hint;          // shown over the control; nullptr for none
+  LayoutRect place;
+  const LayoutRect* origin;  // the group box that `place` counts from; nullptr: the window
+  bool startsGroup;          // first control of a group: tab stop and arrow-key group
+  bool bold;
+};
+
+// In creation order, which is the tab order. "Lock" is second from the top of the action
+// group but last in its tab order.
+constexpr ControlSpec kMainFormControls[] = {
+    {kIdBtnReboot, ControlKind::PushButton, "Do now", nullptr, kBtnReboot, nullptr, true, false},
+    {kIdCbForceterminate, ControlKind::CheckBox, "Force processes to terminate", nullptr,
+     kCbForceterminate, nullptr, true, false},
+    {kIdRgOptions, ControlKind::GroupBox, " On left double click in tray ", nullptr, kRgOptions,
+     nullptr, true, false},
+    {kIdRgOptionsShow, ControlKind::RadioButton, "Show this window", nullptr, kRgOptionsItem0,
+     &kRgOptions, true, false},
+    {kIdRgOptionsAction, ControlKind::RadioButton, "Do defined action", nullptr, kRgOptionsItem1,
+     &kRgOptions, false, false},
+    {kIdCbTimerEnabled, ControlKind::CheckBox, "Run action at", nullptr, kCbTimerEnabled,
+     nullptr, true, false},
+    {kIdDateTimePicker, ControlKind::TimePicker, "", nullptr, kDateTimePicker, nullptr, true,
+     false},
+    {kIdGbAction, ControlKind::GroupBox, " Action ", nullptr, kGbAction, nullptr, true, false},
+    {kIdRbLogoff, ControlKind::RadioButton, "Logoff", "Log Off current user", kRbLogoff,
+     &kGbAction, true, false},
+    {kIdRbPoweroff, ControlKind::RadioButton, "Poweroff", "Power Off system (ATX turn off)",
+     kRbPoweroff, &kGbAction, false, false},
+    {kIdRbReboot, ControlKind::RadioButton, "Reboot", "Reboot system", kRbReboot, &kGbAction,
+     false, false},
+    {kIdRbShutdown, ControlKind::RadioButton, "Shutdown", "Shutdown system", kRbShutdown,
+     &kGbAction, false, false},
+    {kIdRbSuspend, ControlKind::RadioButton, "Suspend (if supported)", "Stand by system",
+     kRbSuspend, &kGbAction, false, false},
+    {kIdRbHibernate, ControlKind::RadioButton, "Hibernate (if supported)", "Hibernate system",
+     kRbHibernate, &kGbAction, false, false},
+    {kIdRbLock, ControlKind::RadioButton, "Lock", nullptr, kRbLock, &kGbAction, false, false},
+    {kIdPowerLogo, ControlKind::Icon, "", nullptr, kPowerLogo, &kGbAction, true, false},
+    {kIdDuskwatch, ControlKind::Label, "Duskwatch", nullptr, kDuskwatchLabel, &kGbAction, false,
+     true},
+    {kIdVerInfoLabel, ControlKind::Label, "", nullptr, kVerInfoLabel, &kGbAction, false, false},
+    {kIdBtnHide, ControlKind::PushButton, "Hide to tray", nullptr, kBtnHide, nullptr, true,
+     false},
+};
+
+// Design state of the window: "Shutdown" selected, "Show this window" chosen, the picker at
+// 11:53:00, the schedule off.
+constexpr int kDesignPickerHour = 11;
+constexpr int kDesignPickerMinute = 53;

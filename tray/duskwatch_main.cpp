@@ -9,79 +9,27 @@
 
 #include <cstdlib>
 #include <exception>
-#include <string>
-#include <vector>
 
-#include "core/command_line.h"
-#include "core/duskwatch_switches.h"
-#include "power/power.h"
+#include "power/system_power_actions.h"
+#include "tray/command_line_mode.h"
 #include "tray/tray_mode.h"
 
 namespace {
 
 constexpr char kCaption[] = "Duskwatch";
 
-// Switches are matched after the system's ANSI lower-casing for the user's locale, the same
-// rule the rest of the program applies to texts typed by the user.
-std::string LowerCased(std::string text) {
-  if (!text.empty()) CharLowerBuffA(&text[0], static_cast<DWORD>(text.size()));
-  return text;
-}
-
 void ShowError(const char* text) {
   MessageBoxA(nullptr, text, kCaption, MB_ICONERROR | MB_OK);
 }
 
-// Calls the operation that the request names and waits for it; the result is not looked at.
-// Suspend and hibernate return only after the machine has resumed.
-void RunCommandLineAction(const CommandLineRequest& request) {
-  switch (request.action) {
-    case CommandLineAction::Shutdown:
-      DoShutdown(request.force);
-      break;
-    case CommandLineAction::Logoff:
-      DoLogoff(request.force);
-      break;
-    case CommandLineAction::Poweroff:
-      DoPoweroff(request.force);
-      break;
-    case CommandLineAction::Reboot:
-      DoReboot(request.force);
-      break;
-    case CommandLineAction::Suspend:
-      if (request.wakeUp) {
-        SuspendWithWakeup(request.wakeUpSeconds, false);
-      } else {
-        DoSuspend(false);
-      }
-      break;
-    case CommandLineAction::Hibernate:
-      if (request.wakeUp) {
-        HibernateWithWakeup(request.wakeUpSeconds, false);
-      } else {
-        DoHibernate(false);
-      }
-      break;
-    case CommandLineAction::Lock:
-      // Not DoLock: a lock from the command line leaves no event log entry.
-      if (IsWinNT()) LockWorkStation();
-      break;
-    case CommandLineAction::None:
-      break;
-  }
-}
-
 int Run(HINSTANCE instance) {
-  const std::vector<std::string> args = SplitCommandLine(GetCommandLineA());
-  const std::string option = ParamStr(args, 2);
-  const CommandLineRequest request =
-      DecodeCommandLine(LowerCased(ParamStr(args, 1)), LowerCased(option), option);
+  const CommandLineRequest request = DecodeProgramCommandLine(GetCommandLineA());
   if (request.overflow) {
     ShowError("Integer overflow");
     return 1;
   }
-  if (request.action == CommandLineAction::None) return RunTrayMode(instance);
-  RunCommandLineAction(request);
+  if (!request.action) return RunTrayMode(instance);
+  RunCommandLineAction(request, SystemPowerActions());
   return 0;
 }
 

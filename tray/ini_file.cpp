@@ -2,35 +2,60 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <utility>
+#include <vector>
 
 namespace {
-std::atomic<unsigned long> gCallCount{0};
+
+class PrivateProfile final : public SettingsStore {
+ public:
+  std::string ReadString(const std::string& path, const char* section, const char* key,
+                         const char* defaultValue, int bufferSize) override {
+    std::vector<char> buffer(static_cast<size_t>(bufferSize));
+    const DWORD length = GetPrivateProfileStringA(section, key, defaultValue, buffer.data(),
+                                                  static_cast<DWORD>(buffer.size()), path.c_str());
+    return std::string(buffer.data(), length);
+  }
+
+  bool WriteString(const std::string& path, const char* section, const char* key,
+                   const char* value) override {
+    return WritePrivateProfileStringA(section, key, value, path.c_str()) != FALSE;
+  }
+
+  void Flush(const std::string& path) override {
+    // Its result says nothing useful (Wine answers FALSE even on success).
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, path.c_str());
+  }
+};
+
+SettingsStore* overrideStore = nullptr;
+
 }  // namespace
 
-unsigned long IniFileCallCount() { return gCallCount.load(); }
-
-IniFile::IniFile(std::string path) : path_(std::move(path)) {}
-
-IniFile::~IniFile() {
-  // With no section, key or value the call writes nothing and flushes the system's cache of
-  // the file to disk. Its result says nothing useful (Wine answers FALSE even on success), and
-  // there is no one to tell from a destructor.
-  ++gCallCount;
-  WritePrivateProfileStringA(nullptr, nullptr, nullptr, path_.c_str());
+SettingsStore& PrivateProfileStore() {
+  static PrivateProfile store;
+  return store;
 }
+
+SettingsStore& CurrentSettingsStore() {
+  return overrideStore ? *overrideStore : PrivateProfileStore();
+}
+
+ScopedSettingsStore::ScopedSettingsStore(SettingsStore& store) : previous_(overrideStore) {
+  overrideStore = &store;
+}
+
+ScopedSettingsStore::~ScopedSettingsStore() { overrideStore = previous_; }
+
+IniFile::IniFile(std::string path) : path_(std::move(path)), store_(CurrentSettingsStore()) {}
+
+IniFile::~IniFile() { store_.Flush(path_); }
 
 std::string IniFile::ReadString(const char* section, const char* key,
                                 const char* defaultValue) const {
-  char buffer[kValueBuffer];
-  ++gCallCount;
-  DWORD length = GetPrivateProfileStringA(section, key, defaultValue, buffer,
-                                          static_cast<DWORD>(sizeof buffer), path_.c_str());
-  return std::string(buffer, length);
+  return store_.ReadString(path_, section, key, defaultValue, kValueBuffer);
 }
 
 bool IniFile::WriteString(const char* section, const char* key, const char* value) {
-  ++gCallCount;
-  return WritePrivateProfileStringA(section, key, value, path_.c_str()) != FALSE;
+  return store_.WriteString(path_, section, key, value);
 }

@@ -1,11 +1,48 @@
-// An accessor on one INI file through the system's private-profile functions.
-// It holds nothing but the path: each read and each write is one call that opens, parses and
-// (for a write) rewrites the file itself. Releasing the accessor flushes the system's cached
-// copy of the file, so one operation's accessor must not outlive the operation.
+// Access to INI files through the system's private-profile functions.
 #pragma once
 
 #include <string>
 
+// The private-profile functions as the settings use them. A seam, so that a test can record
+// what an operation does to the file; the product always uses the system's.
+class SettingsStore {
+ public:
+  virtual ~SettingsStore() = default;
+  // GetPrivateProfileStringA of key in section of the file at `path`, into a buffer of
+  // `bufferSize` characters: at most bufferSize - 1 arrive. defaultValue when the file,
+  // section or key is missing.
+  virtual std::string ReadString(const std::string& path, const char* section, const char* key,
+                                 const char* defaultValue, int bufferSize) = 0;
+  // WritePrivateProfileStringA; false when the system could not write the file.
+  virtual bool WriteString(const std::string& path, const char* section, const char* key,
+                           const char* value) = 0;
+  // WritePrivateProfileStringA with no section, key or value: writes nothing and flushes the
+  // system's cached copy of the file.
+  virtual void Flush(const std::string& path) = 0;
+};
+
+// The system's private-profile functions.
+SettingsStore& PrivateProfileStore();
+
+// The store in use: the innermost ScopedSettingsStore's, else PrivateProfileStore().
+SettingsStore& CurrentSettingsStore();
+
+// Puts another store in place for its lifetime (tests), then restores the previous one.
+class ScopedSettingsStore {
+ public:
+  explicit ScopedSettingsStore(SettingsStore& store);
+  ~ScopedSettingsStore();
+  ScopedSettingsStore(const ScopedSettingsStore&) = delete;
+  ScopedSettingsStore& operator=(const ScopedSettingsStore&) = delete;
+
+ private:
+  SettingsStore* previous_;
+};
+
+// An accessor on one INI file. It holds nothing but the path: each read and each write is one
+// call that opens, parses and (for a write) rewrites the file itself. Releasing the accessor
+// flushes the system's cached copy of the file, so one operation's accessor must not outlive
+// the operation.
 class IniFile {
  public:
   // Touches nothing on disk.
@@ -31,8 +68,5 @@ class IniFile {
 
  private:
   std::string path_;
+  SettingsStore& store_;
 };
-
-// Private-profile calls made by this process so far, every kind counted; lets a test show
-// that an operation touched the settings file not at all.
-unsigned long IniFileCallCount();

@@ -4,6 +4,9 @@
 
 #include <stdexcept>
 
+#include "power/date_time_text.h"
+#include "tray/system_time.h"
+
 namespace {
 
 // One locale value of the user; false (and `value` untouched) when the system has none.
@@ -33,21 +36,15 @@ TimeRules UserTimeRules() {
 namespace {
 
 std::string FormatTimeOfDay(const TimeOfDay& parts, DWORD flags) {
-  SYSTEMTIME st = {};
   // The date members are not used for a time, but a valid date keeps strict formatters
   // from rejecting the structure.
-  st.wYear = 2000;
-  st.wMonth = 1;
-  st.wDay = 1;
-  st.wHour = parts.hour;
-  st.wMinute = parts.minute;
-  st.wSecond = parts.second;
-  st.wMilliseconds = parts.millisecond;
-  char buffer[256];
-  int length = GetTimeFormatA(LOCALE_USER_DEFAULT, flags, &st, nullptr, buffer,
-                              static_cast<int>(sizeof buffer));
-  if (length <= 0) throw std::runtime_error("Unable to format the time of day");
-  return std::string(buffer, static_cast<size_t>(length - 1));
+  SYSTEMTIME date{};
+  date.wYear = 2000;
+  date.wMonth = 1;
+  date.wDay = 1;
+  const std::string text = UserTimeText(SystemTimeWithTimeOfDay(date, parts), flags);
+  if (text.empty()) throw std::runtime_error("Unable to format the time of day");
+  return text;
 }
 
 }  // namespace

@@ -5,46 +5,40 @@
 #include <string>
 
 #include "core/timed_action_plan.h"
-#include "power/power.h"
+#include "core/window_choices.h"
 #include "resources/main_form_layout.h"
 #include "resources/resource_ids.h"
 #include "tray/configured_action.h"
-#include "tray/picker_time.h"
-#include "tray/version_label.h"
+#include "tray/system_time.h"
 #include "tray/owned_window_proc.h"
+#include "tray/version_label.h"
 #include "tray/window_placement.h"
 
 namespace {
 
 constexpr char kFormClass[] = "TShutDownForm";
-// Windows maps "MS Sans Serif" to a scalable face on every version since 2000; under Wine it
-// is a bitmap font that only has an 8-point size, which is the size the layout is made for.
-constexpr char kFormFontFace[] = "MS Sans Serif";
 constexpr COLORREF kNavy = RGB(0, 0, 128);
 constexpr UINT_PTR kActionTimerId = 1;
 constexpr UINT kActionTimerInterval = 10000;
 
-enum ControlId : int {
-  kIdBtnReboot = 100,
-  kIdCbForceterminate,
-  kIdRgOptions,
-  kIdRgOptionsShow,
-  kIdRgOptionsAction,
-  kIdCbTimerEnabled,
-  kIdDateTimePicker,
-  kIdGbAction,
-  kIdRbLogoff,
-  kIdRbPoweroff,
-  kIdRbReboot,
-  kIdRbShutdown,
-  kIdRbSuspend,
-  kIdRbHibernate,
-  kIdRbLock,
-  kIdPowerLogo,
-  kIdDuskwatch,
-  kIdVerInfoLabel,
-  kIdBtnHide,
+// The action radio buttons and the action each one stands for.
+struct ActionButton {
+  PowerAction action;
+  int id;
 };
+constexpr ActionButton kActionButtons[] = {
+    {PowerAction::Logoff, kIdRbLogoff},     {PowerAction::Poweroff, kIdRbPoweroff},
+    {PowerAction::Reboot, kIdRbReboot},     {PowerAction::Shutdown, kIdRbShutdown},
+    {PowerAction::Suspend, kIdRbSuspend},   {PowerAction::Hibernate, kIdRbHibernate},
+    {PowerAction::Lock, kIdRbLock},
+};
+
+bool IsActionButton(int id) {
+  for (const ActionButton& button : kActionButtons) {
+    if (button.id == id) return true;
+  }
+  return false;
+}
 
 // Sets a flag for the life of a scope, on every path out of it.
 class ScopedFlag {
@@ -60,34 +54,79 @@ class ScopedFlag {
 
 UniqueFont MakeFont(int dpi, int weight) {
   LOGFONTA font{};
-  font.lfHeight = -ScaleForDpi(11, dpi);  // 8 point at 96 DPI
+  font.lfHeight = -ScaleForDpi(kFormFontHeight, dpi);
   font.lfWeight = weight;
   font.lfCharSet = DEFAULT_CHARSET;
   font.lfQuality = DEFAULT_QUALITY;
+  // Windows maps "MS Sans Serif" to a scalable face on every version since 2000; under Wine
+  // it is a bitmap font that only has an 8-point size, which is the size the layout is for.
   lstrcpynA(font.lfFaceName, kFormFontFace, LF_FACESIZE);
   return UniqueFont(CreateFontIndirectA(&font));
+}
+
+// Window class and styles of a kind of control. WS_GROUP starts each group, so an auto radio
+// button unchecks only its own group, and the dialog manager tabs to its first control.
+const char* ControlClass(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::TimePicker:
+      return DATETIMEPICK_CLASSA;
+    case ControlKind::Icon:
+    case ControlKind::Label:
+      return "STATIC";
+    case ControlKind::PushButton:
+    case ControlKind::CheckBox:
+    case ControlKind::GroupBox:
+    case ControlKind::RadioButton:
+      break;
+  }
+  return "BUTTON";
+}
+
+DWORD ControlStyle(const ControlSpec& spec) {
+  DWORD style = WS_CHILD | WS_VISIBLE | (spec.startsGroup ? WS_GROUP : 0);
+  switch (spec.kind) {
+    case ControlKind::PushButton:
+      return style | BS_PUSHBUTTON | WS_TABSTOP;
+    case ControlKind::CheckBox:
+      return style | BS_AUTOCHECKBOX | WS_TABSTOP;
+    case ControlKind::GroupBox:
+      return style | BS_GROUPBOX;
+    case ControlKind::RadioButton:
+      return style | BS_AUTORADIOBUTTON | (spec.startsGroup ? WS_TABSTOP : 0);
+    case ControlKind::TimePicker:
+      return style | DTS_TIMEFORMAT | DTS_UPDOWN | WS_TABSTOP;
+    case ControlKind::Icon:
+      return style | SS_ICON | SS_CENTERIMAGE;
+    case ControlKind::Label:
+      return style | SS_LEFT | SS_NOPREFIX;
+  }
+  return style;
 }
 
 // Resizes a label to the extent of its text in its font.
 void FitLabelToText(HWND label) {
   char text[256] = {};
   const int length = GetWindowTextA(label, text, sizeof text);
-  HDC dc = GetDC(label);
-  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(label, WM_GETFONT, 0, 0)));
   SIZE extent{};
-  GetTextExtentPoint32A(dc, text, length, &extent);
   TEXTMETRICA metrics{};
-  GetTextMetricsA(dc, &metrics);
-  SelectObject(dc, old);
-  ReleaseDC(label, dc);
+  {
+    const WindowDC dc(label);
+    const SelectedObject font(
+        dc.Get(), reinterpret_cast<HGDIOBJ>(SendMessageA(label, WM_GETFONT, 0, 0)));
+    GetTextExtentPoint32A(dc.Get(), text, length, &extent);
+    GetTextMetricsA(dc.Get(), &metrics);
+  }
   SetWindowPos(label, nullptr, 0, 0, extent.cx, metrics.tmHeight,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 }  // namespace
 
-TShutDownForm::TShutDownForm(Application& application)
-    : application_(application), dpi_(ScreenDpi()), trayMenu_(application.Instance()) {
+TShutDownForm::TShutDownForm(Application& application, PowerActions& actions)
+    : application_(application),
+      actions_(actions),
+      dpi_(ScreenDpi()),
+      trayMenu_(application.Instance()) {
   font_ = MakeFont(dpi_, FW_NORMAL);
   boldFont_ = MakeFont(dpi_, FW_BOLD);
   const int logoSize = ScaleForDpi(kPowerLogo.width, dpi_);
@@ -120,7 +159,7 @@ TShutDownForm::TShutDownForm(Application& application)
   SetAlpha(255);
   CreateControls();
   timedActions_ = std::make_unique<TimedActionUi>(application_, window, trayIcon_, fields_,
-                                                  SystemClock(), SystemPowerActions(),
+                                                  SystemClock(), actions_,
                                                   [this] { return actionTimerOn_; });
   application_.SetMainWindow(window);
   application_.Guard([this] { FormCreate(); });
@@ -143,83 +182,40 @@ TShutDownForm::~TShutDownForm() {
 void TShutDownForm::CreateControls() {
   HWND parent = window_.Get();
   HINSTANCE instance = application_.Instance();
-  auto make = [&](const char* windowClass, const char* text, DWORD style, const LayoutRect& place,
-                  int id, const LayoutRect* group = nullptr) {
-    const LayoutRect at = ScaleLayout(place, dpi_, group ? group->left : 0, group ? group->top : 0);
-    HWND control = CreateWindowExA(0, windowClass, text, WS_CHILD | WS_VISIBLE | style, at.left,
-                                   at.top, at.width, at.height, parent,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
-                                   nullptr);
-    SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
-    return control;
-  };
-  Controls& c = controls_;
-  // Created in tab order: the dialog manager tabs along the creation order. WS_GROUP starts
-  // each radio group, so an auto radio button unchecks only its own group.
-  c.btnReboot = make("BUTTON", "Do now", BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, kBtnReboot, kIdBtnReboot);
-  c.cbForceterminate = make("BUTTON", "Force processes to terminate",
-                            BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, kCbForceterminate,
-                            kIdCbForceterminate);
-  c.rgOptions = make("BUTTON", " On left double click in tray ", BS_GROUPBOX | WS_GROUP,
-                     kRgOptions, kIdRgOptions);
-  c.rgOptionsShow = make("BUTTON", "Show this window", BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP,
-                         kRgOptionsItem0, kIdRgOptionsShow, &kRgOptions);
-  c.rgOptionsAction = make("BUTTON", "Do defined action", BS_AUTORADIOBUTTON, kRgOptionsItem1,
-                           kIdRgOptionsAction, &kRgOptions);
-  c.cbTimerEnabled = make("BUTTON", "Run action at", BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP,
-                          kCbTimerEnabled, kIdCbTimerEnabled);
-  c.DateTimePicker = make(DATETIMEPICK_CLASSA, "", DTS_TIMEFORMAT | DTS_UPDOWN | WS_TABSTOP | WS_GROUP,
-                          kDateTimePicker, kIdDateTimePicker);
-  c.gbAction = make("BUTTON", " Action ", BS_GROUPBOX | WS_GROUP, kGbAction, kIdGbAction);
-  const DWORD radio = BS_AUTORADIOBUTTON;
-  c.rbLogoff = make("BUTTON", "Logoff", radio | WS_TABSTOP | WS_GROUP, kRbLogoff, kIdRbLogoff, &kGbAction);
-  c.rbPoweroff = make("BUTTON", "Poweroff", radio, kRbPoweroff, kIdRbPoweroff, &kGbAction);
-  c.rbReboot = make("BUTTON", "Reboot", radio, kRbReboot, kIdRbReboot, &kGbAction);
-  c.rbShutdown = make("BUTTON", "Shutdown", radio, kRbShutdown, kIdRbShutdown, &kGbAction);
-  c.rbSuspend = make("BUTTON", "Suspend (if supported)", radio, kRbSuspend, kIdRbSuspend, &kGbAction);
-  c.rbHibernate = make("BUTTON", "Hibernate (if supported)", radio, kRbHibernate, kIdRbHibernate,
-                       &kGbAction);
-  // Second from the top, but last in the tab order.
-  c.rbLock = make("BUTTON", "Lock", radio, kRbLock, kIdRbLock, &kGbAction);
-  c.PowerLogo = make("STATIC", "", SS_ICON | SS_CENTERIMAGE | WS_GROUP, kPowerLogo, kIdPowerLogo,
-                     &kGbAction);
-  SendMessageA(c.PowerLogo, STM_SETICON, reinterpret_cast<WPARAM>(logo_.Get()), 0);
-  c.Duskwatch = make("STATIC", "Duskwatch", SS_LEFT | SS_NOPREFIX, kDuskwatchLabel, kIdDuskwatch,
-                     &kGbAction);
-  SendMessageA(c.Duskwatch, WM_SETFONT, reinterpret_cast<WPARAM>(boldFont_.Get()), FALSE);
-  FitLabelToText(c.Duskwatch);
-  c.VerInfoLabel = make("STATIC", "", SS_LEFT | SS_NOPREFIX, kVerInfoLabel, kIdVerInfoLabel,
-                        &kGbAction);
-  FitLabelToText(c.VerInfoLabel);
-  c.btnHide = make("BUTTON", "Hide to tray", BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, kBtnHide, kIdBtnHide);
-
-  // Design state: "Shutdown", "Show this window", 11:53:00, schedule off.
-  SetChecked(c.rbShutdown, true);
-  selectedAction_ = c.rbShutdown;
-  SetChecked(c.rgOptionsShow, true);
-  selectedOption_ = c.rgOptionsShow;
-  {
-    ScopedFlag filling(filling_);
-    ShowPickerTime((11 * 60 + 53) / (24.0 * 60));
+  hints_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
+                           WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                           CW_USEDEFAULT, CW_USEDEFAULT, parent, nullptr, instance, nullptr);
+  for (const ControlSpec& spec : kMainFormControls) {
+    const LayoutRect at = ScaleLayout(spec.place, dpi_, spec.origin ? spec.origin->left : 0,
+                                      spec.origin ? spec.origin->top : 0);
+    HWND control = CreateWindowExA(0, ControlClass(spec.kind), spec.caption, ControlStyle(spec),
+                                   at.left, at.top, at.width, at.height, parent,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
+                                   instance, nullptr);
+    const UniqueFont& font = spec.bold ? boldFont_ : font_;
+    SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.Get()), FALSE);
+    if (spec.kind == ControlKind::Icon) {
+      SendMessageA(control, STM_SETICON, reinterpret_cast<WPARAM>(logo_.Get()), 0);
+    }
+    if (spec.kind == ControlKind::Label) FitLabelToText(control);
+    if (spec.hint) {
+      // Hints show only inside the action group, over the buttons that have one.
+      TTTOOLINFOA tool{};
+      tool.cbSize = sizeof(tool);
+      tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+      tool.hwnd = parent;
+      tool.uId = reinterpret_cast<UINT_PTR>(control);
+      tool.lpszText = const_cast<char*>(spec.hint);
+      SendMessageA(hints_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    }
   }
 
-  // Hints only inside the action group: the six radio buttons that have one.
-  c.hints = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
-                            WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
-                            CW_USEDEFAULT, CW_USEDEFAULT, parent, nullptr, instance, nullptr);
-  const std::pair<HWND, const char*> hints[] = {
-      {c.rbLogoff, "Log Off current user"},    {c.rbPoweroff, "Power Off system (ATX turn off)"},
-      {c.rbReboot, "Reboot system"},           {c.rbShutdown, "Shutdown system"},
-      {c.rbSuspend, "Stand by system"},        {c.rbHibernate, "Hibernate system"},
-  };
-  for (const auto& [control, text] : hints) {
-    TTTOOLINFOA tool{};
-    tool.cbSize = sizeof(tool);
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    tool.hwnd = parent;
-    tool.uId = reinterpret_cast<UINT_PTR>(control);
-    tool.lpszText = const_cast<char*>(text);
-    SendMessageA(c.hints, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+  // Design state: "Shutdown", "Show this window", the design time, schedule off.
+  SelectActionButton(PowerAction::Shutdown);
+  ShowOptionsIndex(0);
+  {
+    ScopedFlag filling(filling_);
+    ShowPickerTime(TimeOfDayToFraction(TimeOfDay{kDesignPickerHour, kDesignPickerMinute, 0, 0}));
   }
 }
 
@@ -256,7 +252,7 @@ LRESULT TShutDownForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_CTLCOLORSTATIC: {
       const HWND control = reinterpret_cast<HWND>(lParam);
-      if (control == controls_.Duskwatch || control == controls_.VerInfoLabel) {
+      if (control == Item(kIdDuskwatch) || control == Item(kIdVerInfoLabel)) {
         HDC dc = reinterpret_cast<HDC>(wParam);
         SetTextColor(dc, kNavy);
         SetBkMode(dc, TRANSPARENT);
@@ -270,7 +266,7 @@ LRESULT TShutDownForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         HWND focus = GetFocus();
         if (focus && IsChild(window, focus)) lastFocus_ = focus;
       } else {
-        SetFocus(lastFocus_ && IsWindowEnabled(lastFocus_) ? lastFocus_ : controls_.btnReboot);
+        SetFocus(lastFocus_ && IsWindowEnabled(lastFocus_) ? lastFocus_ : Item(kIdBtnReboot));
       }
       return 0;
     case WM_CLOSE:
@@ -291,7 +287,7 @@ LRESULT TShutDownForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void TShutDownForm::OnCommand(int id, int code) {
   if (code != BN_CLICKED) return;
-  const HWND control = GetDlgItem(window_.Get(), id);
+  const HWND control = Item(id);
   switch (id) {
     case kIdBtnReboot:
       btnRebootClick();
@@ -309,16 +305,8 @@ void TShutDownForm::OnCommand(int id, int code) {
     case kIdRgOptionsAction:
       if (SelectionMoved(control, selectedOption_)) rgOptionsClick();
       break;
-    case kIdRbLogoff:
-    case kIdRbPoweroff:
-    case kIdRbReboot:
-    case kIdRbShutdown:
-    case kIdRbSuspend:
-    case kIdRbHibernate:
-    case kIdRbLock:
-      if (SelectionMoved(control, selectedAction_)) rbLogoffClick();
-      break;
     default:
+      if (IsActionButton(id) && SelectionMoved(control, selectedAction_)) rbLogoffClick();
       break;
   }
 }
@@ -333,42 +321,23 @@ void TShutDownForm::FormCreate() {
   LoadSettings(fields_);
 
   ScopedFlag filling(filling_);
-  Controls& c = controls_;
-  SetChecked(c.rgOptionsShow, fields_.ShowOnClick);
-  SetChecked(c.rgOptionsAction, !fields_.ShowOnClick);
-  selectedOption_ = fields_.ShowOnClick ? c.rgOptionsShow : c.rgOptionsAction;
-
-  const std::string& name = fields_.ConfiguredAction;
-  HWND selected = nullptr;
-  if (name == "Logoff") selected = c.rbLogoff;
-  if (name == "Poweroff") selected = c.rbPoweroff;
-  if (name == "Reboot") selected = c.rbReboot;
-  if (name == "Shutdown") selected = c.rbShutdown;
-  const bool lockAvailable = IsWinNT();
-  EnableWindow(c.rbLock, lockAvailable);
-  if (lockAvailable && name == "Lock") selected = c.rbLock;
-  const bool suspendAllowed = SuspendAllowed();
-  EnableWindow(c.rbSuspend, suspendAllowed);
-  if (suspendAllowed && name == "Suspend") selected = c.rbSuspend;
-  const bool hibernateAllowed = HibernateAllowed();
-  EnableWindow(c.rbHibernate, hibernateAllowed);
-  if (hibernateAllowed && name == "Hibernate") selected = c.rbHibernate;
-  if (selected) {
-    for (HWND button : {c.rbLogoff, c.rbLock, c.rbPoweroff, c.rbReboot, c.rbShutdown,
-                        c.rbSuspend, c.rbHibernate}) {
-      SetChecked(button, button == selected);
-    }
-    selectedAction_ = selected;
+  ShowOptionsIndex(fields_.ShowOnClick ? 0 : 1);
+  const ActionAvailability availability{actions_.IsWinNT(), actions_.SuspendAllowed(),
+                                        actions_.HibernateAllowed()};
+  for (const ActionButton& button : kActionButtons) {
+    EnableWindow(Item(button.id), IsActionAvailable(button.action, availability));
   }
+  SelectActionButton(ActionButtonFor(fields_.ConfiguredAction, availability));
 
-  SetChecked(c.cbForceterminate, fields_.ForceTerminate);
-  SetChecked(c.cbTimerEnabled, fields_.TimerEnabled);
-  EnableWindow(c.DateTimePicker, fields_.TimerEnabled);
+  SetChecked(Item(kIdCbForceterminate), fields_.ForceTerminate);
+  SetChecked(Item(kIdCbTimerEnabled), fields_.TimerEnabled);
+  EnableWindow(Item(kIdDateTimePicker), fields_.TimerEnabled);
   SetActionTimer(fields_.TimerEnabled);
   ShowPickerTime(fields_.ActionTime);
 
-  SetWindowTextA(c.VerInfoLabel, ReadFileVersion(RunningModuleFileName()).c_str());
-  FitLabelToText(c.VerInfoLabel);
+  const HWND version = Item(kIdVerInfoLabel);
+  SetWindowTextA(version, ReadFileVersion(RunningModuleFileName()).c_str());
+  FitLabelToText(version);
 }
 
 void TShutDownForm::FormShow() { HideApplicationWindow(); }
@@ -377,7 +346,7 @@ void TShutDownForm::AppMinimize() { HideApplicationWindow(); }
 
 void TShutDownForm::AppRestore() {
   HideApplicationWindow();
-  if (!(ReadUseAlphaBlend() && IsWinXP())) return;
+  if (!FadeInWanted()) return;
   HWND window = window_.Get();
   SetAlpha(0);
   // No timer and no pause: one step per pass, repainted at once, with the waiting messages
@@ -402,18 +371,18 @@ void TShutDownForm::rbLogoffClick() { SaveShownSettings(); }
 
 void TShutDownForm::btnRebootClick() {
   LoadSettings(fields_);
-  RunConfiguredAction(fields_, SystemPowerActions());
+  RunConfiguredAction(fields_, actions_);
 }
 
 void TShutDownForm::cbTimerEnabledClick() {
-  const bool on = IsChecked(controls_.cbTimerEnabled);
-  EnableWindow(controls_.DateTimePicker, on);
+  const bool on = IsChecked(Item(kIdCbTimerEnabled));
+  EnableWindow(Item(kIdDateTimePicker), on);
   SetActionTimer(on);
   StoreTimerEnabled(on, PickerTime());
 }
 
 void TShutDownForm::cbForceterminateClick() {
-  StoreForceTerminate(IsChecked(controls_.cbForceterminate));
+  StoreForceTerminate(IsChecked(Item(kIdCbForceterminate)));
 }
 
 void TShutDownForm::rgOptionsClick() { StoreShowOnClick(OptionsIndex()); }
@@ -434,7 +403,7 @@ void TShutDownForm::TrayNotify(LPARAM mouseMessage) {
         application_.BringToFront();
         HideApplicationWindow();
       } else {
-        RunConfiguredAction(fields_, SystemPowerActions());
+        RunConfiguredAction(fields_, actions_);
       }
       break;
     case WM_RBUTTONDOWN: {
@@ -452,9 +421,8 @@ void TShutDownForm::TrayNotify(LPARAM mouseMessage) {
 }
 
 void TShutDownForm::TrayPopupMenuPopup() {
-  PowerActions& actions = SystemPowerActions();
-  const bool suspendAllowed = actions.SuspendAllowed();
-  const bool hibernateAllowed = actions.HibernateAllowed();
+  const bool suspendAllowed = actions_.SuspendAllowed();
+  const bool hibernateAllowed = actions_.HibernateAllowed();
   LoadSettings(fields_);
   trayMenu_.Prepare(suspendAllowed, hibernateAllowed, fields_, timedActions_->PendingOneShot());
 }
@@ -481,23 +449,17 @@ void TShutDownForm::RunMenuItem(TrayMenuItem item) {
   }
 }
 
-void TShutDownForm::miLogoffClick() { SystemPowerActions().Logoff(trayMenu_.Marks().forceTerminate); }
-void TShutDownForm::miLockClick() { SystemPowerActions().Lock(); }
-void TShutDownForm::miRebootClick() { SystemPowerActions().Reboot(trayMenu_.Marks().forceTerminate); }
-void TShutDownForm::miPoweroffClick() {
-  SystemPowerActions().Poweroff(trayMenu_.Marks().forceTerminate);
+void TShutDownForm::RunMenuAction(TrayMenuItem item) {
+  RunActionItem(item, trayMenu_.Marks(), actions_);
 }
-void TShutDownForm::miShutdownClick() {
-  SystemPowerActions().Shutdown(trayMenu_.Marks().forceTerminate);
-}
-void TShutDownForm::miSuspendClick() {
-  PowerActions& actions = SystemPowerActions();
-  if (actions.SuspendAllowed()) actions.Suspend();
-}
-void TShutDownForm::miHibernateClick() {
-  PowerActions& actions = SystemPowerActions();
-  if (actions.HibernateAllowed()) actions.Hibernate();
-}
+
+void TShutDownForm::miLogoffClick() { RunMenuAction(TrayMenuItem::miLogoff); }
+void TShutDownForm::miLockClick() { RunMenuAction(TrayMenuItem::miLock); }
+void TShutDownForm::miRebootClick() { RunMenuAction(TrayMenuItem::miReboot); }
+void TShutDownForm::miPoweroffClick() { RunMenuAction(TrayMenuItem::miPoweroff); }
+void TShutDownForm::miShutdownClick() { RunMenuAction(TrayMenuItem::miShutdown); }
+void TShutDownForm::miSuspendClick() { RunMenuAction(TrayMenuItem::miSuspend); }
+void TShutDownForm::miHibernateClick() { RunMenuAction(TrayMenuItem::miHibernate); }
 
 void TShutDownForm::miForceterminateClick() {
   // Every opening of the menu sets this mark from the stored "Terminate" again, so a toggle
@@ -515,7 +477,7 @@ void TShutDownForm::miShowClick() {
   PlaceBottomRight(kPlacementBottomGap);
   // Start transparent only when the restore below will fade the window in; a window already
   // on screen stays opaque.
-  if (ReadUseAlphaBlend() && IsWinXP() && application_.Minimized()) SetAlpha(0);
+  if (application_.Minimized() && FadeInWanted()) SetAlpha(0);
   application_.Restore();
   application_.BringToFront();
   HideApplicationWindow();
@@ -524,6 +486,8 @@ void TShutDownForm::miShowClick() {
 void TShutDownForm::miExitClick() { SendMessageA(window_.Get(), WM_CLOSE, 0, 0); }
 
 // ---- Helpers ---------------------------------------------------------------------------
+
+bool TShutDownForm::FadeInWanted() { return FadesIn(ReadUseAlphaBlend(), actions_.IsWinXP()); }
 
 void TShutDownForm::PlaceBottomRight(int bottomGap) {
   RECT outer{};
@@ -551,7 +515,7 @@ void TShutDownForm::SetActionTimer(bool on) {
 }
 
 void TShutDownForm::SaveShownSettings() {
-  SaveSettings(SelectedActionName(), IsChecked(controls_.cbTimerEnabled), OptionsIndex(),
+  SaveSettings(SelectedActionName(), IsChecked(Item(kIdCbTimerEnabled)), OptionsIndex(),
                PickerTime());
 }
 
@@ -563,23 +527,30 @@ bool TShutDownForm::SelectionMoved(HWND button, HWND& selected) {
 }
 
 const char* TShutDownForm::SelectedActionName() const {
-  const Controls& c = controls_;
-  const std::pair<HWND, const char*> buttons[] = {
-      {c.rbLogoff, "Logoff"},     {c.rbPoweroff, "Poweroff"}, {c.rbReboot, "Reboot"},
-      {c.rbShutdown, "Shutdown"}, {c.rbSuspend, "Suspend"},   {c.rbLock, "Lock"},
-      {c.rbHibernate, "Hibernate"},
-  };
-  for (const auto& [button, name] : buttons) {
-    if (IsChecked(button)) return name;
+  for (const ActionButton& button : kActionButtons) {
+    if (IsChecked(Item(button.id))) return ActionName(button.action);
   }
-  return "Shutdown";
+  return ActionName(PowerAction::Shutdown);
 }
 
-int TShutDownForm::OptionsIndex() const { return IsChecked(controls_.rgOptionsAction) ? 1 : 0; }
+void TShutDownForm::SelectActionButton(PowerAction action) {
+  for (const ActionButton& button : kActionButtons) {
+    SetChecked(Item(button.id), button.action == action);
+    if (button.action == action) selectedAction_ = Item(button.id);
+  }
+}
+
+void TShutDownForm::ShowOptionsIndex(int index) {
+  SetChecked(Item(kIdRgOptionsShow), index == 0);
+  SetChecked(Item(kIdRgOptionsAction), index != 0);
+  selectedOption_ = Item(index == 0 ? kIdRgOptionsShow : kIdRgOptionsAction);
+}
+
+int TShutDownForm::OptionsIndex() const { return IsChecked(Item(kIdRgOptionsAction)) ? 1 : 0; }
 
 double TShutDownForm::PickerTime() const {
   SYSTEMTIME time{};
-  if (SendMessageA(controls_.DateTimePicker, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&time)) !=
+  if (SendMessageA(Item(kIdDateTimePicker), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&time)) !=
       GDT_VALID) {
     return 0.0;
   }
@@ -590,7 +561,7 @@ void TShutDownForm::ShowPickerTime(double dayFraction) {
   SYSTEMTIME today{};
   GetLocalTime(&today);
   SYSTEMTIME time = SystemTimeWithDayFraction(today, dayFraction);
-  SendMessageA(controls_.DateTimePicker, DTM_SETSYSTEMTIME, GDT_VALID,
+  SendMessageA(Item(kIdDateTimePicker), DTM_SETSYSTEMTIME, GDT_VALID,
                reinterpret_cast<LPARAM>(&time));
 }
 

@@ -5,10 +5,11 @@
 
 #include <windows.h>
 
-#include "tray/application.h"
-#include "tray/scoped_handles.h"
 #include <memory>
 
+#include "core/power_action.h"
+#include "tray/application.h"
+#include "tray/scoped_handles.h"
 #include "tray/settings.h"
 #include "tray/timed_action_ui.h"
 #include "tray/tray_icon.h"
@@ -17,8 +18,9 @@
 class TShutDownForm {
  public:
   // Creates the window (hidden, in the creation state) and its controls, then runs FormCreate;
-  // an error in FormCreate is shown and the window keeps the state reached so far.
-  explicit TShutDownForm(Application& application);
+  // an error in FormCreate is shown and the window keeps the state reached so far. Every
+  // action and probe goes through `actions`.
+  TShutDownForm(Application& application, PowerActions& actions);
   TShutDownForm(const TShutDownForm&) = delete;
   TShutDownForm& operator=(const TShutDownForm&) = delete;
   ~TShutDownForm();
@@ -28,19 +30,6 @@ class TShutDownForm {
   void RemoveFromTray() { trayIcon_.RemoveFromTray(); }
 
  private:
-  struct Controls {
-    HWND gbAction = nullptr;
-    HWND rbLogoff = nullptr, rbLock = nullptr, rbPoweroff = nullptr, rbReboot = nullptr,
-         rbShutdown = nullptr, rbSuspend = nullptr, rbHibernate = nullptr;
-    HWND PowerLogo = nullptr, Duskwatch = nullptr, VerInfoLabel = nullptr;
-    HWND cbForceterminate = nullptr;
-    HWND rgOptions = nullptr, rgOptionsShow = nullptr, rgOptionsAction = nullptr;
-    HWND cbTimerEnabled = nullptr;
-    HWND DateTimePicker = nullptr;
-    HWND btnReboot = nullptr, btnHide = nullptr;
-    HWND hints = nullptr;  // tooltip window of the action group's radio buttons
-  };
-
   template <typename Owner>
   friend LRESULT CALLBACK OwnedWindowProc(HWND window, UINT message, WPARAM wParam,
                                          LPARAM lParam);
@@ -75,8 +64,13 @@ class TShutDownForm {
   void miShowClick();
   void miExitClick();
   void RunMenuItem(TrayMenuItem item);
+  // An action item of the menu, with the "Force terminate" mark.
+  void RunMenuAction(TrayMenuItem item);
 
   // Helpers of the handlers.
+  HWND Item(int id) const { return GetDlgItem(window_.Get(), id); }
+  // Whether the next restore fades the window in.
+  bool FadeInWanted();
   void PlaceBottomRight(int bottomGap);
   void HideApplicationWindow();
   void SetAlpha(BYTE alpha);
@@ -87,20 +81,22 @@ class TShutDownForm {
   // did, `selected` (the button the user last saw selected) follows.
   bool SelectionMoved(HWND button, HWND& selected);
   const char* SelectedActionName() const;
+  void SelectActionButton(PowerAction action);
+  void ShowOptionsIndex(int index);
   int OptionsIndex() const;
   double PickerTime() const;
   void ShowPickerTime(double dayFraction);
   bool IsChecked(HWND control) const;
   void SetChecked(HWND control, bool checked);
-  HWND CheckedActionButton() const;
 
   Application& application_;
+  PowerActions& actions_;
   int dpi_ = 96;
   UniqueFont font_;
   UniqueFont boldFont_;
   UniqueIcon logo_;
   UniqueWindow window_;
-  Controls controls_;
+  HWND hints_ = nullptr;  // tooltip window of the action group's radio buttons
   SettingsFields fields_;
   TrayIcon trayIcon_;
   TrayMenu trayMenu_;

@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include <vector>
 
 #include "core/timed_action_plan.h"
+#include "power/module_path.h"
 #include "tray/ini_file.h"
 #include "tray/locale_time.h"
 
@@ -46,21 +46,7 @@ class SettingsFile {
 
 }  // namespace
 
-std::string SettingsFilePath() {
-  // Grow the buffer until the whole module path fits: a path that fills the buffer may have
-  // been cut.
-  std::vector<char> buffer(MAX_PATH);
-  for (;;) {
-    DWORD length = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (length == 0) return kFileName;
-    if (length < buffer.size()) {
-      std::string path(buffer.data(), length);
-      path.erase(path.find_last_of("\\/:") + 1);  // keep the trailing backslash
-      return path + kFileName;
-    }
-    buffer.resize(buffer.size() * 2);
-  }
-}
+std::string SettingsFilePath() { return DirectoryOf(RunningModulePath()) + kFileName; }
 
 void LoadSettings(SettingsFields& fields) {
   SettingsFile file;

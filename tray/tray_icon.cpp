@@ -1,12 +1,16 @@
 #include "tray/tray_icon.h"
 
 #include <cstring>
+#include <string>
 
-std::string TrayTipFromHint(const std::string& hint) {
-  std::string tip = hint.substr(0, hint.find('|'));
-  if (tip.size() > 63) tip.resize(63);
-  return tip;
-}
+namespace {
+
+constexpr char kTrayTip[] = "Duskwatch";
+// The first version of the record holds 64 characters with the terminating NUL.
+constexpr size_t kTipSize = 64;
+static_assert(sizeof kTrayTip <= kTipSize, "the tip fits the first version of the record");
+
+}  // namespace
 
 bool ShellHasNotificationArea(DWORD getVersionResult) {
   return (getVersionResult & 0xFF) > 3;
@@ -22,13 +26,11 @@ void TrayIcon::UpdateNotifyData(HWND window, HICON icon) {
   data_.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   data_.uCallbackMessage = WM_TRAYNOTIFY;
   data_.hIcon = icon;
-  const std::string tip = TrayTipFromHint(trayHint_);
-  std::memcpy(data_.szTip, tip.c_str(), tip.size() + 1);
+  std::memcpy(data_.szTip, kTrayTip, sizeof kTrayTip);
 }
 
 void TrayIcon::AddToTray(HWND window, HICON icon) {
   if (!ShellHasNotificationArea(GetVersion())) return;
-  trayHint_ = "Duskwatch";
   UpdateNotifyData(window, icon);
   wanted_ = true;
   added_ = Shell_NotifyIconA(NIM_ADD, &data_) != FALSE;
@@ -45,7 +47,7 @@ void TrayIcon::RemoveFromTray() {
 }
 
 void TrayIcon::SetTip(const std::string& tip) {
-  const std::string shown = TrayTipFromHint(tip);
+  const std::string shown = tip.substr(0, kTipSize - 1);
   if (!wanted_ || shown == data_.szTip) return;
   std::memcpy(data_.szTip, shown.c_str(), shown.size() + 1);
   // The record keeps the new tip, so that an add after a taskbar restart shows it too.

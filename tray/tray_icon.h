@@ -18,10 +18,6 @@ static_assert(NOTIFYICONDATAA_V1_SIZE == 104, "first-version NOTIFYICONDATAA is 
 static_assert(NOTIFYICONDATAA_V1_SIZE == 88, "first-version NOTIFYICONDATAA is 88 bytes in Win32");
 #endif
 
-// The tip the shell shows for a hint: the part before the first '|' (all of it when there is
-// none), cut to 63 characters so that it fits the record's 64-byte field with its NUL.
-std::string TrayTipFromHint(const std::string& hint);
-
 // Whether a shell of this version has a notification area: GetVersion's low byte (the major
 // version) is 4 or more.
 bool ShellHasNotificationArea(DWORD getVersionResult);
@@ -35,7 +31,7 @@ class TrayIcon {
   ~TrayIcon();
 
   // Adds the icon for `window` (id 0, callback WM_TRAYNOTIFY, tip "Duskwatch"), only where the
-  // shell has a notification area. Added() tells whether the shell took it.
+  // shell has a notification area.
   void AddToTray(HWND window, HICON icon);
   // Adds the icon once more after the shell restarted its taskbar, which forgets every icon.
   // Does nothing when the icon was never meant to be shown or has been removed.
@@ -45,7 +41,6 @@ class TrayIcon {
   // Shows `tip` (cut to 63 characters) over the icon; nothing is sent when it is already shown.
   void SetTip(const std::string& tip);
 
-  bool Added() const { return added_; }
   const NOTIFYICONDATAA& Data() const { return data_; }
 
   // The message the shell broadcasts to top-level windows when its taskbar has been created.
@@ -55,7 +50,6 @@ class TrayIcon {
   void UpdateNotifyData(HWND window, HICON icon);
 
   NOTIFYICONDATAA data_{};
-  std::string trayHint_;
   bool added_ = false;
   bool wanted_ = false;
 };

@@ -10,20 +10,21 @@
 
 namespace {
 
+// The action items in menu order; each shows its action's stored name as its caption.
 struct ActionItem {
   TrayMenuItem item;
-  const char* name;  // the action name and the item's caption
+  PowerAction action;
   int glyph;
 };
 
 constexpr ActionItem kActionItems[kTrayActionItemCount] = {
-    {TrayMenuItem::miLogoff, "Logoff", IDB_GLYPH_LOGOFF},
-    {TrayMenuItem::miLock, "Lock", IDB_GLYPH_LOCK},
-    {TrayMenuItem::miReboot, "Reboot", IDB_GLYPH_REBOOT},
-    {TrayMenuItem::miPoweroff, "Poweroff", IDB_GLYPH_POWEROFF},
-    {TrayMenuItem::miShutdown, "Shutdown", IDB_GLYPH_SHUTDOWN},
-    {TrayMenuItem::miSuspend, "Suspend", IDB_GLYPH_SUSPEND},
-    {TrayMenuItem::miHibernate, "Hibernate", IDB_GLYPH_HIBERNATE},
+    {TrayMenuItem::miLogoff, PowerAction::Logoff, IDB_GLYPH_LOGOFF},
+    {TrayMenuItem::miLock, PowerAction::Lock, IDB_GLYPH_LOCK},
+    {TrayMenuItem::miReboot, PowerAction::Reboot, IDB_GLYPH_REBOOT},
+    {TrayMenuItem::miPoweroff, PowerAction::Poweroff, IDB_GLYPH_POWEROFF},
+    {TrayMenuItem::miShutdown, PowerAction::Shutdown, IDB_GLYPH_SHUTDOWN},
+    {TrayMenuItem::miSuspend, PowerAction::Suspend, IDB_GLYPH_SUSPEND},
+    {TrayMenuItem::miHibernate, PowerAction::Hibernate, IDB_GLYPH_HIBERNATE},
 };
 
 constexpr int kGlyphSize = 16;
@@ -94,9 +95,18 @@ int OneShotMinutes(TrayMenuItem item) {
   return 0;
 }
 
-std::optional<TrayMenuItem> ActionItemForName(const std::string& actionName) {
+std::optional<PowerAction> ActionOfItem(TrayMenuItem item) {
   for (const ActionItem& entry : kActionItems) {
-    if (actionName == entry.name) return entry.item;
+    if (entry.item == item) return entry.action;
+  }
+  return std::nullopt;
+}
+
+std::optional<TrayMenuItem> ActionItemForName(const std::string& actionName) {
+  const std::optional<PowerAction> action = ActionFromName(actionName);
+  if (!action) return std::nullopt;
+  for (const ActionItem& entry : kActionItems) {
+    if (entry.action == *action) return entry.item;
   }
   return std::nullopt;
 }
@@ -108,6 +118,12 @@ TrayMenuMarks MarksFromSettings(const SettingsFields& fields, const TrayMenuMark
   const std::optional<TrayMenuItem> configured = ActionItemForName(fields.ConfiguredAction);
   marks.checkedAction = configured ? configured : previous.checkedAction;
   return marks;
+}
+
+void RunActionItem(TrayMenuItem item, const TrayMenuMarks& marks, PowerActions& actions) {
+  if (const std::optional<PowerAction> action = ActionOfItem(item)) {
+    RunAction(*action, marks.forceTerminate, actions);
+  }
 }
 
 bool IsGlyphTransparent(uint32_t rgb) { return (rgb & 0x00FFFFFF) == 0x00FF00FF; }
@@ -128,7 +144,7 @@ TrayMenu::TrayMenu(HINSTANCE instance) : menu_(CreatePopupMenu()) {
   glyphSize_ = ScaleForDpi(kGlyphSize, ScreenDpi());
   HMENU menu = menu_.Get();
   for (size_t i = 0; i < kTrayActionItemCount; ++i) {
-    AppendText(menu, kActionItems[i].item, kActionItems[i].name);
+    AppendText(menu, kActionItems[i].item, ActionName(kActionItems[i].action));
     LoadGlyph(instance, kActionItems[i].glyph, glyphs_[i]);
     if (glyphs_[i].colour) {
       // Drawn by the owner window (HBMMENU_CALLBACK): a menu bitmap of its own would be
@@ -209,14 +225,13 @@ void TrayMenu::LoadGlyph(HINSTANCE instance, int id, Glyph& glyph) {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   std::vector<uint32_t> pixels(kGlyphSize * kGlyphSize);
-  HDC screen = GetDC(nullptr);
-  if (GetDIBits(screen, source.Get(), 0, kGlyphSize, pixels.data(), &info, DIB_RGB_COLORS) ==
-      kGlyphSize) {
-    glyph.mask = MakeLayer(screen, pixels, MaskLayerPixel, false);
-    glyph.colour = MakeLayer(screen, pixels, GlyphColourPixel, false);
-    glyph.greyed = MakeLayer(screen, pixels, GlyphColourPixel, true);
+  const WindowDC screen(nullptr);
+  if (GetDIBits(screen.Get(), source.Get(), 0, kGlyphSize, pixels.data(), &info,
+                DIB_RGB_COLORS) == kGlyphSize) {
+    glyph.mask = MakeLayer(screen.Get(), pixels, MaskLayerPixel, false);
+    glyph.colour = MakeLayer(screen.Get(), pixels, GlyphColourPixel, false);
+    glyph.greyed = MakeLayer(screen.Get(), pixels, GlyphColourPixel, true);
   }
-  ReleaseDC(nullptr, screen);
 }
 
 bool TrayMenu::MeasureItem(MEASUREITEMSTRUCT& item) const {
@@ -235,16 +250,16 @@ bool TrayMenu::DrawItem(const DRAWITEMSTRUCT& item) const {
   const RECT& box = item.rcItem;
   const int x = box.left + MulDiv(1, glyphSize_, kGlyphSize);
   const int y = box.top + (box.bottom - box.top - glyphSize_) / 2;
-  HDC memory = CreateCompatibleDC(item.hDC);
-  const HGDIOBJ old = SelectObject(memory, glyph.mask.Get());
+  const UniqueMemoryDC memory(CreateCompatibleDC(item.hDC));
+  if (!memory) return true;
+  const SelectedObject layer(memory.Get(), glyph.mask.Get());
   SetStretchBltMode(item.hDC, COLORONCOLOR);
-  StretchBlt(item.hDC, x, y, glyphSize_, glyphSize_, memory, 0, 0, kGlyphSize, kGlyphSize, SRCAND);
+  StretchBlt(item.hDC, x, y, glyphSize_, glyphSize_, memory.Get(), 0, 0, kGlyphSize, kGlyphSize,
+             SRCAND);
   const bool greyed = (item.itemState & (ODS_GRAYED | ODS_DISABLED)) && glyph.greyed;
-  SelectObject(memory, (greyed ? glyph.greyed : glyph.colour).Get());
-  StretchBlt(item.hDC, x, y, glyphSize_, glyphSize_, memory, 0, 0, kGlyphSize, kGlyphSize,
+  layer.Select((greyed ? glyph.greyed : glyph.colour).Get());
+  StretchBlt(item.hDC, x, y, glyphSize_, glyphSize_, memory.Get(), 0, 0, kGlyphSize, kGlyphSize,
              SRCPAINT);
-  SelectObject(memory, old);
-  DeleteDC(memory);
   return true;
 }
 

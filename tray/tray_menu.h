@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "core/power_action.h"
 #include "tray/scoped_handles.h"
 #include "tray/settings.h"
 
@@ -37,7 +38,10 @@ enum class TrayMenuItem : UINT {
 // Minutes of a "Run action in" item; 0 for any other item.
 int OneShotMinutes(TrayMenuItem item);
 
-constexpr size_t kTrayActionItemCount = 7;
+constexpr size_t kTrayActionItemCount = kPowerActionCount;
+
+// The action an item runs; nothing for the items that are not one of the seven actions.
+std::optional<PowerAction> ActionOfItem(TrayMenuItem item);
 
 // The action item that shows `actionName` as the configured action: an exact, case-sensitive
 // match of one of the seven action names; nothing for any other text.
@@ -59,6 +63,11 @@ struct TrayMenuMarks {
 // timed action" when WarnSeconds is above 0; the action item of ConfiguredAction, or, when
 // that names no action, the action mark of `previous`.
 TrayMenuMarks MarksFromSettings(const SettingsFields& fields, const TrayMenuMarks& previous);
+
+// What an item does when chosen, if it is an action item: its action, forced as the "Force
+// terminate" mark says, by the rules of RunAction (a suspend or hibernate that the system
+// does not allow runs nothing). Nothing for the other items.
+void RunActionItem(TrayMenuItem item, const TrayMenuMarks& marks, PowerActions& actions);
 
 // The glyphs are 24-bit pictures whose magenta (0xFF00FF) pixels are transparent. They are
 // drawn in two passes: the mask ANDed onto the menu (white keeps the menu, black clears

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "tray/application.h"
+#include "power/system_power_actions.h"
 #include "tray/main_form.h"
 
 namespace {
@@ -30,7 +31,7 @@ int RunTrayMode(HINSTANCE instance) {
   InitCommonControlsEx(&controls);
 
   Application application(instance);
-  TShutDownForm form(application);
+  TShutDownForm form(application, SystemPowerActions());
   const int exitCode = application.Run();
   // The icon goes while the window still exists, before the window and the application.
   form.RemoveFromTray();

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "power/module_path.h"
+
 std::string TranslationBlockName(DWORD translation) {
   char text[9];
   std::snprintf(text, sizeof text, "%04X%04X", static_cast<unsigned>(LOWORD(translation)),
@@ -10,13 +12,7 @@ std::string TranslationBlockName(DWORD translation) {
   return text;
 }
 
-std::string RunningModuleFileName() {
-  char path[MAX_PATH + 1] = {};
-  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  const std::string full(path, length);
-  const size_t slash = full.find_last_of("\\/:");
-  return slash == std::string::npos ? full : full.substr(slash + 1);
-}
+std::string RunningModuleFileName() { return FileNameOf(RunningModulePath()); }
 
 std::string ReadFileVersion(const std::string& fileName) {
   DWORD ignored = 0;

@@ -4,15 +4,16 @@
 
 #include <cstdint>
 
+#include "tray/scoped_handles.h"
+
 ScreenPoint BottomRightPlacement(int screenWidth, int screenHeight, int windowWidth,
                                  int windowHeight, int bottomGap) {
   return {screenWidth - windowWidth - kPlacementRightGap, screenHeight - windowHeight - bottomGap};
 }
 
 int ScreenDpi() {
-  HDC screen = GetDC(nullptr);
-  const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-  if (screen) ReleaseDC(nullptr, screen);
+  const WindowDC screen(nullptr);
+  const int dpi = screen ? GetDeviceCaps(screen.Get(), LOGPIXELSY) : 96;
   return dpi > 0 ? dpi : 96;
 }
 

@@ -59,7 +59,7 @@ CommandLineRequest DecodeLine(const std::string& commandLine) {
 struct DecodeCase {
   const char* name;
   std::string commandLine;
-  CommandLineAction action;
+  std::optional<PowerAction> action;  // nothing: tray mode
   bool force;
   bool wakeUp;
   int32_t wakeUpSeconds;
@@ -80,13 +80,14 @@ TEST_P(DecodeCommandLineTest, DecidesFromTheFirstTwoArguments) {
   EXPECT_EQ(r.overflow, c.overflow);
 }
 
-using A = CommandLineAction;
+using A = PowerAction;
+constexpr std::optional<PowerAction> kTrayMode;
 
 INSTANTIATE_TEST_SUITE_P(
     EdgeCases, DecodeCommandLineTest,
     testing::Values(
-        DecodeCase{"NoArgumentsIsTrayMode", "dw.exe", A::None, false, false, 0, false},
-        DecodeCase{"EmptyQuotedArgumentIsTrayMode", "dw.exe \"\"", A::None, false, false, 0,
+        DecodeCase{"NoArgumentsIsTrayMode", "dw.exe", kTrayMode, false, false, 0, false},
+        DecodeCase{"EmptyQuotedArgumentIsTrayMode", "dw.exe \"\"", kTrayMode, false, false, 0,
                    false},
         DecodeCase{"Shutdown", "dw.exe /shutdown", A::Shutdown, false, false, 0, false},
         DecodeCase{"Logoff", "dw.exe /logoff", A::Logoff, false, false, 0, false},
@@ -115,16 +116,16 @@ INSTANTIATE_TEST_SUITE_P(
                    A::Shutdown, true, false, 0, false},
         DecodeCase{"TerminateInThirdPlaceIsIgnored", "dw.exe /shutdown x /terminate",
                    A::Shutdown, false, false, 0, false},
-        DecodeCase{"TerminateFirstIsTrayMode", "dw.exe /terminate /shutdown", A::None, false,
+        DecodeCase{"TerminateFirstIsTrayMode", "dw.exe /terminate /shutdown", kTrayMode, false,
                    false, 0, false},
-        DecodeCase{"SwitchWithTrailingColonIsTrayMode", "dw.exe /shutdown:", A::None, false,
+        DecodeCase{"SwitchWithTrailingColonIsTrayMode", "dw.exe /shutdown:", kTrayMode, false,
                    false, 0, false},
-        DecodeCase{"SwitchWithMinusIsTrayMode", "dw.exe -shutdown", A::None, false, false, 0,
+        DecodeCase{"SwitchWithMinusIsTrayMode", "dw.exe -shutdown", kTrayMode, false, false, 0,
                    false},
-        DecodeCase{"SwitchWithoutSlashIsTrayMode", "dw.exe shutdown", A::None, false, false, 0,
+        DecodeCase{"SwitchWithoutSlashIsTrayMode", "dw.exe shutdown", kTrayMode, false, false, 0,
                    false},
-        DecodeCase{"SwitchPrefixIsTrayMode", "dw.exe /shut", A::None, false, false, 0, false},
-        DecodeCase{"HelpQuestionIsTrayMode", "dw.exe /?", A::None, false, false, 0, false},
+        DecodeCase{"SwitchPrefixIsTrayMode", "dw.exe /shut", kTrayMode, false, false, 0, false},
+        DecodeCase{"HelpQuestionIsTrayMode", "dw.exe /?", kTrayMode, false, false, 0, false},
         DecodeCase{"SuspendAloneHasNoWakeUp", "dw.exe /suspend", A::Suspend, false, false, 0,
                    false},
         DecodeCase{"HibernateAloneHasNoWakeUp", "dw.exe /hibernate", A::Hibernate, false, false,
@@ -176,7 +177,7 @@ TEST(DecodeCommandLineMinutesTest, MinutesComeFromTheRawOptionNotTheLowerCasedOn
 
 TEST(DecodeCommandLineMinutesTest, EmptyRawOptionMeansNoWakeUpWhateverTheLowerCopySays) {
   const CommandLineRequest r = DecodeCommandLine("/hibernate", "30", "");
-  EXPECT_EQ(r.action, CommandLineAction::Hibernate);
+  EXPECT_EQ(r.action, PowerAction::Hibernate);
   EXPECT_FALSE(r.wakeUp);
   EXPECT_EQ(r.wakeUpMinutes, 0);
 }
@@ -189,18 +190,17 @@ TEST(DecodeCommandLineMinutesTest, OverflowKeepsTheMinutesForTheReport) {
 
 TEST(DecodeCommandLineTest, SwitchIsComparedAsGivenSoUnloweredCapitalsDoNotMatch) {
   // The lower-casing is the caller's job (CharLowerBuffA); Decode compares byte for byte.
-  EXPECT_EQ(DecodeCommandLine("/SHUTDOWN", "", "").action, CommandLineAction::None);
+  EXPECT_EQ(DecodeCommandLine("/SHUTDOWN", "", "").action, kTrayMode);
   EXPECT_FALSE(DecodeCommandLine("/shutdown", "/TERMINATE", "/TERMINATE").force);
 }
 
 TEST(DecodeCommandLineTest, EverySwitchTextDecodesToItsAction) {
   for (A action : {A::Shutdown, A::Logoff, A::Poweroff, A::Reboot, A::Suspend, A::Hibernate,
                    A::Lock}) {
-    EXPECT_EQ(DecodeCommandLine(CommandLineSwitchText(action), "", "").action, action)
-        << CommandLineSwitchText(action);
+    EXPECT_EQ(DecodeCommandLine(ActionSwitch(action), "", "").action, action)
+        << ActionSwitch(action);
   }
-  EXPECT_STREQ(CommandLineSwitchText(A::None), "");
-  EXPECT_EQ(DecodeCommandLine("", "", "").action, A::None);
+  EXPECT_EQ(DecodeCommandLine("", "", "").action, kTrayMode);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/time_text_oracle.h"
+
 namespace {
 
 // Regions whose rules differ in the ways that matter to the parser and the formatter.

@@ -1,16 +1,19 @@
 // Recording PowerActions: every call, probes included, lands in calls() in order, e.g.
-// "SuspendAllowed", "Suspend", "Reboot(true)". Nothing is ever switched off.
+// "SuspendAllowed", "Suspend", "Reboot(true)", "SuspendWithWakeup(1800)". Nothing is ever
+// switched off; the probes answer what the test set.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "tray/configured_action.h"
+#include "core/power_action.h"
 
 class FakePowerActions : public PowerActions {
  public:
   bool suspendAllowed = true;
   bool hibernateAllowed = true;
+  bool winNT = true;
+  bool winXP = true;
 
   bool Logoff(bool force) override { return Record("Logoff", force); }
   bool Poweroff(bool force) override { return Record("Poweroff", force); }
@@ -19,16 +22,30 @@ class FakePowerActions : public PowerActions {
   bool Lock() override { return Record("Lock"); }
   bool Suspend() override { return Record("Suspend"); }
   bool Hibernate() override { return Record("Hibernate"); }
-  bool SuspendAllowed() override {
-    Record("SuspendAllowed");
-    return suspendAllowed;
+  bool SuspendWithWakeup(int32_t seconds) override {
+    return Record("SuspendWithWakeup(" + std::to_string(seconds) + ")");
   }
-  bool HibernateAllowed() override {
-    Record("HibernateAllowed");
-    return hibernateAllowed;
+  bool HibernateWithWakeup(int32_t seconds) override {
+    return Record("HibernateWithWakeup(" + std::to_string(seconds) + ")");
   }
+  bool LockWorkStation() override { return Record("LockWorkStation"); }
+  bool SuspendAllowed() override { return Probe("SuspendAllowed", suspendAllowed); }
+  bool HibernateAllowed() override { return Probe("HibernateAllowed", hibernateAllowed); }
+  bool IsWinNT() override { return Probe("IsWinNT", winNT); }
+  bool IsWinXP() override { return Probe("IsWinXP", winXP); }
 
   const std::vector<std::string>& calls() const { return calls_; }
+  // The calls that act on the machine, without the probes.
+  std::vector<std::string> actions() const {
+    std::vector<std::string> acting;
+    for (const std::string& call : calls_) {
+      if (call != "SuspendAllowed" && call != "HibernateAllowed" && call != "IsWinNT" &&
+          call != "IsWinXP") {
+        acting.push_back(call);
+      }
+    }
+    return acting;
+  }
   void Clear() { calls_.clear(); }
 
  private:
@@ -38,6 +55,10 @@ class FakePowerActions : public PowerActions {
   }
   bool Record(const std::string& name, bool force) {
     return Record(name + (force ? "(true)" : "(false)"));
+  }
+  bool Probe(const std::string& name, bool answer) {
+    calls_.push_back(name);
+    return answer;
   }
 
   std::vector<std::string> calls_;

@@ -32,14 +32,10 @@ void CheckDecision(const std::vector<std::string>& args) {
   const std::string arg1 = ParamStr(args, 1);
   const std::string arg2 = ParamStr(args, 2);
   const CommandLineRequest r = DecodeCommandLine(AsciiLower(arg1), AsciiLower(arg2), arg2);
-  const bool exitAction = r.action == CommandLineAction::Shutdown ||
-                          r.action == CommandLineAction::Logoff ||
-                          r.action == CommandLineAction::Poweroff ||
-                          r.action == CommandLineAction::Reboot;
-  const bool sleepAction =
-      r.action == CommandLineAction::Suspend || r.action == CommandLineAction::Hibernate;
-  if (r.action != CommandLineAction::None &&
-      AsciiLower(arg1) != CommandLineSwitchText(r.action)) {
+  const bool exitAction = r.action == PowerAction::Shutdown || r.action == PowerAction::Logoff ||
+                          r.action == PowerAction::Poweroff || r.action == PowerAction::Reboot;
+  const bool sleepAction = r.action == PowerAction::Suspend || r.action == PowerAction::Hibernate;
+  if (r.action && AsciiLower(arg1) != ActionSwitch(*r.action)) {
     Fail("action does not match argument 1");
   }
   if (r.force && !(exitAction && AsciiLower(arg2) == "/terminate")) Fail("force without cause");

@@ -56,7 +56,7 @@ class DataFileModule {
   }
   DataFileModule(const DataFileModule&) = delete;
   DataFileModule& operator=(const DataFileModule&) = delete;
-  HMODULE get() const { return module_; }
+  HMODULE Get() const { return module_; }
 
  private:
   HMODULE module_;
@@ -110,19 +110,19 @@ BOOL CALLBACK CollectName(HMODULE, LPCSTR, LPSTR name, LONG_PTR param) {
 class MessageTable : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(module_.get(), nullptr)
+    ASSERT_NE(module_.Get(), nullptr)
         << ExecutablePath() << " cannot be loaded, error " << GetLastError();
   }
 
   // The raw resource: type 11, name 1, Russian.
   std::vector<uint8_t> Raw() const {
-    HRSRC info = FindResourceExA(module_.get(), MAKEINTRESOURCEA(11), MAKEINTRESOURCEA(1),
+    HRSRC info = FindResourceExA(module_.Get(), MAKEINTRESOURCEA(11), MAKEINTRESOURCEA(1),
                                  kRussian);
     if (info == nullptr) return {};
-    HGLOBAL loaded = LoadResource(module_.get(), info);
+    HGLOBAL loaded = LoadResource(module_.Get(), info);
     const auto* bytes = static_cast<const uint8_t*>(LockResource(loaded));
     if (bytes == nullptr) return {};
-    return std::vector<uint8_t>(bytes, bytes + SizeofResource(module_.get(), info));
+    return std::vector<uint8_t>(bytes, bytes + SizeofResource(module_.Get(), info));
   }
 
   DataFileModule module_{ExecutablePath()};
@@ -130,12 +130,12 @@ class MessageTable : public ::testing::Test {
 
 TEST_F(MessageTable, IsTheOnlyMessageTableAndIsRussianOnly) {
   std::vector<uintptr_t> names;
-  EnumResourceNamesA(module_.get(), MAKEINTRESOURCEA(11), CollectName,
+  EnumResourceNamesA(module_.Get(), MAKEINTRESOURCEA(11), CollectName,
                      reinterpret_cast<LONG_PTR>(&names));
   EXPECT_EQ(names, std::vector<uintptr_t>{1});
 
   std::vector<WORD> languages;
-  EnumResourceLanguagesA(module_.get(), MAKEINTRESOURCEA(11), MAKEINTRESOURCEA(1),
+  EnumResourceLanguagesA(module_.Get(), MAKEINTRESOURCEA(11), MAKEINTRESOURCEA(1),
                          CollectLanguage, reinterpret_cast<LONG_PTR>(&languages));
   EXPECT_EQ(languages, std::vector<WORD>{1049});
 }
@@ -192,7 +192,7 @@ TEST_F(MessageTable, RendersEachIdWithItsInsertionString) {
     std::string wanted = m.text;
     wanted = wanted.substr(0, wanted.find("%1")) + insertion + " ";
     for (DWORD language : {DWORD{kRussian}, DWORD{0}}) {
-      EXPECT_EQ(Visible(Render(module_.get(), m.id, language, insertion)), Visible(wanted))
+      EXPECT_EQ(Visible(Render(module_.Get(), m.id, language, insertion)), Visible(wanted))
           << "language " << language;
     }
   }
@@ -203,7 +203,7 @@ TEST_F(MessageTable, HasNoMessagesOutsideItsTwoBlocks) {
     char buffer[64];
     SetLastError(0);
     EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS,
-                             module_.get(), id, 0, buffer, sizeof buffer, nullptr),
+                             module_.Get(), id, 0, buffer, sizeof buffer, nullptr),
               0u)
         << "id " << id;
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MR_MID_NOT_FOUND)) << "id " << id;

@@ -35,7 +35,7 @@ TEST(Win32PowerApi, WaitableTimerCanBeCreatedArmedAndClosed) {
   PowerApi& api = Win32PowerApiInstance();
   const UniqueApiHandle timer(api, api.CreateWaitableTimerA(false, "DuskwatchWaitableTimer"));
   ASSERT_TRUE(timer);
-  EXPECT_TRUE(api.SetWaitableTimer(timer.get(), -600000000LL, 0, true));
+  EXPECT_TRUE(api.SetWaitableTimer(timer.Get(), -600000000LL, 0, true));
 }
 
 TEST(Win32PowerApi, NullTimerCannotBeArmed) {

@@ -11,7 +11,8 @@
 #include "fakes/fake_clock.h"
 #include "fakes/fake_power_actions.h"
 #include "settings_file_fixture.h"
-#include "tray/ini_file.h"
+#include "fakes/recording_settings_store.h"
+#include "power/system_power_actions.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ TEST(Schedule, TickThatDoesNotMatchTouchesNoFileAndAllocatesNothing) {
   TimeOfDay now = SystemClock().Now();
   SettingsFields elsewhere = Configured("Shutdown", false, At((now.hour + 2) % 24, now.minute));
 
-  unsigned long files = IniFileCallCount();
+  RecordingSettingsStore store;
   unsigned long allocationsBefore = AllocationCount();
   for (int i = 0; i < 100; ++i) {
     ActionTimerTimer(fields, clock, actions);
@@ -166,17 +167,17 @@ TEST(Schedule, TickThatDoesNotMatchTouchesNoFileAndAllocatesNothing) {
   }
   unsigned long allocations = AllocationCount() - allocationsBefore;
   EXPECT_EQ(allocations, 0u);
-  EXPECT_EQ(IniFileCallCount(), files);
+  EXPECT_EQ(store.calls(), std::vector<std::string>{});
   EXPECT_TRUE(actions.calls().empty());
 }
 
 TEST(Schedule, MatchingTickDoesNotReloadTheFile) {
   FakePowerActions actions;
   FakeClock clock(23, 0, 0);
-  unsigned long files = IniFileCallCount();
+  RecordingSettingsStore store;
   ActionTimerTimer(Configured("Shutdown", true), clock, actions);
   EXPECT_EQ(actions.calls(), Calls{"Shutdown(true)"});
-  EXPECT_EQ(IniFileCallCount(), files);
+  EXPECT_EQ(store.calls(), std::vector<std::string>{});
 }
 
 TEST(SystemClock, FollowsTheLocalTime) {

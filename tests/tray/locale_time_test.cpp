@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "settings_file_fixture.h"
+#include "support/time_text_oracle.h"
 #include "tray/settings.h"
 
 namespace {

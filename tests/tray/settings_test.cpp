@@ -13,6 +13,7 @@
 #include "fakes/fake_power_actions.h"
 #include "settings_file_fixture.h"
 #include "tray/configured_action.h"
+#include "fakes/recording_settings_store.h"
 #include "tray/ini_file.h"
 #include "tray/locale_time.h"
 
@@ -338,18 +339,26 @@ TEST_F(SettingsWrite, WritingTheTimeRepairsAnUnreadableOne) {
   EXPECT_EQ(Clock(fields.ActionTime), "07:30:00.000");
 }
 
-// The writers that the window calls, each as one operation.
+// The writers that the window calls, each as one operation, with the first key each writes.
 struct Writer {
   const char* name;
   void (*write)();
+  const char* firstWrite;
 };
 const Writer kWriters[] = {
-    {"SaveSettings", [] { SaveSettings("Reboot", true, 1, 0.25); }},
-    {"StoreShowOnClick", [] { StoreShowOnClick(1); }},
-    {"StoreForceTerminate", [] { StoreForceTerminate(false); }},
-    {"StoreTime", [] { StoreTime(0.25); }},
-    {"StoreTimerEnabled", [] { StoreTimerEnabled(true, 0.25); }},
+    {"SaveSettings", [] { SaveSettings("Reboot", true, 1, 0.25); }, "Write Action"},
+    {"StoreShowOnClick", [] { StoreShowOnClick(1); }, "Write ShowOnClick"},
+    {"StoreForceTerminate", [] { StoreForceTerminate(false); }, "Write Terminate"},
+    {"StoreTime", [] { StoreTime(0.25); }, "Write Time"},
+    {"StoreTimerEnabled", [] { StoreTimerEnabled(true, 0.25); }, "Write TimerEnable"},
 };
+
+// The recorded calls without their values: "Write Time=7:30:00 AM" -> "Write Time".
+std::vector<std::string> CallKeys(const RecordingSettingsStore& store) {
+  std::vector<std::string> keys;
+  for (const std::string& call : store.calls()) keys.push_back(call.substr(0, call.find('=')));
+  return keys;
+}
 
 using SettingsWriteFailure = SettingsFileTest;
 
@@ -363,7 +372,7 @@ TEST_F(SettingsWriteFailure, FileHeldByAnotherProgramReportsThePathAndStillReads
   FileReadLock lock(path());
   ASSERT_TRUE(lock.held());
   for (const Writer& w : kWriters) {
-    unsigned long callsBefore = IniFileCallCount();
+    RecordingSettingsStore store;
     try {
       w.write();
       ADD_FAILURE() << w.name << " reported no error";
@@ -371,7 +380,7 @@ TEST_F(SettingsWriteFailure, FileHeldByAnotherProgramReportsThePathAndStillReads
       EXPECT_EQ(std::string(e.what()), "Unable to write to " + path()) << w.name;
     }
     // One failed write, then the release of the accessor; nothing after the failure.
-    EXPECT_EQ(IniFileCallCount() - callsBefore, 2u) << w.name;
+    EXPECT_EQ(CallKeys(store), (std::vector<std::string>{w.firstWrite, "Flush"})) << w.name;
   }
   EXPECT_EQ(ReadFileText(), old);
   SettingsFields fields;
@@ -400,28 +409,35 @@ TEST_F(SettingsWriteFailure, DirectoryInPlaceOfTheFileReportsThePath) {
 }
 
 TEST_F(SettingsLoad, EachOperationReleasesItsAccessor) {
+  using Keys = std::vector<std::string>;
+  // The five keys in their order, then the warning before timed actions.
+  const Keys load = {"Read Terminate", "Read ShowOnClick", "Read TimerEnable", "Read Action",
+                     "Read Time",      "Read WarnSeconds", "Flush"};
   struct Case {
     const char* name;
     void (*run)();
-    unsigned long calls;  // reads and writes, plus one release
+    Keys calls;  // reads and writes in order, then the release
   };
   const Case cases[] = {
-      {"LoadSettings", [] { SettingsFields f; LoadSettings(f); }, 6 + 1},
-      {"SaveSettings", [] { SaveSettings("Lock", false, 0, 0.5); }, 4 + 1},
-      {"StoreTimerEnabled", [] { StoreTimerEnabled(false, 0.5); }, 2 + 1},
-      {"ReadUseAlphaBlend", [] { ReadUseAlphaBlend(); }, 1 + 1},
+      {"LoadSettings", [] { SettingsFields f; LoadSettings(f); }, load},
+      {"SaveSettings", [] { SaveSettings("Lock", false, 0, 0.5); },
+       {"Write Action", "Write TimerEnable", "Write ShowOnClick", "Write Time", "Flush"}},
+      {"StoreTimerEnabled", [] { StoreTimerEnabled(false, 0.5); },
+       {"Write TimerEnable", "Write Time", "Flush"}},
+      {"ReadUseAlphaBlend", [] { ReadUseAlphaBlend(); }, {"Read UseAlphaBlend", "Flush"}},
   };
   for (const Case& c : cases) {
-    unsigned long before = IniFileCallCount();
+    RecordingSettingsStore store;
     c.run();
-    EXPECT_EQ(IniFileCallCount() - before, c.calls) << c.name;
+    EXPECT_EQ(CallKeys(store), c.calls) << c.name;
   }
   // A failing load still releases.
   WriteFileText("[Settings]\r\nTime=nonsense\r\n");
-  unsigned long before = IniFileCallCount();
+  RecordingSettingsStore store;
   SettingsFields fields;
   EXPECT_THROW(LoadSettings(fields), SettingsError);
-  EXPECT_EQ(IniFileCallCount() - before, 6u);
+  EXPECT_EQ(CallKeys(store), (Keys{"Read Terminate", "Read ShowOnClick", "Read TimerEnable",
+                                   "Read Action", "Read Time", "Flush"}));
 }
 
 // The file lives beside the executable, wherever the current directory is.

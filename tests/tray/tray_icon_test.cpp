@@ -2,25 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-
-TEST(TrayTipFromHint, TakesThePartBeforeTheFirstBarCutTo63Characters) {
-  const struct {
-    std::string hint;
-    std::string tip;
-  } cases[] = {
-      {"Duskwatch", "Duskwatch"},
-      {"Duskwatch|long hint", "Duskwatch"},
-      {"a|b|c", "a"},
-      {"|starts with a bar", ""},
-      {"", ""},
-      {std::string(63, 'x'), std::string(63, 'x')},
-      {std::string(64, 'x'), std::string(63, 'x')},
-      {std::string(70, 'y') + "|z", std::string(63, 'y')},
-  };
-  for (const auto& c : cases) EXPECT_EQ(TrayTipFromHint(c.hint), c.tip) << c.hint;
-}
-
 TEST(ShellHasNotificationArea, NeedsMajorVersionFourFromTheLowByte) {
   const struct {
     DWORD version;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "fakes/fake_power_actions.h"
+
 namespace {
 
 SettingsFields Fields(const std::string& action, bool force) {
@@ -30,6 +32,44 @@ TEST(ActionItemForName, MatchesTheSevenNamesExactly) {
       {"Show settings", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(ActionItemForName(c.name), c.item) << c.name;
+}
+
+struct ItemCase {
+  TrayMenuItem item;
+  bool forceMark;
+  bool allowed;  // what the suspend and hibernate probes answer
+  std::vector<std::string> expected;
+};
+
+// Each item of the menu against the recording fake: the action items run their own action,
+// forced by the mark; the other items run none.
+TEST(RunActionItem, EachItemRunsItsOwnActionWithTheForceMark) {
+  using I = TrayMenuItem;
+  const ItemCase cases[] = {
+      {I::miLogoff, true, true, {"Logoff(true)"}},
+      {I::miLogoff, false, true, {"Logoff(false)"}},
+      {I::miLock, true, true, {"Lock"}},
+      {I::miReboot, true, true, {"Reboot(true)"}},
+      {I::miReboot, false, true, {"Reboot(false)"}},
+      {I::miPoweroff, true, true, {"Poweroff(true)"}},
+      {I::miPoweroff, false, true, {"Poweroff(false)"}},
+      {I::miShutdown, true, true, {"Shutdown(true)"}},
+      {I::miShutdown, false, true, {"Shutdown(false)"}},
+      {I::miSuspend, true, true, {"SuspendAllowed", "Suspend"}},
+      {I::miSuspend, false, false, {"SuspendAllowed"}},
+      {I::miHibernate, true, true, {"HibernateAllowed", "Hibernate"}},
+      {I::miHibernate, true, false, {"HibernateAllowed"}},
+      {I::miForceterminate, true, true, {}},
+      {I::miShow, true, true, {}},
+      {I::miExit, true, true, {}},
+  };
+  for (const ItemCase& c : cases) {
+    FakePowerActions actions;
+    actions.suspendAllowed = c.allowed;
+    actions.hibernateAllowed = c.allowed;
+    RunActionItem(c.item, TrayMenuMarks{std::nullopt, c.forceMark}, actions);
+    EXPECT_EQ(actions.calls(), c.expected) << static_cast<unsigned>(c.item);
+  }
 }
 
 TEST(MarksFromSettings, ForceMarkFollowsTheSettingAndOneActionIsChecked) {

@@ -1,4 +1,4 @@
-#include "tray/picker_time.h"
+#include "tray/system_time.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ SYSTEMTIME Clock(WORD h, WORD m, WORD s, WORD ms = 0) {
 }
 }  // namespace
 
-TEST(PickerTime, DayFractionOfKnownTimes) {
+TEST(SystemTime, DayFractionOfKnownTimes) {
   EXPECT_DOUBLE_EQ(DayFractionFromSystemTime(Clock(0, 0, 0)), 0.0);
   EXPECT_DOUBLE_EQ(DayFractionFromSystemTime(Clock(12, 0, 0)), 0.5);
   EXPECT_DOUBLE_EQ(DayFractionFromSystemTime(Clock(6, 0, 0)), 0.25);
@@ -25,7 +25,7 @@ TEST(PickerTime, DayFractionOfKnownTimes) {
   EXPECT_DOUBLE_EQ(DayFractionFromSystemTime(Clock(23, 59, 59, 999)), 86399999 / 86400000.0);
 }
 
-TEST(PickerTime, TimeOfDayIsReplacedAndTheDateKept) {
+TEST(SystemTime, TimeOfDayIsReplacedAndTheDateKept) {
   const struct {
     double fraction;
     WORD h, m, s, ms;
@@ -48,7 +48,7 @@ TEST(PickerTime, TimeOfDayIsReplacedAndTheDateKept) {
   }
 }
 
-TEST(PickerTime, EverySecondOfTheDayRoundTrips) {
+TEST(SystemTime, EverySecondOfTheDayRoundTrips) {
   for (int second = 0; second < 86400; ++second) {
     const SYSTEMTIME t = Clock(static_cast<WORD>(second / 3600), static_cast<WORD>(second / 60 % 60),
                                static_cast<WORD>(second % 60));

@@ -1,0 +1,36 @@
+// A SettingsStore that records every private-profile call ("Read Terminate",
+// "Write Action=Reboot", "Flush") and passes it on to the system's store, so that the file
+// behaves as usual. Installed for its lifetime.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tray/ini_file.h"
+
+class RecordingSettingsStore : public SettingsStore {
+ public:
+  RecordingSettingsStore() : scope_(*this) {}
+
+  std::string ReadString(const std::string& path, const char* section, const char* key,
+                         const char* defaultValue, int bufferSize) override {
+    calls_.push_back(std::string("Read ") + key);
+    return PrivateProfileStore().ReadString(path, section, key, defaultValue, bufferSize);
+  }
+  bool WriteString(const std::string& path, const char* section, const char* key,
+                   const char* value) override {
+    calls_.push_back(std::string("Write ") + key + "=" + value);
+    return PrivateProfileStore().WriteString(path, section, key, value);
+  }
+  void Flush(const std::string& path) override {
+    calls_.push_back("Flush");
+    PrivateProfileStore().Flush(path);
+  }
+
+  const std::vector<std::string>& calls() const { return calls_; }
+  void Clear() { calls_.clear(); }
+
+ private:
+  std::vector<std::string> calls_;
+  ScopedSettingsStore scope_;
+};
