@@ -42,6 +42,26 @@ Application::Application(HINSTANCE instance)
                                 nullptr, nullptr, instance, nullptr));
 }
 
+HWND Application::CreateOwnedWindow(const char* className, WNDPROC procedure,
+                                    const char* caption, DWORD style, DWORD exStyle,
+                                    int clientWidth, int clientHeight, void* param) const {
+  WNDCLASSEXA windowClass{};
+  windowClass.cbSize = sizeof(windowClass);
+  windowClass.lpfnWndProc = procedure;
+  windowClass.hInstance = instance_;
+  windowClass.hIcon = icon_;
+  windowClass.hIconSm = smallIcon_;
+  windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  windowClass.lpszClassName = className;
+  RegisterClassExA(&windowClass);
+
+  RECT outer{0, 0, clientWidth, clientHeight};
+  AdjustWindowRectEx(&outer, style, FALSE, exStyle);
+  return CreateWindowExA(exStyle, className, caption, style, 0, 0, outer.right - outer.left,
+                         outer.bottom - outer.top, window_.Get(), nullptr, instance_, param);
+}
+
 void Application::Minimize() {
   if (minimized_) return;
   minimized_ = true;

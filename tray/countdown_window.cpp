@@ -39,27 +39,13 @@ CountdownWindow::CountdownWindow(Application& application,
                                  std::function<void(CountdownAnswer)> onAnswer)
     : application_(application), onAnswer_(std::move(onAnswer)), dpi_(ScreenDpi()),
       font_(MessageFont()) {
-  WNDCLASSEXA windowClass{};
-  windowClass.cbSize = sizeof(windowClass);
-  windowClass.lpfnWndProc = OwnedWindowProc<CountdownWindow>;
-  windowClass.hInstance = application.Instance();
-  windowClass.hIcon = application.Icon();
-  windowClass.hIconSm = application.SmallIcon();
-  windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
-  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  windowClass.lpszClassName = kCountdownClass;
-  RegisterClassExA(&windowClass);
-
   // Topmost, with a caption and its close button only; owned by the hidden application
   // window, which keeps it off the taskbar.
-  const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
-  const DWORD exStyle = WS_EX_TOPMOST | WS_EX_CONTROLPARENT;
-  RECT outer{0, 0, ScaleForDpi(kCountdownClientWidth, dpi_),
-             ScaleForDpi(kCountdownClientHeight, dpi_)};
-  AdjustWindowRectEx(&outer, style, FALSE, exStyle);
-  window_.Reset(CreateWindowExA(exStyle, kCountdownClass, kCountdownCaption, style, 0, 0,
-                                outer.right - outer.left, outer.bottom - outer.top,
-                                application.Handle(), nullptr, application.Instance(), this));
+  window_.Reset(application.CreateOwnedWindow(
+      kCountdownClass, OwnedWindowProc<CountdownWindow>, kCountdownCaption,
+      WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_TOPMOST | WS_EX_CONTROLPARENT,
+      ScaleForDpi(kCountdownClientWidth, dpi_), ScaleForDpi(kCountdownClientHeight, dpi_),
+      this));
   if (!window_) return;
   CreateControls();
   application_.SetDialogWindow(window_.Get());

@@ -133,27 +133,13 @@ TShutDownForm::TShutDownForm(Application& application, PowerActions& actions)
   logo_.Reset(static_cast<HICON>(LoadImageA(application.Instance(), MAKEINTRESOURCEA(IDI_LOGO),
                                             IMAGE_ICON, logoSize, logoSize, 0)));
 
-  WNDCLASSEXA windowClass{};
-  windowClass.cbSize = sizeof(windowClass);
-  windowClass.lpfnWndProc = OwnedWindowProc<TShutDownForm>;
-  windowClass.hInstance = application.Instance();
-  windowClass.hIcon = application.Icon();
-  windowClass.hIconSm = application.SmallIcon();
-  windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
-  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  windowClass.lpszClassName = kFormClass;
-  RegisterClassExA(&windowClass);
-
   // Fixed single border with the system menu only; owned by the hidden application window,
   // which keeps it off the taskbar. Layered for the fade-in, opaque from the start. No
   // WS_CLIPCHILDREN: group boxes leave their inside to the window's own background.
-  const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
-  const DWORD exStyle = WS_EX_LAYERED | WS_EX_CONTROLPARENT;
-  RECT outer{0, 0, ScaleForDpi(kFormClientWidth, dpi_), ScaleForDpi(kFormClientHeight, dpi_)};
-  AdjustWindowRectEx(&outer, style, FALSE, exStyle);
-  HWND window = CreateWindowExA(exStyle, kFormClass, "Duskwatch", style, 0, 0,
-                                outer.right - outer.left, outer.bottom - outer.top,
-                                application.Handle(), nullptr, application.Instance(), this);
+  HWND window = application.CreateOwnedWindow(
+      kFormClass, OwnedWindowProc<TShutDownForm>, "Duskwatch",
+      WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, WS_EX_LAYERED | WS_EX_CONTROLPARENT,
+      ScaleForDpi(kFormClientWidth, dpi_), ScaleForDpi(kFormClientHeight, dpi_), this);
   window_.Reset(window);
   if (!window) return;
   SetAlpha(255);
