@@ -34,7 +34,6 @@ class TComEvents {
   constexpr bool Contains(TComEvent e) const { return (bits_ & Bit(e)) != 0; }
   constexpr bool Empty() const { return bits_ == 0; }
   constexpr void Include(TComEvent e) { bits_ |= Bit(e); }
-  constexpr void Exclude(TComEvent e) { bits_ &= static_cast<uint16_t>(~Bit(e)); }
   constexpr void Clear() { bits_ = 0; }
   constexpr uint16_t Bits() const { return bits_; }
 
@@ -91,6 +90,8 @@ using NativeWaitHandle = std::intptr_t;
 
 // The stop handle of WaitForEvent: a one-way latch. Once set it stays set; nothing resets it,
 // so one console control event cancels the running wait and every later one.
+// A console may ask for more than the end of listening; the run looks at that between its
+// steps. Every request also sets the latch, so that a running wait ends at once.
 class CancelSignal {
  public:
   virtual ~CancelSignal() = default;
@@ -101,6 +102,13 @@ class CancelSignal {
   virtual bool IsSet() const = 0;
   // The OS object a real port's wait includes (see NativeWaitHandle).
   virtual NativeWaitHandle WaitHandle() const = 0;
+
+  // True once the text being typed to the device is to be cut off as well: no further byte
+  // is sent, and the run goes on to listen and judge. Never blocks.
+  virtual bool SendingStopped() const { return false; }
+  // True once the run is to end at once: no further byte is sent, listening stops, no verdict
+  // is given; the port is still closed in order. Never blocks.
+  virtual bool EndRequested() const { return false; }
 };
 
 // The blocking serial port lineprobe drives. No event thread and no callbacks: every

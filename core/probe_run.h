@@ -25,6 +25,9 @@ using ProbePause = std::function<void(int milliseconds)>;
 // ordinary bytes).
 bool ReplyFound(const std::string& reply);
 
+// The line that tells the error which ended the run: "Error: " + message + CR LF.
+std::string ErrorLine(const std::string& message);
+
 // The port to open: the first argument, else "COM1". `args` excludes the program name.
 std::string ProbePortName(const std::vector<std::string>& args);
 
@@ -36,6 +39,9 @@ std::string ProbePortName(const std::vector<std::string>& args);
 // port. Any error ends the steps: the port is closed first, then "Error: <message>\r\n" is
 // written. An error while closing after a normal run comes after the echo and the verdict.
 // When closing also fails after an earlier error, the earlier error is the one written.
+// `cancel` also tells when to stop typing (SendingStopped: listening and the verdict follow)
+// and when to end the run (EndRequested: no further step, no verdict, the port closed; an
+// error while closing is still written).
 // Returns the exit code, 0 in every case.
 int RunProbe(const std::vector<std::string>& args, SerialPort& port, const CancelSignal& cancel,
              const ProbeOutput& output, const ProbePause& pause);

@@ -24,3 +24,14 @@ void CancelPipe::Set() {
   [[maybe_unused]] const ssize_t n = ::write(writeEnd_.Get(), "x", 1);
   errno = savedErrno;
 }
+
+void CancelPipe::StopSending() {
+  sendingStopped_ = 1;
+  Set();
+}
+
+void CancelPipe::End() {
+  end_ = 1;
+  sendingStopped_ = 1;
+  Set();
+}

@@ -1,5 +1,5 @@
 // TComPort: lineprobe's serial port, one implementation file per platform
-// (com_port_win32.cpp, com_port_posix.cpp). Its line settings are fixed: 9600 baud, 8N1,
+// (com_port_win32.cpp, com_port_posix.cpp) and what they share (com_port.cpp). Its line settings are fixed: 9600 baud, 8N1,
 // DTR and RTS raised while open, no hardware or software flow control, driver queues of
 // 1024 bytes each way, reads that return what is queued, writes bounded by
 // 100 ms per byte plus 1000 ms. Only the port name is set by the program.
@@ -46,9 +46,13 @@ class TComPort final : public SerialPort {
 
  private:
   // The open device and whatever the platform keeps with it; null while closed.
-  // Defined by each platform's implementation file.
+  // Defined by each platform's implementation file, and so is its deleter, so that the code
+  // the platforms share (com_port.cpp) never needs to see inside it.
   struct Device;
+  struct DeviceDeleter {
+    void operator()(Device* device) const;
+  };
 
   std::string port_ = kDefaultPortName;
-  std::unique_ptr<Device> device_;
+  std::unique_ptr<Device, DeviceDeleter> device_;
 };

@@ -72,14 +72,7 @@ struct TComPort::Device {
   }
 };
 
-TComPort::TComPort() = default;
-
-TComPort::~TComPort() {
-  try {
-    ClosePort();
-  } catch (const EComPort&) {
-  }
-}
+void TComPort::DeviceDeleter::operator()(Device* device) const { delete device; }
 
 void TComPort::OpenPort() {
   if (device_) return;
@@ -91,10 +84,16 @@ void TComPort::OpenPort() {
   if (!device->fd.Valid()) Fail(kErrOpen, errno);
   const int fd = device->fd.Get();
 
-  // Exclusive like a Windows COM port. flock comes first and is the lock every cooperating
-  // program honours (root is not stopped by TIOCEXCL); TIOCEXCL then turns away plain opens
-  // by everyone else. Taking flock first means we never set TIOCEXCL on a port that another
-  // program holds. A descriptor that is not a tty fails here too: it is no serial port.
+  // Exclusive like a Windows COM port. A port another program has marked exclusive is in
+  // use: open() turns everyone but root away with EBUSY, and root, whom TIOCEXCL does not
+  // stop, is told the same here rather than sharing the port and later clearing a flag that
+  // is not ours. flock is the lock every cooperating program honours, root included; TIOCEXCL
+  // then turns away plain opens by everyone else. Asking and locking first means we never set
+  // TIOCEXCL on a port that another program holds. A descriptor that is not a tty fails at
+  // the first ioctl: it is no serial port.
+  int markedExclusive = 0;
+  if (::ioctl(fd, TIOCGEXCL, &markedExclusive) != 0) Fail(kErrOpen, errno);
+  if (markedExclusive != 0) Fail(kErrOpen, EBUSY);
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) Fail(kErrOpen, errno);
   if (::ioctl(fd, TIOCEXCL) != 0) Fail(kErrOpen, errno);
   device->exclusive = true;
@@ -115,7 +114,7 @@ void TComPort::OpenPort() {
     Fail(kErrSetCommState, errno);
   }
 
-  device_ = std::move(device);
+  device_.reset(device.release());
 }
 
 void TComPort::WriteText(const std::string& text) {

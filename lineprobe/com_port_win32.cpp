@@ -142,10 +142,13 @@ struct TComPort::Device {
     return GetOverlappedResult(file.Get(), &ov, &transferred, TRUE);
   }
 
-  int QueuedBytes() const {
+  // The bytes in the receive queue. A failure is told with `failedStep`: the count the
+  // character-arrival wait takes is part of that wait, so a driver that gives up during the
+  // wait (the device removed) is told as a failed wait.
+  int QueuedBytes(const char* failedStep = kErrQueueCount) const {
     DWORD errors = 0;
     COMSTAT stat{};
-    if (!ClearCommError(file.Get(), &errors, &stat)) RaiseLastComError(kErrQueueCount);
+    if (!ClearCommError(file.Get(), &errors, &stat)) RaiseLastComError(failedStep);
     return static_cast<int>(stat.cbInQue);
   }
 
@@ -193,14 +196,7 @@ struct TComPort::Device {
   bool waitsEndEarly = false;
 };
 
-TComPort::TComPort() = default;
-
-TComPort::~TComPort() {
-  try {
-    ClosePort();
-  } catch (const EComPort&) {
-  }
-}
+void TComPort::DeviceDeleter::operator()(Device* device) const { delete device; }
 
 void TComPort::OpenPort() {
   if (device_) return;
@@ -227,7 +223,7 @@ void TComPort::OpenPort() {
   // pseudo-terminal under Wine GetCommModemStatus always fails, which would end every run
   // there before it began.
 
-  device_ = std::move(device);
+  device_.reset(device.release());
 }
 
 void TComPort::WriteText(const std::string& text) {
@@ -276,7 +272,7 @@ void TComPort::WaitForEvent(TComEvents& events, const CancelSignal& stop, int ti
     // and the clock, so that a character that is already here wins over both: bytes queued
     // before the wait would not raise EV_RXCHAR again on Windows, and Wine's early-ending
     // waits do not always report them.
-    if (wantsRxChar && d.QueuedBytes() > 0) {
+    if (wantsRxChar && d.QueuedBytes(kErrWait) > 0) {
       occurred |= EV_RXCHAR;
       break;
     }
@@ -341,7 +337,7 @@ void TComPort::ReadText(std::string& out, int count) {
 void TComPort::ClosePort() {
   if (!device_) return;
   // The device is released whatever the purge says; its error is told afterwards.
-  std::unique_ptr<Device> device = std::move(device_);
+  auto device = std::move(device_);
   const BOOL purged = PurgeComm(device->file.Get(), kPurgeAll);
   const DWORD error = GetLastError();
   device.reset();

@@ -16,9 +16,11 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 // Creates the cancel signal (Windows: CancelEvent, a manual-reset unnamed event, not
 // signalled) and registers the console control handler that sets it (Windows:
-// ConsoleCtrlHandler for every control type; POSIX: SIGINT, SIGTERM and SIGHUP). Call once,
-// before the port is created. The handler stays registered and the signal stays valid until
-// the process ends, which frees it.
+// ConsoleCtrlHandler for every control type; POSIX: SIGINT and SIGQUIT cut the listening
+// short, a second one stops the typing too; SIGTERM and SIGHUP end the run; a signal ignored
+// when the program started stays ignored). Call once, before the port is created. The
+// handler stays registered and the signal stays valid until the process ends, which frees it.
+// Raises EComPort when the signal cannot be made: without it nothing can be waited on.
 CancelSignal& InstallCancelHandler();
 
 // Puts standard output in binary mode, so that echoed bytes and the CR LF of the program's

@@ -5,8 +5,6 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include <cstdlib>
-
 #include "core/command_line.h"
 #include "lineprobe/cancel_event_win32.h"
 #include "lineprobe/console.h"
@@ -39,11 +37,7 @@ std::vector<std::string> ProgramArguments(int /*argc*/, char** /*argv*/) {
 CancelSignal& InstallCancelHandler() {
   CancelEvent = new CancelEventSignal();
   if (!CancelEvent->Valid()) {
-    // Without the event nothing can be waited on, so the run ends here, told on standard
-    // output like every other error.
-    const int error = static_cast<int>(GetLastError());
-    WriteStdout("Error: " + ComErrorMessage("CreateEvent function failed", error) + "\r\n");
-    std::exit(0);
+    throw EComPort("CreateEvent function failed", static_cast<int>(GetLastError()));
   }
   SetConsoleCtrlHandler(ConsoleCtrlHandler, TRUE);
   return *CancelEvent;

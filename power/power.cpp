@@ -7,6 +7,8 @@
 // ever outlive its module. It stays loaded until the process ends.
 #include "power/power.h"
 
+#include <optional>
+
 #include "core/power_rules.h"
 #include "power/event_log.h"
 #include "power/nt_system.h"
@@ -54,6 +56,46 @@ bool AskPowrprof(const char* probe) {
   return api.CallPowerProbe(powrprof, probe).value_or(false);
 }
 
+// Values of the power plan's "Allow wake timers" setting (GUID_ALLOW_RTC_WAKE in the sleep
+// subgroup).
+constexpr DWORD kWakeTimersDisable = 0;
+constexpr DWORD kWakeTimersEnable = 1;
+constexpr DWORD kWakeTimersImportantOnly = 2;  // only the system's own timers; ours is not one
+
+// Whether the setting lets an application's timer wake the machine; nullopt for a value this
+// program does not know.
+std::optional<bool> WakeTimersSettingWakes(DWORD value) {
+  if (value == kWakeTimersEnable) return true;
+  if (value == kWakeTimersDisable || value == kWakeTimersImportantOnly) return false;
+  return std::nullopt;
+}
+
+// What the active power plan's "Allow wake timers" says for the current power source, asked
+// afresh at every call; nullopt when it cannot be asked (no power plans before Vista, a
+// function missing or failing, the power source unknown).
+std::optional<bool> PowerPlanLetsTimersWake(PowerApi& api) {
+  if (!MayAskPowrprof(api.GetVersionExA())) return std::nullopt;
+  const HMODULE powrprof = LoadPowrprof(api);
+  if (powrprof == nullptr) return std::nullopt;
+  // The scheme is asked for first and the setting read only when that worked: Wine's
+  // PowerGetActiveScheme fails cleanly, while its read functions are exported stubs that end
+  // the process when called.
+  GUID* scheme = nullptr;
+  if (api.CallPowerGetActiveScheme(powrprof, &scheme) != DWORD{ERROR_SUCCESS}) return std::nullopt;
+  const UniqueLocalMemory schemeOwner(api, scheme);
+  if (scheme == nullptr) return std::nullopt;
+  const std::optional<BYTE> line = api.GetSystemPowerStatus();
+  if (line != BYTE{AC_LINE_ONLINE} && line != BYTE{AC_LINE_OFFLINE}) return std::nullopt;
+  const char* read =
+      line == BYTE{AC_LINE_ONLINE} ? "PowerReadACValueIndex" : "PowerReadDCValueIndex";
+  DWORD value = 0;
+  if (api.CallPowerReadValueIndex(powrprof, read, scheme, &GUID_SLEEP_SUBGROUP,
+                                  &GUID_ALLOW_RTC_WAKE, &value) != DWORD{ERROR_SUCCESS}) {
+    return std::nullopt;
+  }
+  return WakeTimersSettingWakes(value);
+}
+
 // The differences between the suspend and the hibernate flavour of an action.
 struct SleepKind {
   bool hibernate;
@@ -92,6 +134,13 @@ bool SleepNow(const SleepKind& kind, bool disableWakeEvents) {
 
 bool SleepWithWakeup(const SleepKind& kind, int32_t seconds, bool disableWakeEvents) {
   PowerApi& api = CurrentPowerApi();
+  // SetWaitableTimer succeeds whatever the plan says; a plan that ignores our timer would turn
+  // the sleep into one that never ends by itself, so that counts as a timer not armed.
+  const std::optional<bool> planWakes = PowerPlanLetsTimersWake(api);
+  if (planWakes.has_value() && !*planWakes) {
+    WriteErrorEntry(api, kEventNoWakeup);
+    return false;
+  }
   const int64_t dueTime = WakeupDueTime(seconds);
   // Not checked on its own: a timer that was not created cannot be armed either.
   const UniqueApiHandle timer(api, api.CreateWaitableTimerA(false, kWakeupTimerName));

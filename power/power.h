@@ -24,5 +24,7 @@ bool DoSuspend(bool disableWakeEvents);
 bool DoHibernate(bool disableWakeEvents);
 
 // Arm the wake-up timer for `seconds` from now, then sleep. True when the timer was armed.
+// When the active power plan does not let the timer wake the machine ("Allow wake timers"
+// not Enable for the current power source), nothing is armed and nothing sleeps: false.
 bool SuspendWithWakeup(int32_t seconds, bool disableWakeEvents);
 bool HibernateWithWakeup(int32_t seconds, bool disableWakeEvents);

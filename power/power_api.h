@@ -49,6 +49,22 @@ class PowerApi {
   virtual std::optional<bool> CallSetSuspendState(HMODULE module, bool hibernate,
                                                   bool forceCritical, bool disableWakeEvent) = 0;
 
+  // GetProcAddress(module, "PowerGetActiveScheme"), then calls it with no root key. nullopt
+  // when not exported (before Vista), else the Win32 status it returned; on ERROR_SUCCESS
+  // *scheme receives memory that the caller releases with LocalFree.
+  virtual std::optional<DWORD> CallPowerGetActiveScheme(HMODULE module, GUID** scheme) = 0;
+  // GetProcAddress(module, name) of PowerReadACValueIndex or PowerReadDCValueIndex, then calls
+  // it with no root key and the three GUIDs. nullopt when not exported, else the Win32 status
+  // it returned; *index is meaningful only on ERROR_SUCCESS.
+  virtual std::optional<DWORD> CallPowerReadValueIndex(HMODULE module, const char* name,
+                                                       const GUID* scheme, const GUID* subgroup,
+                                                       const GUID* setting, DWORD* index) = 0;
+  // LocalFree of memory that a system call allocated. The result is not used.
+  virtual void LocalFree(HLOCAL memory) = 0;
+  // kernel32 GetSystemPowerStatus: its ACLineStatus (AC_LINE_OFFLINE, AC_LINE_ONLINE,
+  // AC_LINE_BACKUP_POWER or AC_LINE_UNKNOWN), or nullopt when the call failed.
+  virtual std::optional<BYTE> GetSystemPowerStatus() = 0;
+
   // CreateWaitableTimerA(no security attributes, manualReset, name). nullptr on failure;
   // the caller releases it with CloseHandle.
   virtual HANDLE CreateWaitableTimerA(bool manualReset, const char* name) = 0;
@@ -139,3 +155,4 @@ class ApiOwner {
 using UniqueApiHandle = ApiOwner<HANDLE, &PowerApi::CloseHandle>;  // token, timer
 using UniqueRegistryKey = ApiOwner<HKEY, &PowerApi::RegCloseKey>;  // source key
 using UniqueEventSource = ApiOwner<HANDLE, &PowerApi::DeregisterEventSource>;
+using UniqueLocalMemory = ApiOwner<HLOCAL, &PowerApi::LocalFree>;  // active power scheme

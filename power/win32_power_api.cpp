@@ -14,6 +14,8 @@ namespace {
 
 using PowerProbeFn = BOOLEAN(WINAPI*)();
 using SetSuspendStateFn = BOOLEAN(WINAPI*)(BOOLEAN, BOOLEAN, BOOLEAN);
+using PowerGetActiveSchemeFn = DWORD(WINAPI*)(HKEY, GUID**);
+using PowerReadValueIndexFn = DWORD(WINAPI*)(HKEY, const GUID*, const GUID*, const GUID*, DWORD*);
 
 // GetProcAddress gives a generic FARPROC; going through void(*)() tells the compiler the
 // real signature is known to the caller.
@@ -75,6 +77,28 @@ class Win32PowerApi final : public PowerApi {
     if (proc == nullptr) return std::nullopt;
     return ProcAs<SetSuspendStateFn>(proc)(hibernate ? TRUE : FALSE, forceCritical ? TRUE : FALSE,
                                            disableWakeEvent ? TRUE : FALSE) != FALSE;
+  }
+
+  std::optional<DWORD> CallPowerGetActiveScheme(HMODULE module, GUID** scheme) override {
+    const FARPROC proc = ::GetProcAddress(module, "PowerGetActiveScheme");
+    if (proc == nullptr) return std::nullopt;
+    return ProcAs<PowerGetActiveSchemeFn>(proc)(nullptr, scheme);
+  }
+
+  std::optional<DWORD> CallPowerReadValueIndex(HMODULE module, const char* name,
+                                               const GUID* scheme, const GUID* subgroup,
+                                               const GUID* setting, DWORD* index) override {
+    const FARPROC proc = ::GetProcAddress(module, name);
+    if (proc == nullptr) return std::nullopt;
+    return ProcAs<PowerReadValueIndexFn>(proc)(nullptr, scheme, subgroup, setting, index);
+  }
+
+  void LocalFree(HLOCAL memory) override { ::LocalFree(memory); }
+
+  std::optional<BYTE> GetSystemPowerStatus() override {
+    SYSTEM_POWER_STATUS status{};
+    if (!::GetSystemPowerStatus(&status)) return std::nullopt;
+    return status.ACLineStatus;
   }
 
   HANDLE CreateWaitableTimerA(bool manualReset, const char* name) override {

@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/probe_port.h"
@@ -23,8 +25,22 @@ class FakeCancelSignal final : public CancelSignal {
   bool IsSet() const override { return set_; }
   NativeWaitHandle WaitHandle() const override { return -1; }
 
+  // The console's further requests; each sets the latch too, as the real signals do.
+  void StopSending() {
+    sendingStopped_ = true;
+    set_ = true;
+  }
+  void End() {
+    end_ = true;
+    StopSending();
+  }
+  bool SendingStopped() const override { return sendingStopped_; }
+  bool EndRequested() const override { return end_; }
+
  private:
   bool set_ = false;
+  bool sendingStopped_ = false;
+  bool end_ = false;
 };
 
 class FakeComPort final : public SerialPort {
@@ -46,23 +62,29 @@ class FakeComPort final : public SerialPort {
   }
 
   std::vector<std::string> log;
+
+  // Runs `action` once, right after the first log entry equal to `entry`: what happens at
+  // that moment of the run (a console signal, say).
+  void After(const std::string& entry, std::function<void()> action) {
+    hooks_.push_back({entry, std::move(action)});
+  }
   // Everything written to the console, in one string.
   std::string output;
 
   // The run's console output and pause, recorded into the same log.
   ProbeOutput Output() {
     return [this](const std::string& bytes) {
-      log.push_back("Out " + bytes);
+      Log("Out " + bytes);
       output += bytes;
     };
   }
   ProbePause Pause() {
-    return [this](int ms) { log.push_back("Pause " + std::to_string(ms)); };
+    return [this](int ms) { Log("Pause " + std::to_string(ms)); };
   }
 
   void SetPort(const std::string& name) override {
     port_ = name;
-    log.push_back("SetPort " + name);
+    Log("SetPort " + name);
   }
   const std::string& Port() const override { return port_; }
 
@@ -70,7 +92,7 @@ class FakeComPort final : public SerialPort {
     MaybeFail(Op::Open);
     open_ = true;
     queue_ = queuedAtOpen;
-    log.push_back("Open");
+    Log("Open");
   }
 
   void WriteText(const std::string& text) override {
@@ -82,7 +104,7 @@ class FakeComPort final : public SerialPort {
       std::snprintf(b, sizeof b, "%02X", c);
       hex += b;
     }
-    log.push_back("Write " + hex);
+    Log("Write " + hex);
   }
 
   void WaitForEvent(TComEvents& events, const CancelSignal& stop, int timeoutMs) override {
@@ -94,12 +116,12 @@ class FakeComPort final : public SerialPort {
     // A character already queued ends the wait at once, stop or not: the arrival wins.
     if (wantRx && !queue_.empty()) {
       events.Include(evRxChar);
-      log.push_back(prefix + " rx");
+      Log(prefix + " rx");
       return;
     }
     // A stop set before the wait ends it at once, before the device sends anything.
     if (stop.IsSet()) {
-      log.push_back(prefix + " stopped");
+      Log(prefix + " stopped");
       return;
     }
     std::string sent;
@@ -112,16 +134,16 @@ class FakeComPort final : public SerialPort {
     queue_ += sent;
     if (wantRx && !sent.empty()) {
       events.Include(evRxChar);
-      log.push_back(prefix + " rx");
+      Log(prefix + " rx");
     } else {
-      log.push_back(prefix + " timeout");
+      Log(prefix + " timeout");
     }
   }
 
   int InputQueueCount() override {
     RequireOpen("Count");
     MaybeFail(Op::Count);
-    log.push_back("Count " + std::to_string(queue_.size()));
+    Log("Count " + std::to_string(queue_.size()));
     return static_cast<int>(queue_.size());
   }
 
@@ -131,14 +153,14 @@ class FakeComPort final : public SerialPort {
     const size_t n = std::min(queue_.size(), static_cast<size_t>(count < 0 ? 0 : count));
     out = queue_.substr(0, n);
     queue_.erase(0, n);
-    log.push_back("Read " + std::to_string(count) + " -> " + std::to_string(n));
+    Log("Read " + std::to_string(count) + " -> " + std::to_string(n));
   }
 
   void ClosePort() override {
     if (!open_) return;
     open_ = false;
     queue_.clear();
-    log.push_back("Close");
+    Log("Close");
     MaybeFail(Op::Close);
   }
 
@@ -159,9 +181,22 @@ class FakeComPort final : public SerialPort {
   }
 
   void RequireOpen(const char* what) {
-    if (!open_) log.push_back(std::string("!") + what + " on a closed port");
+    if (!open_) Log(std::string("!") + what + " on a closed port");
   }
 
+  void Log(const std::string& entry) {
+    log.push_back(entry);
+    for (Hook& h : hooks_) {
+      if (h.action && h.entry == entry) std::exchange(h.action, nullptr)();
+    }
+  }
+
+  struct Hook {
+    std::string entry;
+    std::function<void()> action;
+  };
+
+  std::vector<Hook> hooks_;
   std::string port_ = kDefaultPortName;
   bool open_ = false;
   std::string queue_;

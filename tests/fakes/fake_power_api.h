@@ -33,6 +33,12 @@ class FakePowerApi : public PowerApi {
   std::optional<bool> isPwrSuspendAllowed = true;    // nullopt: not exported
   std::optional<bool> isPwrHibernateAllowed = true;  // nullopt: not exported
   std::optional<bool> setSuspendStateResult = true;  // nullopt: not exported
+  // The power plan (Vista and later). The default is a system without one, as on Windows XP.
+  std::optional<DWORD> activeSchemeStatus;   // PowerGetActiveScheme; nullopt: not exported
+  std::optional<BYTE> acLineStatus = AC_LINE_ONLINE;  // GetSystemPowerStatus; nullopt: fails
+  std::optional<DWORD> readValueStatus = ERROR_SUCCESS;  // both reads; nullopt: not exported
+  DWORD acWakeTimers = 1;  // "Allow wake timers" as PowerReadACValueIndex reads it
+  DWORD dcWakeTimers = 1;  // ...and PowerReadDCValueIndex
   bool createTimerSucceeds = true;
   bool setTimerSucceeds = true;
   LONG regCreateStatus = ERROR_SUCCESS;
@@ -181,6 +187,34 @@ class FakePowerApi : public PowerApi {
     return setSuspendStateResult;
   }
 
+  std::optional<DWORD> CallPowerGetActiveScheme(HMODULE module, GUID** scheme) override {
+    calls.push_back("PowerGetActiveScheme(" + Module(module) + ")");
+    if (activeSchemeStatus == DWORD{ERROR_SUCCESS}) *scheme = NewHandle<GUID*>("scheme");
+    return activeSchemeStatus;
+  }
+
+  std::optional<DWORD> CallPowerReadValueIndex(HMODULE module, const char* name,
+                                               const GUID* scheme, const GUID* subgroup,
+                                               const GUID* setting, DWORD* index) override {
+    calls.push_back(std::string(name) + "(" + Module(module) + ", " +
+                    Kind(const_cast<GUID*>(scheme)) + ", " + GuidText(*subgroup) + ", " +
+                    GuidText(*setting) + ")");
+    if (readValueStatus == DWORD{ERROR_SUCCESS}) {
+      *index = std::strcmp(name, "PowerReadACValueIndex") == 0 ? acWakeTimers : dcWakeTimers;
+    }
+    return readValueStatus;
+  }
+
+  void LocalFree(HLOCAL memory) override {
+    calls.push_back("LocalFree(" + Kind(memory) + ")");
+    Release(memory);
+  }
+
+  std::optional<BYTE> GetSystemPowerStatus() override {
+    calls.push_back("GetSystemPowerStatus");
+    return acLineStatus;
+  }
+
   HANDLE CreateWaitableTimerA(bool manualReset, const char* name) override {
     calls.push_back("CreateWaitableTimerA(" + std::to_string(manualReset) + ", " +
                     (name ? name : "null") + ")");
@@ -271,6 +305,14 @@ class FakePowerApi : public PowerApi {
     return text;
   }
   static std::string Ptr(const void* p) { return p ? "buffer" : "null"; }
+  // The registry form of a GUID, upper case, without braces.
+  static std::string GuidText(const GUID& g) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",
+                  static_cast<unsigned long>(g.Data1), g.Data2, g.Data3, g.Data4[0], g.Data4[1],
+                  g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
+    return text;
+  }
 
   uintptr_t nextHandle_ = 0x1000;
   std::map<void*, std::string> kinds_;

@@ -165,6 +165,86 @@ TEST(ProbeListen, QueuedArrivalWinsOverCancel) {
   EXPECT_EQ(run.port.output, "OK");
 }
 
+// ---- What the console asks for during the run ----------------------------------------------
+
+enum class Request { Interrupt, StopSending, End };
+
+struct ConsoleCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::vector<std::string> arrivals;
+  const char* after;  // the log entry after which the console asks
+  Request request;
+  std::vector<std::string> expectedLog;
+};
+
+const ConsoleCase kConsoleCases[] = {
+    {"InterruptWhileSendingLetsTheTextGoOut",
+     {"COM3", "AT"},
+     {"OK"},
+     "Write 41",
+     Request::Interrupt,
+     {"SetPort COM3", "Open", "Write 0D", "Pause 20", "Write 41", "Pause 20", "Write 54",
+      "Pause 20", "Write 0D", "Wait 2000 stopped", "Out NOT FOUND ON PORT COM3\r\n", "Close"}},
+    {"SecondInterruptWhileSendingStopsTheTextAndJudges",
+     {"COM3", "AT"},
+     {"OK"},
+     "Write 41",
+     Request::StopSending,
+     {"SetPort COM3", "Open", "Write 0D", "Pause 20", "Write 41", "Pause 20",
+      "Wait 2000 stopped", "Out NOT FOUND ON PORT COM3\r\n", "Close"}},
+    {"EndWhileSendingClosesWithoutListeningOrVerdict",
+     {"COM3", "AT"},
+     {"OK"},
+     "Write 41",
+     Request::End,
+     {"SetPort COM3", "Open", "Write 0D", "Pause 20", "Write 41", "Pause 20", "Close"}},
+    {"EndWhileListeningKeepsTheEchoAndGivesNoVerdict",
+     {"COM3"},
+     {"x", "y"},
+     "Out x",
+     Request::End,
+     {"SetPort COM3", "Open", "Wait 2000 rx", "Count 1", "Read 1 -> 1", "Out x", "Close"}},
+    {"EndBeforeOpeningOpensNothing",
+     {"COM3", "AT"},
+     {},
+     "SetPort COM3",
+     Request::End,
+     {"SetPort COM3"}},
+};
+
+void PrintTo(const ConsoleCase& c, std::ostream* os) { *os << c.name; }
+
+class ProbeConsole : public ::testing::TestWithParam<ConsoleCase> {};
+
+TEST_P(ProbeConsole, StepsFollowTheRequest) {
+  const ConsoleCase& c = GetParam();
+  ProbeRun run;
+  run.port.arrivals.assign(c.arrivals.begin(), c.arrivals.end());
+  run.port.After(c.after, [&run, &c] {
+    switch (c.request) {
+      case Request::Interrupt: run.cancel.Set(); break;
+      case Request::StopSending: run.cancel.StopSending(); break;
+      case Request::End: run.cancel.End(); break;
+    }
+  });
+  EXPECT_EQ(run.Run(c.args), 0);
+  EXPECT_THAT(run.port.log, ElementsAreArray(c.expectedLog));
+  EXPECT_FALSE(run.port.IsOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, ProbeConsole, ::testing::ValuesIn(kConsoleCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProbeConsole, ClosingErrorAfterAnEndIsStillTold) {
+  ProbeRun run;
+  run.port.arrivals = {"x"};
+  run.port.After("Out x", [&run] { run.cancel.End(); });
+  run.port.FailOn(Op::Close, 1, EComPort(kErrPurge, 5));
+  EXPECT_EQ(run.Run({"COM3"}), 0);
+  EXPECT_EQ(run.port.output, "xError: PurgeComm function failed (win error code: 5)\r\n");
+}
+
 // ---- Arguments and what goes on the wire ----------------------------------------------------
 
 struct SendCase {

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
+#include <utility>
+
 #include "fakes/fake_power_api.h"
 #include "power/power.h"
 
@@ -245,20 +248,23 @@ TEST_F(Actions, PowrprofThatCannotBeLoadedMakesSuspendFalseWithoutAnyEntry) {
   }
 }
 
-// A probe that said yes, then a second load that fails: nothing is written.
-class PowrprofFailingOnSecondLoad : public FakePowerApi {
+// powrprof.dll loads, except at the given loads (counted from 1).
+class PowrprofFailingOnLoads : public FakePowerApi {
  public:
+  explicit PowrprofFailingOnLoads(std::set<int> failing) : failing_(std::move(failing)) {}
   HMODULE LoadLibraryA(const char* name) override {
     HMODULE module = FakePowerApi::LoadLibraryA(name);
-    return ++loads_ % 2 == 0 ? nullptr : module;
+    return failing_.count(++loads_) != 0 ? nullptr : module;
   }
 
  private:
+  std::set<int> failing_;
   int loads_ = 0;
 };
 
+// A probe that said yes, then a second load that fails: nothing is written.
 TEST(PowerActionsLoad, PowrprofLoadFailingAfterTheProbeSaidYesGivesFalseAndNoEntry) {
-  PowrprofFailingOnSecondLoad api;
+  PowrprofFailingOnLoads api({2, 4});
   ScopedPowerApi scope(api);
   EXPECT_FALSE(DoSuspend(false));
   EXPECT_FALSE(DoHibernate(false));
@@ -286,7 +292,8 @@ TEST_F(Actions, TimedSuspendArmsTheTimerWritesEntry5ThenSleepsAndClosesTheTimer)
   EXPECT_TRUE(SuspendWithWakeup(7200, false));
   EXPECT_THAT(
       api_.CallsWithout(kVersionAndEventLog),
-      ElementsAre("CreateWaitableTimerA(0, DuskwatchWaitableTimer)",
+      ElementsAre("LoadLibraryA(powrprof.dll)", "PowerGetActiveScheme(powrprof)",
+                  "CreateWaitableTimerA(0, DuskwatchWaitableTimer)",
                   "SetWaitableTimer(timer, -72000000000, 0, 1)", "LoadLibraryA(powrprof.dll)",
                   "IsPwrSuspendAllowed(powrprof)", "LoadLibraryA(powrprof.dll)",
                   "SetSuspendState(powrprof, 0, 0, 0)", "CloseHandle(timer)"));
@@ -333,7 +340,8 @@ TEST_F(Actions, TimerThatCannotBeArmedWrites103OnlyAndIsFalse) {
   EXPECT_FALSE(HibernateWithWakeup(60, false));
   EXPECT_THAT(api_.Entries(), ElementsAre("1:103", "1:103"));
   EXPECT_THAT(api_.reports[0].strings, ElementsAre("!!!"));
-  EXPECT_EQ(api_.CountCalls("LoadLibraryA"), 0u);
+  EXPECT_EQ(api_.CountCalls("IsPwr"), 0u);
+  EXPECT_EQ(api_.CountCalls("SetSuspendState"), 0u);
   EXPECT_EQ(api_.CountCalls("CloseHandle(timer)"), 2u);
   // The timer is closed after the entry.
   EXPECT_LT(api_.IndexOf("ReportEventA"), api_.IndexOf("CloseHandle(timer)"));
@@ -348,7 +356,7 @@ TEST_F(Actions, TimerThatCannotBeCreatedShowsAsAFailedArming) {
 }
 
 TEST_F(Actions, TimedActionWithPowrprofLoadFailingAfterTheProbeWritesNothingMoreAndIsTrue) {
-  PowrprofFailingOnSecondLoad api;
+  PowrprofFailingOnLoads api({3});  // the power plan's load, the probe's, then the failing one
   ScopedPowerApi scope(api);
   EXPECT_TRUE(SuspendWithWakeup(60, false));
   EXPECT_THAT(api.Entries(), ElementsAre("0:5"));
@@ -365,6 +373,118 @@ TEST_F(Actions, TimedActionWithoutSetSuspendStateWritesNothingMoreAndIsTrue) {
 TEST_F(Actions, TimedActionResultIgnoresWhatSetSuspendStateReturned) {
   api_.setSuspendStateResult = false;
   EXPECT_TRUE(SuspendWithWakeup(60, false));
+}
+
+// ---- The power plan's "Allow wake timers" before a timed sleep ----
+
+constexpr char kReadAc[] =
+    "PowerReadACValueIndex(powrprof, scheme, 238C9FA8-0AAD-41ED-83F4-97BE242C8F20, "
+    "BD3B718A-0680-4D9D-8AB2-E1D2B4AC806D)";
+constexpr char kReadDc[] =
+    "PowerReadDCValueIndex(powrprof, scheme, 238C9FA8-0AAD-41ED-83F4-97BE242C8F20, "
+    "BD3B718A-0680-4D9D-8AB2-E1D2B4AC806D)";
+
+struct PlanCase {
+  const char* name;
+  std::optional<DWORD> schemeStatus;  // PowerGetActiveScheme; nullopt: not exported
+  std::optional<BYTE> acLine;         // GetSystemPowerStatus; nullopt: fails
+  std::optional<DWORD> readStatus;    // the read; nullopt: not exported
+  DWORD onAc;                         // the setting when plugged in
+  DWORD onBattery;                    // the setting on battery
+  const char* read;                   // the read expected, nullptr for none
+  bool sleeps;                        // false: entry 103 only, no timer, no sleep, false
+};
+
+// 0 Disable, 1 Enable, 2 Important wake timers only. Where the question cannot be answered
+// the setting is Disable on both sources, so that a wrong read would show as a refusal.
+const PlanCase kPlanCases[] = {
+    {"Enable on AC", ERROR_SUCCESS, AC_LINE_ONLINE, ERROR_SUCCESS, 1, 0, kReadAc, true},
+    {"Enable on battery", ERROR_SUCCESS, AC_LINE_OFFLINE, ERROR_SUCCESS, 0, 1, kReadDc, true},
+    {"Disable on AC", ERROR_SUCCESS, AC_LINE_ONLINE, ERROR_SUCCESS, 0, 1, kReadAc, false},
+    {"Disable on battery", ERROR_SUCCESS, AC_LINE_OFFLINE, ERROR_SUCCESS, 1, 0, kReadDc, false},
+    {"Important only on AC", ERROR_SUCCESS, AC_LINE_ONLINE, ERROR_SUCCESS, 2, 1, kReadAc, false},
+    {"Important only on battery", ERROR_SUCCESS, AC_LINE_OFFLINE, ERROR_SUCCESS, 1, 2, kReadDc,
+     false},
+    {"a value not known", ERROR_SUCCESS, AC_LINE_ONLINE, ERROR_SUCCESS, 3, 3, kReadAc, true},
+    {"scheme query failing as under Wine", ERROR_CALL_NOT_IMPLEMENTED, AC_LINE_ONLINE,
+     ERROR_SUCCESS, 0, 0, nullptr, true},
+    {"PowerGetActiveScheme missing (XP)", std::nullopt, AC_LINE_ONLINE, ERROR_SUCCESS, 0, 0,
+     nullptr, true},
+    {"read function missing", ERROR_SUCCESS, AC_LINE_ONLINE, std::nullopt, 0, 0, kReadAc, true},
+    {"read failing", ERROR_SUCCESS, AC_LINE_OFFLINE, ERROR_FILE_NOT_FOUND, 0, 0, kReadDc, true},
+    {"power status failing", ERROR_SUCCESS, std::nullopt, ERROR_SUCCESS, 0, 0, nullptr, true},
+    {"power source unknown", ERROR_SUCCESS, AC_LINE_UNKNOWN, ERROR_SUCCESS, 0, 0, nullptr, true},
+    {"on backup power", ERROR_SUCCESS, AC_LINE_BACKUP_POWER, ERROR_SUCCESS, 0, 0, nullptr, true},
+};
+
+TEST(PowerPlanWakeTimers, DecideWhetherTheTimedSleepGoesAhead) {
+  for (const PlanCase& c : kPlanCases) {
+    for (const bool hibernate : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (hibernate ? ", hibernate" : ", suspend"));
+      FakePowerApi api;
+      api.version = {2, 10, 0};
+      api.activeSchemeStatus = c.schemeStatus;
+      api.acLineStatus = c.acLine;
+      api.readValueStatus = c.readStatus;
+      api.acWakeTimers = c.onAc;
+      api.dcWakeTimers = c.onBattery;
+      ScopedPowerApi scope(api);
+
+      const bool result = hibernate ? HibernateWithWakeup(60, false) : SuspendWithWakeup(60, false);
+
+      EXPECT_EQ(result, c.sleeps);
+      const char* done = hibernate ? "0:6" : "0:5";
+      EXPECT_THAT(api.Entries(), ElementsAre(c.sleeps ? done : "1:103"));
+      if (!c.sleeps) {
+        EXPECT_THAT(api.reports[0].strings, ElementsAre("!!!"));
+      }
+      EXPECT_EQ(api.CountCalls("SetSuspendState"), c.sleeps ? 1u : 0u);
+      EXPECT_EQ(api.CountCalls("CreateWaitableTimerA"), c.sleeps ? 1u : 0u);
+      EXPECT_EQ(api.CountCalls("SetWaitableTimer(timer, -600000000, 0, 1)"), c.sleeps ? 1u : 0u);
+      EXPECT_EQ(api.CountCalls("IsPwr"), c.sleeps ? 1u : 0u);
+      // Asked once, before anything is armed.
+      EXPECT_EQ(api.CountCalls("PowerGetActiveScheme(powrprof)"), 1u);
+      EXPECT_LT(api.IndexOf("PowerGetActiveScheme"), api.IndexOf("ReportEventA"));
+      EXPECT_LT(api.IndexOf("PowerGetActiveScheme"), api.IndexOf("CreateWaitableTimerA"));
+      // The setting is read, for the current power source, only once the scheme is known.
+      EXPECT_EQ(api.CountCalls("PowerRead"), c.read != nullptr ? 1u : 0u);
+      if (c.read != nullptr) {
+        EXPECT_EQ(api.CountCalls(c.read), 1u);
+      }
+      const bool gotScheme = c.schemeStatus == DWORD{ERROR_SUCCESS};
+      EXPECT_EQ(api.CountCalls("GetSystemPowerStatus"), gotScheme ? 1u : 0u);
+      // The scheme is freed before the timer exists, whatever was read.
+      EXPECT_EQ(api.CountCalls("LocalFree(scheme)"), gotScheme ? 1u : 0u);
+      if (gotScheme && c.sleeps) {
+        EXPECT_LT(api.IndexOf("LocalFree"), api.IndexOf("CreateWaitableTimerA"));
+      }
+      EXPECT_THAT(api.liveHandles, IsEmpty()) << "a handle or the scheme leaked";
+    }
+  }
+}
+
+TEST_F(Actions, PowerPlanIsAskedAfreshAtEveryTimedSleep) {
+  api_.version = {2, 6, 1};
+  api_.activeSchemeStatus = ERROR_SUCCESS;
+  api_.acWakeTimers = 1;
+  api_.dcWakeTimers = 0;
+  EXPECT_TRUE(SuspendWithWakeup(60, false));
+  api_.acLineStatus = AC_LINE_OFFLINE;  // unplugged
+  EXPECT_FALSE(SuspendWithWakeup(60, false));
+  api_.dcWakeTimers = 1;  // the user enabled wake timers on battery
+  EXPECT_TRUE(SuspendWithWakeup(60, false));
+  EXPECT_EQ(api_.CountCalls("PowerGetActiveScheme"), 3u);
+  EXPECT_EQ(api_.CountCalls("GetSystemPowerStatus"), 3u);
+  EXPECT_THAT(api_.Entries(), ElementsAre("0:5", "1:103", "0:5"));
+}
+
+TEST_F(Actions, PowerPlanRefusalStillLetsTheUntimedSleepGoAhead) {
+  api_.version = {2, 10, 0};
+  api_.activeSchemeStatus = ERROR_SUCCESS;
+  api_.acWakeTimers = 0;
+  EXPECT_TRUE(DoHibernate(false));
+  EXPECT_EQ(api_.CountCalls("PowerGetActiveScheme"), 0u);
+  EXPECT_EQ(api_.CountCalls("SetSuspendState"), 1u);
 }
 
 // ---- Event writer errors pass through the actions ----

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <optional>
 
 #include "power/power.h"
 #include "power/power_api.h"
@@ -40,6 +41,40 @@ TEST(Win32PowerApi, WaitableTimerCanBeCreatedArmedAndClosed) {
 
 TEST(Win32PowerApi, NullTimerCannotBeArmed) {
   EXPECT_FALSE(Win32PowerApiInstance().SetWaitableTimer(nullptr, -10000000LL, 0, true));
+}
+
+// Wine has no power plans: PowerGetActiveScheme fails cleanly. Its PowerReadACValueIndex and
+// PowerReadDCValueIndex end the process when called, so they are never called here.
+TEST(Win32PowerApi, ActiveSchemeQueryFailsUnderWineAndGivesNoScheme) {
+  PowerApi& api = Win32PowerApiInstance();
+  const HMODULE powrprof = api.LoadLibraryA("powrprof.dll");
+  ASSERT_NE(powrprof, nullptr);
+  GUID* scheme = nullptr;
+  const std::optional<DWORD> status = api.CallPowerGetActiveScheme(powrprof, &scheme);
+  ASSERT_TRUE(status.has_value()) << "PowerGetActiveScheme is not exported";
+  EXPECT_NE(*status, DWORD{ERROR_SUCCESS});
+  EXPECT_EQ(scheme, nullptr);
+}
+
+TEST(Win32PowerApi, PowerFunctionsMissingFromAModuleAreReportedAsMissing) {
+  PowerApi& api = Win32PowerApiInstance();
+  const HMODULE kernel32 = GetModuleHandleA("kernel32.dll");
+  ASSERT_NE(kernel32, nullptr);
+  GUID* scheme = nullptr;
+  EXPECT_EQ(api.CallPowerGetActiveScheme(kernel32, &scheme), std::nullopt);
+  DWORD index = 7;
+  EXPECT_EQ(api.CallPowerReadValueIndex(kernel32, "PowerReadACValueIndex", nullptr,
+                                        &GUID_SLEEP_SUBGROUP, &GUID_ALLOW_RTC_WAKE, &index),
+            std::nullopt);
+  EXPECT_EQ(index, 7u);
+}
+
+TEST(Win32PowerApi, PowerSourceIsReported) {
+  const std::optional<BYTE> line = Win32PowerApiInstance().GetSystemPowerStatus();
+  ASSERT_TRUE(line.has_value());
+  EXPECT_TRUE(*line == AC_LINE_OFFLINE || *line == AC_LINE_ONLINE ||
+              *line == AC_LINE_BACKUP_POWER || *line == AC_LINE_UNKNOWN)
+      << static_cast<int>(*line);
 }
 
 // Wine's SetSuspendState is a stub that returns TRUE and sleeps nothing; its powrprof allows

@@ -4,6 +4,7 @@ bytes and the timing of what goes on the wire."""
 
 import json
 import os
+import re
 import resource
 import signal
 import subprocess
@@ -11,7 +12,8 @@ import sys
 import time
 import unittest
 
-from serial_line import PtyPair, chat_modem, native_lineprobe, run_lineprobe, signal_later
+from serial_line import (PtyPair, chat_modem, native_lineprobe, port_holder_state, run_lineprobe,
+                         signal_later)
 
 NOT_FOUND = b"NOT FOUND ON PORT "
 
@@ -97,25 +99,75 @@ class Listening(unittest.TestCase):
         self.assertTrue(b"abcdefghijklmnopqrstuvwxyz".startswith(echo[:26]))
         self.assertLess(run.elapsed, 2.0)
 
-    def test_sigint_while_listening_gives_the_verdict_at_once(self):
-        with PtyPair() as line:
-            line.start_device("drip", b"x".hex(), "0.5")
-            fire = signal_later(signal.SIGINT, 1.2)
-            run = run_lineprobe([self.exe, line.port], on_start=fire["on_start"])
-        self.assertEqual(run.returncode, 0)
-        self.assertTrue(run.stdout.startswith(b"xx"), run.stdout)
-        self.assertTrue(run.stdout.endswith(NOT_FOUND + line.port.encode() + b"\r\n"))
-        self.assertLess(run.end - fire["sent"], 0.3)
-
-    def test_sigterm_and_sighup_cut_the_listening_short_too(self):
-        for sig in (signal.SIGTERM, signal.SIGHUP):
+    def test_signals_while_listening_end_it_at_once(self):
+        # Ctrl+C and Ctrl+\ cut the listening short and the verdict is given; termination and
+        # hang-up end the run: the echo so far stays, nothing follows it.
+        cases = [(signal.SIGINT, True), (signal.SIGQUIT, True),
+                 (signal.SIGTERM, False), (signal.SIGHUP, False)]
+        for sig, verdict in cases:
             with self.subTest(signal=sig.name), PtyPair() as line:
-                line.start_device("drip", b"y".hex(), "0.5")
-                fire = signal_later(sig, 0.8)
+                line.start_device("drip", b"x".hex(), "0.5")
+                fire = signal_later(sig, 1.2)
                 run = run_lineprobe([self.exe, line.port], on_start=fire["on_start"])
                 self.assertEqual(run.returncode, 0)
-                self.assertTrue(run.stdout.endswith(NOT_FOUND + line.port.encode() + b"\r\n"))
+                expected = rb"^xx+" + (re.escape(NOT_FOUND + line.port.encode() + b"\r\n")
+                                       if verdict else b"") + b"$"
+                self.assertRegex(run.stdout, expected)
                 self.assertLess(run.end - fire["sent"], 0.3)
+                # Closed in order: a process killed by the signal would leave its exclusive
+                # mark on the port.
+                self.assertIsNone(port_holder_state(line.port))
+
+    def test_sigterm_and_sighup_end_the_sending_at_once(self):
+        typed = b"\r" + b"A" * 200 + b"\r"  # about 4 s of typing
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=sig.name), PtyPair() as line:
+                rx = os.path.join(line.dir, "rx.json")
+                device = line.start_device("record", rx)
+                fire = signal_later(sig, 0.5)
+                run = run_lineprobe([self.exe, line.port, "A" * 200], on_start=fire["on_start"])
+                line.stop_device(device)
+                with open(rx) as f:
+                    received = json.load(f)
+                self.assertEqual(run.returncode, 0)
+                self.assertEqual(run.stdout, b"")
+                self.assertLess(run.end - fire["sent"], 0.3)
+                self.assertTrue(typed.startswith(bytes(b for _, b in received)), received)
+                self.assertLess(received[-1][0], fire["sent"] + 0.1,
+                                "the typing went on after the signal")
+                self.assertIsNone(port_holder_state(line.port))
+
+    def test_second_ctrl_c_while_sending_stops_the_text_and_judges(self):
+        text = "A" * 200  # about 4 s of typing
+        with PtyPair() as line:
+            rx = os.path.join(line.dir, "rx.json")
+            device = line.start_device("record", rx)
+            fire = signal_later(signal.SIGINT, 0.4, 0.8)
+            run = run_lineprobe([self.exe, line.port, text], on_start=fire["on_start"])
+            line.stop_device(device)
+            with open(rx) as f:
+                received = json.load(f)
+        first, second = fire["times"]
+        self.assertEqual(run.returncode, 0)
+        self.assertEqual(run.stdout, NOT_FOUND + line.port.encode() + b"\r\n")
+        self.assertLess(run.end - second, 0.3)
+        typed = bytes(b for _, b in received)
+        self.assertTrue((b"\r" + text.encode()).startswith(typed), typed)
+        # The typing went on after the first Ctrl+C and stopped at the second.
+        self.assertTrue(any(t > first + 0.1 for t, _ in received), "typing stopped at the first")
+        self.assertLess(received[-1][0], second + 0.1, "typing went on after the second")
+
+    def test_signal_ignored_at_start_stays_ignored(self):
+        # As under nohup or in a script's background job: the probe listens its full time.
+        for sig in (signal.SIGINT, signal.SIGQUIT, signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=sig.name), PtyPair() as line:
+                fire = signal_later(sig, 0.5)
+                run = run_lineprobe([self.exe, line.port], on_start=fire["on_start"],
+                                    preexec_fn=lambda: signal.signal(sig, signal.SIG_IGN))
+                self.assertEqual(run.returncode, 0)
+                self.assertEqual(run.stdout, NOT_FOUND + line.port.encode() + b"\r\n")
+                self.assertIn("sent", fire)
+                self.assertGreaterEqual(run.elapsed, 2.0)
 
     def test_sigint_while_sending_lets_the_text_go_out_first(self):
         text = "A" * 40  # (40 + 1) x 20 ms of sending
@@ -217,33 +269,45 @@ class OpenErrors(unittest.TestCase):
                 second = run_lineprobe([self.exe, line.port, "AT"])
                 first_out, _ = first.communicate(timeout=10)
         self.assertEqual(second.returncode, 0)
+        # The first marks the port exclusive: open() turns a normal user away with EBUSY, and
+        # root, whom the mark does not stop, is told the same.
         self.assertEqual(second.stdout,
-                         b"Error: Unable to open com port (win error code: 11)\r\n")
+                         b"Error: Unable to open com port (win error code: 16)\r\n")
         self.assertEqual(first_out, NOT_FOUND + line.port.encode() + b"\r\n")
 
     def test_port_held_by_another_program(self):
+        # The holder takes the port its way, reports, and on release tells whether it still
+        # carries its exclusive mark, then takes the mark back: a mark outlives the
+        # descriptor while socat holds the other side.
         holder_code = (
-            "import fcntl, os, sys, termios\n"
+            "import fcntl, os, struct, sys, termios\n"
             "fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)\n"
-            "fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)\n"
-            "fcntl.ioctl(fd, termios.TIOCEXCL)\n"
+            "if 'flock' in sys.argv[2]: fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)\n"
+            "if 'excl' in sys.argv[2]: fcntl.ioctl(fd, termios.TIOCEXCL)\n"
             "print('held', flush=True)\n"
-            "sys.stdin.read()\n")
-        with PtyPair() as line:
-            with subprocess.Popen([sys.executable, "-c", holder_code, line.port],
-                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                  text=True) as holder:
-                self.assertEqual(holder.stdout.readline().strip(), "held")
-                busy = run_lineprobe([self.exe, line.port])
-                holder.stdin.close()
-                holder.wait(timeout=10)
-            # Once the holder is gone the port opens again.
-            free = run_lineprobe([self.exe, line.port])
-        # Root passes TIOCEXCL, others get EBUSY from open(); the flock stops everyone.
-        code = 11 if os.geteuid() == 0 else 16
-        self.assertEqual(busy.stdout,
-                         f"Error: Unable to open com port (win error code: {code})\r\n".encode())
-        self.assertEqual(free.stdout, NOT_FOUND + line.port.encode() + b"\r\n")
+            "sys.stdin.read()\n"
+            "print(struct.unpack('i', fcntl.ioctl(fd, 0x80045440, bytes(4)))[0], flush=True)\n"
+            "fcntl.ioctl(fd, termios.TIOCNXCL)\n")
+        # flock alone stops every user at the lock (EWOULDBLOCK); an exclusive mark is "in use"
+        # for every user (EBUSY), root included.
+        cases = [("flock", 11, 0), ("excl", 16, 1), ("flock+excl", 16, 1)]
+        for how, code, mark in cases:
+            with self.subTest(holder=how), PtyPair() as line:
+                with subprocess.Popen([sys.executable, "-c", holder_code, line.port, how],
+                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                      text=True) as holder:
+                    self.assertEqual(holder.stdout.readline().strip(), "held")
+                    busy = run_lineprobe([self.exe, line.port])
+                    holder.stdin.close()
+                    mark_after = holder.stdout.readline().strip()
+                    holder.wait(timeout=10)
+                # Once the holder is gone the port opens again.
+                free = run_lineprobe([self.exe, line.port])
+                self.assertEqual(
+                    busy.stdout,
+                    f"Error: Unable to open com port (win error code: {code})\r\n".encode())
+                self.assertEqual(mark_after, str(mark), "lineprobe changed the holder's mark")
+                self.assertEqual(free.stdout, NOT_FOUND + line.port.encode() + b"\r\n")
 
     def test_file_that_is_not_a_port(self):
         with PtyPair() as line:

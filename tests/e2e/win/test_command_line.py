@@ -3,6 +3,7 @@
 Wine's debug channels are the witnesses of what the program did:
   - the event log reports (type, id, insertion text), see harness.parse_events;
   - the wake-up timer: NtSetTimer on the +sync channel, with its resume flag;
+  - the power plan's question before it: PowerGetActiveScheme on the powrprof fixme channel;
   - the end of the session: ExitWindowsEx starts `wineboot --end-session` (or `--kill` when
     forced, without `--shutdown` for a reboot), visible on the +process channel;
   - message boxes: their text on the +msgbox channel, the box itself on a private Xvfb;
@@ -57,6 +58,13 @@ def timers_set(stderr, threads):
     """(resume, period) of each waitable timer that the given threads armed."""
     return [(int(m.group(2)), int(m.group(3), 16)) for m in map(_SET_TIMER.match,
             stderr.splitlines()) if m and m.group(1) in threads]
+
+
+def power_plan_queries(stderr, threads):
+    """How many times the given threads asked powrprof for the active power scheme."""
+    return sum(1 for line in stderr.splitlines()
+               if ":fixme:powrprof:PowerGetActiveScheme " in line
+               and line.split(":", 1)[0] in threads)
 
 
 def wineboot_commands(stderr, threads):
@@ -159,7 +167,8 @@ class SwitchesTest(CommandLineCase):
     def tearDownClass(cls):
         harness.stop_wineserver(cls.prefix)
 
-    def run_program(self, *args, debug="fixme+advapi,+eventlog,+sync,+graphics,-all",
+    def run_program(self, *args,
+                    debug="fixme+advapi,fixme+powrprof,+eventlog,+sync,+graphics,-all",
                     display=None):
         return harness.run_wine(self.prefix, self.exe, *args, debug=debug, display=display,
                                 timeout=120)
@@ -167,12 +176,15 @@ class SwitchesTest(CommandLineCase):
     def test_each_switch_reports_the_events_of_its_action_and_exits_0(self):
         # Wine: IsPwrSuspendAllowed answers 0, IsPwrHibernateAllowed 1, SetSuspendState
         # returns at once, LockWorkStation fails (and says so on the +graphics channel).
+        # It has no power plans: PowerGetActiveScheme fails, so a timed sleep goes ahead as
+        # on a system that cannot be asked (its read functions would end the process).
         no_suspend = (ERROR, 101, "!!!")
         cases = [
             # arguments, events in order, wake-up timer armed
             (["/suspend"], [no_suspend], False),
             (["/hibernate"], [(SUCCESS, 6, NOW)], False),
             (["/suspend", "30"], [(SUCCESS, 5, NOW), no_suspend], True),
+            (["/hibernate", "30"], [(SUCCESS, 6, NOW)], True),
             (["/hibernate", "1"], [(SUCCESS, 6, NOW)], True),
             (["/HIBERNATE"], [(SUCCESS, 6, NOW)], False),
             (["/Suspend", "0"], [(SUCCESS, 5, NOW), no_suspend], True),
@@ -200,6 +212,9 @@ class SwitchesTest(CommandLineCase):
                     armed = timers_set(r.stderr, event_threads(r.stderr))
                     # armed once, to fire once (period 0), with resume so that it wakes the machine
                     self.assertEqual(armed, [(1, 0)] if wake_up else [])
+                    # the power plan asked once, before a timed sleep only
+                    self.assertEqual(power_plan_queries(r.stderr, event_threads(r.stderr)),
+                                     1 if wake_up else 0, "power plan queries")
                 self.assertFalse(os.path.exists(os.path.join(os.path.dirname(self.exe),
                                                              "duskwatch.ini")),
                                  "command-line mode touched the settings file")
@@ -270,9 +285,13 @@ class TrayModeStartTest(CommandLineCase):
             with self.subTest(args=args), XSession(prefix) as x:
                 with WineProcess(prefix, copy_program("tray"), *args,
                                  display=x.display) as p:
-                    deadline = time.monotonic() + 8
-                    while time.monotonic() < deadline and p.process.poll() is None:
+                    # A loaded machine can take many seconds to start Wine: wait for the
+                    # window up to a generous limit, then make sure the program stays.
+                    deadline = time.monotonic() + 60
+                    while (time.monotonic() < deadline and p.process.poll() is None
+                           and not x.program_windows("Duskwatch.exe")):
                         time.sleep(0.2)
+                    time.sleep(2)
                     self.assertIsNone(p.process.poll(),
                                       "the program ended instead of staying in the tray")
                     self.assertTrue(x.program_windows("Duskwatch.exe"),

@@ -13,8 +13,9 @@ class TrayScheduleTest(unittest.TestCase):
 
     def test_stored_time_runs_the_action_in_its_minute_and_not_before(self):
         now = datetime.datetime.now()
-        # The first whole minute at least 25 s away, so the program is up before it begins.
-        target = (now + datetime.timedelta(seconds=85)).replace(second=0, microsecond=0)
+        # The first whole minute at least 85 s away, so the program is up before it begins
+        # even on a loaded machine, where starting Wine's desktop can take most of a minute.
+        target = (now + datetime.timedelta(seconds=145)).replace(second=0, microsecond=0)
         ini = ("[Settings]\nTimerEnable=Yes\nAction=Hibernate\nShowOnClick=No\n"
                f"Time={clock_text(target)}\n")
         with WineDesktop(self.id(), ini=ini) as desk:

@@ -156,10 +156,12 @@ class ComPortPty : public ::testing::Test {
 };
 
 TEST_F(ComPortPty, SecondOpenerIsTurnedAway) {
-  // Another TComPort, as a second lineprobe would be.
+  // Another TComPort, as a second lineprobe would be. The port is marked exclusive while we
+  // hold it: a normal user's open() fails with EBUSY, and root, whom the mark does not stop,
+  // is told the same by the serial layer.
   TComPort second;
   second.SetPort(pair_.Port());
-  EXPECT_EQ(ErrorOf([&] { second.OpenPort(); }), WithCode(kErrOpen, EWOULDBLOCK));
+  EXPECT_EQ(ErrorOf([&] { second.OpenPort(); }), WithCode(kErrOpen, EBUSY));
   EXPECT_FALSE(second.Connected());
 
   // The exclusive flag is set on the tty while we hold it.
@@ -203,9 +205,43 @@ TEST(ComPortLock, PortLockedByAnotherProgramIsNotOpened) {
   EXPECT_EQ(excl, 0);
 }
 
-TEST_F(ComPortPty, OpenAppliesTheLineSettings) {
-  UniqueFd probe(open(pair_.Port().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK));
-  ASSERT_TRUE(probe.Valid());
+// Another program that marked the port exclusive without flock, as many terminal programs
+// do: the port is in use for every user, and the mark is still there once we have given up.
+TEST(ComPortLock, PortMarkedExclusiveByAnotherProgramIsInUseAndKeepsItsMark) {
+  SocatPair pair;
+  UniqueFd other(open(pair.Port().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK));
+  ASSERT_TRUE(other.Valid());
+  ASSERT_EQ(ioctl(other.Get(), TIOCEXCL), 0);
+  {
+    TComPort port;
+    port.SetPort(pair.Port());
+    EXPECT_EQ(ErrorOf([&] { port.OpenPort(); }), WithCode(kErrOpen, EBUSY));
+    EXPECT_FALSE(port.Connected());
+  }
+  int excl = -1;
+  ASSERT_EQ(ioctl(other.Get(), TIOCGEXCL, &excl), 0);
+  EXPECT_EQ(excl, 1) << "the other program's exclusive mark was cleared";
+  // The mark outlives the descriptor while socat holds the other side: take it back.
+  ioctl(other.Get(), TIOCNXCL);
+}
+
+// A port watched through a descriptor opened before TComPort opens it: the exclusive mark
+// turns away later opens only, so the test sees the line the port really has, as any user.
+struct WatchedPort {
+  WatchedPort() : watcher(open(pair.Port().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {
+    port.SetPort(pair.Port());
+  }
+
+  SocatPair pair;
+  UniqueFd watcher;
+  TComPort port;
+};
+
+TEST(ComPortLine, OpenAppliesTheLineSettings) {
+  WatchedPort w;
+  ASSERT_TRUE(w.watcher.Valid());
+  ASSERT_NO_THROW(w.port.OpenPort());
+  const UniqueFd& probe = w.watcher;
   termios tio{};
   ASSERT_EQ(tcgetattr(probe.Get(), &tio), 0);
   EXPECT_EQ(cfgetospeed(&tio), static_cast<speed_t>(B9600));
@@ -225,11 +261,15 @@ TEST_F(ComPortPty, WriteSendsEveryByteUnchanged) {
   EXPECT_EQ(DeviceReceives(500), "\r" + all);
 }
 
-TEST_F(ComPortPty, WriteToALineThatTakesNothingEndsAtTheWriteTimeOut) {
+TEST(ComPortLine, WriteToALineThatTakesNothingEndsAtTheWriteTimeOut) {
+  WatchedPort w;
+  ASSERT_NO_THROW(w.port.OpenPort());
+  // The device side is open and never reads.
+  UniqueFd device(OpenDeviceSide(w.pair.Device()));
   // Fill the line until it takes no more: the device side never reads, so socat, which
   // carries the bytes across, stops taking them once the device's queue is full. Fill again
   // after a pause until socat has nothing more to take.
-  UniqueFd filler(open(pair_.Port().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK));
+  const UniqueFd& filler = w.watcher;
   ASSERT_TRUE(filler.Valid());
   for (int round = 0; round < 200; ++round) {
     int taken = 0;
@@ -240,7 +280,7 @@ TEST_F(ComPortPty, WriteToALineThatTakesNothingEndsAtTheWriteTimeOut) {
   }
 
   const auto start = Clock::now();
-  EXPECT_EQ(ErrorOf([&] { port_.WriteText("z"); }), "");  // a time-out is no error
+  EXPECT_EQ(ErrorOf([&] { w.port.WriteText("z"); }), "");  // a time-out is no error
   const long long elapsed = MsSince(start);
   EXPECT_GE(elapsed, WriteTimeoutMs(1));
   EXPECT_LT(elapsed, WriteTimeoutMs(1) + 300);

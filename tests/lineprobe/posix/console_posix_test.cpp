@@ -38,20 +38,61 @@ TEST(CancelPipe, StaysSetAndReadableOnceSet) {
   EXPECT_TRUE(Readable(cancel.WaitHandle())) << "a wait must not use the signal up";
 }
 
-// One process-wide handler: every console signal sets the one cancel signal, and the process
-// goes on running.
-TEST(InstallCancelHandler, ConsoleSignalsSetTheCancelSignal) {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    // Each fork gets a fresh process, so each signal is seen on a signal not yet set.
+// What the console signals ask of the run, in a fresh process each (a death test forks), so
+// every case starts with nothing set. The exit code carries what the signal says afterwards:
+// bit 0 the latch (with its pipe readable), bit 1 sending stopped, bit 2 end of the run.
+struct SignalCase {
+  const char* name;
+  std::vector<int> signals;
+  int expected;
+};
+
+int StateBits(const CancelSignal& cancel) {
+  return (cancel.IsSet() && Readable(cancel.WaitHandle()) ? 1 : 0) |
+         (cancel.SendingStopped() ? 2 : 0) | (cancel.EndRequested() ? 4 : 0);
+}
+
+TEST(InstallCancelHandler, EachConsoleSignalAsksForItsOwnStop) {
+  const SignalCase cases[] = {
+      {"Ctrl+C cuts the listening short", {SIGINT}, 1},
+      {"Ctrl+\\ is Ctrl+C", {SIGQUIT}, 1},
+      {"a second Ctrl+C stops the sending too", {SIGINT, SIGINT}, 3},
+      {"Ctrl+C then Ctrl+\\", {SIGINT, SIGQUIT}, 3},
+      {"termination ends the run", {SIGTERM}, 7},
+      {"hang-up ends the run", {SIGHUP}, 7},
+      {"Ctrl+C then termination", {SIGINT, SIGTERM}, 7},
+  };
+  for (const SignalCase& c : cases) {
     EXPECT_EXIT(
         {
           CancelSignal& cancel = InstallCancelHandler();
-          if (cancel.IsSet() || Readable(cancel.WaitHandle())) std::_Exit(1);
-          raise(signal);
-          std::_Exit(cancel.IsSet() && Readable(cancel.WaitHandle()) ? 0 : 2);
+          if (StateBits(cancel) != 0) std::_Exit(100);
+          for (int signal : c.signals) raise(signal);
+          std::_Exit(StateBits(cancel));
         },
-        ::testing::ExitedWithCode(0), "")
-        << "signal " << signal;
+        ::testing::ExitedWithCode(c.expected), "")
+        << c.name;
+  }
+}
+
+// nohup, or a script's background job: the signal was ignored when the program started and
+// stays ignored, so a Ctrl+C meant for another job changes nothing here.
+TEST(InstallCancelHandler, SignalIgnoredAtStartStaysIgnored) {
+  for (int ignored : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+    EXPECT_EXIT(
+        {
+          ::signal(ignored, SIG_IGN);
+          CancelSignal& cancel = InstallCancelHandler();
+          raise(ignored);
+          struct sigaction now {};
+          sigaction(ignored, nullptr, &now);
+          if (now.sa_handler != SIG_IGN) std::_Exit(10);
+          // The other signals are still caught.
+          raise(ignored == SIGINT ? SIGQUIT : SIGINT);
+          std::_Exit(StateBits(cancel));
+        },
+        ::testing::ExitedWithCode(1), "")
+        << "signal " << ignored;
   }
 }
 

@@ -61,12 +61,21 @@ class SocatPair {
   const std::string& Port() const { return port_; }
   const std::string& Device() const { return device_; }
 
-  // Ends socat, which hangs up both ptys.
+  // Ends socat, which hangs up both ptys. socat now and then misses a SIGTERM and polls on;
+  // after 5 s it is killed, so that a test never hangs on it.
   void Stop() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
     int status;
-    waitpid(pid_, &status, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     pid_ = -1;
   }
 

@@ -132,6 +132,31 @@ TEST_F(ComPortPtyTest, ArrivalWinsOverStop) {
   EXPECT_EQ(events, TComEvents{evRxChar});
 }
 
+// The line goes away while the probe waits (socat ends, as an adapter pulled out would): the
+// driver gives up on the wait, and that is told as the wait's own failure with its code.
+TEST_F(ComPortPtyTest, DeviceGoneDuringTheWaitFailsTheWait) {
+  std::thread remover([this] {
+    Sleep(300);
+    pair_.Stop();
+  });
+  TComEvents events{evRxChar};
+  const auto start = Clock::now();
+  std::string error = "(nothing raised)";
+  bool hasCode = false;
+  try {
+    probe_.WaitForEvent(events, stop_, 3000);
+  } catch (const EComPort& e) {
+    error = e.what();
+    hasCode = e.HasWinCode();
+  }
+  const long long elapsed = MsSince(start);
+  remover.join();
+  EXPECT_EQ(error.rfind("WaitForEvent method failed (win error code: ", 0), 0u) << error;
+  EXPECT_TRUE(hasCode);
+  EXPECT_LT(elapsed, 2000) << "the wait ran on after the line was gone";
+  EXPECT_EQ(events, TComEvents{evRxChar}) << "the set must be left alone when the wait fails";
+}
+
 TEST_F(ComPortPtyTest, ReadTakesAtMostTheCountOfQueuedBytesAndNeverWaits) {
   const std::string sent("hello\0\r\n\x1awor", 12);
   ASSERT_NO_FATAL_FAILURE(DeviceSends(sent));
