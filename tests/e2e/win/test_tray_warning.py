@@ -24,8 +24,9 @@ PROGRESS = (12, 60, 248, 66)  # inside the progress bar: left, top, right, botto
 FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 
 
-def minute_ahead(lead=25):
-    """The first whole minute at least `lead` seconds away."""
+def minute_ahead(lead=85):
+    """The first whole minute at least `lead` seconds away: on a loaded machine starting Wine's
+    desktop can take most of a minute."""
     now = datetime.datetime.now()
     return (now + datetime.timedelta(seconds=lead + 60)).replace(second=0, microsecond=0)
 
