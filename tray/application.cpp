@@ -27,14 +27,7 @@ Application::Application(HINSTANCE instance)
     : instance_(instance),
       icon_(LoadMainIcon(instance, GetSystemMetrics(SM_CXICON))),
       smallIcon_(LoadMainIcon(instance, GetSystemMetrics(SM_CXSMICON))) {
-  WNDCLASSEXA windowClass{};
-  windowClass.cbSize = sizeof(windowClass);
-  windowClass.lpfnWndProc = ApplicationWindowProc;
-  windowClass.hInstance = instance;
-  windowClass.hIcon = icon_;
-  windowClass.hIconSm = smallIcon_;
-  windowClass.lpszClassName = kApplicationWindowClass;
-  RegisterClassExA(&windowClass);
+  RegisterWindowClass(kApplicationWindowClass, ApplicationWindowProc);
   // A zero-size popup that is never shown: owning the main window keeps that window off the
   // taskbar, and as it is itself never visible it carries no button either.
   window_.Reset(CreateWindowExA(0, kApplicationWindowClass, "Duskwatch",
@@ -45,6 +38,14 @@ Application::Application(HINSTANCE instance)
 HWND Application::CreateOwnedWindow(const char* className, WNDPROC procedure,
                                     const char* caption, DWORD style, DWORD exStyle,
                                     int clientWidth, int clientHeight, void* param) const {
+  RegisterWindowClass(className, procedure);
+  RECT outer{0, 0, clientWidth, clientHeight};
+  AdjustWindowRectEx(&outer, style, FALSE, exStyle);
+  return CreateWindowExA(exStyle, className, caption, style, 0, 0, outer.right - outer.left,
+                         outer.bottom - outer.top, window_.Get(), nullptr, instance_, param);
+}
+
+void Application::RegisterWindowClass(const char* className, WNDPROC procedure) const {
   WNDCLASSEXA windowClass{};
   windowClass.cbSize = sizeof(windowClass);
   windowClass.lpfnWndProc = procedure;
@@ -55,11 +56,6 @@ HWND Application::CreateOwnedWindow(const char* className, WNDPROC procedure,
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   windowClass.lpszClassName = className;
   RegisterClassExA(&windowClass);
-
-  RECT outer{0, 0, clientWidth, clientHeight};
-  AdjustWindowRectEx(&outer, style, FALSE, exStyle);
-  return CreateWindowExA(exStyle, className, caption, style, 0, 0, outer.right - outer.left,
-                         outer.bottom - outer.top, window_.Get(), nullptr, instance_, param);
 }
 
 void Application::Minimize() {

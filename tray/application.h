@@ -79,6 +79,8 @@ class Application {
 
  private:
   bool Dispatch(MSG& message);
+  // A class of the program's windows: its icons, the arrow cursor, the button-face background.
+  void RegisterWindowClass(const char* className, WNDPROC procedure) const;
 
   HINSTANCE instance_;
   HICON icon_ = nullptr;
