@@ -1,5 +1,5 @@
 # The two commands of the README are `make run` and `make test`; the rest are helpers.
-.PHONY: all deps build run test fuzz bench clean
+.PHONY: all deps build run test fuzz bench release format clean
 
 all: build
 
@@ -20,6 +20,12 @@ fuzz: deps
 
 bench: build
 	@scripts/bench
+
+release: deps
+	@scripts/release
+
+format:
+	@scripts/format
 
 clean:
 	rm -rf build dist

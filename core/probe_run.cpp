@@ -20,13 +20,14 @@ void SendText(SerialPort& port, const std::string& text, const CancelSignal& can
   }
 }
 
-// Echoes what the device sends until a wait ends without a character, kMaxListenWaits waits
-// have been made or the run is to end. Returns everything read.
-std::string Listen(SerialPort& port, const CancelSignal& cancel, const ProbeOutput& output) {
+// Echoes what the device sends until a wait of `waitMs` ends without a character,
+// kMaxListenWaits waits have been made or the run is to end. Returns everything read.
+std::string Listen(SerialPort& port, const CancelSignal& cancel, const ProbeOutput& output,
+                   int waitMs) {
   std::string reply;
   for (int cycle = 0; cycle < kMaxListenWaits && !cancel.EndRequested(); ++cycle) {
     TComEvents events{evRxChar};
-    port.WaitForEvent(events, cancel, kListenWaitMs);
+    port.WaitForEvent(events, cancel, waitMs);
     if (events.Contains(evRxChar)) {
       std::string chunk;
       port.ReadText(chunk, port.InputQueueCount());
@@ -40,8 +41,13 @@ std::string Listen(SerialPort& port, const CancelSignal& cancel, const ProbeOutp
 
 }  // namespace
 
-bool ReplyFound(const std::string& reply) {
-  return reply.find("***") != std::string::npos || reply.find("OK") != std::string::npos;
+bool ReplyFound(const std::string& reply) { return ReplyFound(reply, ListenSettings{}.answers); }
+
+bool ReplyFound(const std::string& reply, const std::vector<std::string>& answers) {
+  for (const std::string& answer : answers) {
+    if (reply.find(answer) != std::string::npos) return true;
+  }
+  return false;
 }
 
 std::string ErrorLine(const std::string& message) { return "Error: " + message + kCrLf; }
@@ -52,14 +58,26 @@ std::string ProbePortName(const std::vector<std::string>& args) {
 
 int RunProbe(const std::vector<std::string>& args, SerialPort& port, const CancelSignal& cancel,
              const ProbeOutput& output, const ProbePause& pause) {
+  ProbeLine(args, ListenSettings{}, port, cancel, output, pause);
+  return 0;
+}
+
+ProbeOutcome ProbeLine(const std::vector<std::string>& args, const ListenSettings& listen,
+                       SerialPort& port, const CancelSignal& cancel, const ProbeOutput& output,
+                       const ProbePause& pause) {
+  ProbeOutcome outcome = ProbeOutcome::Found;
   try {
     try {
       port.SetPort(ProbePortName(args));
-      if (cancel.EndRequested()) return 0;
+      if (cancel.EndRequested()) return ProbeOutcome::Cancelled;
       port.OpenPort();
       if (args.size() >= 2) SendText(port, args[1], cancel, pause);
-      const std::string reply = Listen(port, cancel, output);
-      if (!ReplyFound(reply) && !cancel.EndRequested()) output(kNotFound + port.Port() + kCrLf);
+      const std::string reply = Listen(port, cancel, output, listen.waitMs);
+      if (!ReplyFound(reply, listen.answers)) {
+        // Cut short by the console (Ctrl+C, or a run told to end) before an answer came.
+        outcome = cancel.IsSet() ? ProbeOutcome::Cancelled : ProbeOutcome::NotFound;
+        if (!cancel.EndRequested()) output(kNotFound + port.Port() + kCrLf);
+      }
     } catch (...) {
       // The port is closed before the error is told; a second failure while closing would
       // only hide the first, which is the one that ended the run.
@@ -72,6 +90,22 @@ int RunProbe(const std::vector<std::string>& args, SerialPort& port, const Cance
     port.ClosePort();
   } catch (const std::exception& e) {
     output(ErrorLine(e.what()));
+    return ProbeOutcome::Failed;
   }
-  return 0;
+  return outcome;
+}
+
+int ProbeExitCode(ProbeOutcome outcome, bool verdictExitCode) {
+  if (!verdictExitCode) return 0;
+  switch (outcome) {
+    case ProbeOutcome::Found:
+      return 0;
+    case ProbeOutcome::NotFound:
+      return 1;
+    case ProbeOutcome::Failed:
+      return 2;
+    case ProbeOutcome::Cancelled:
+      return 130;
+  }
+  return 2;
 }

@@ -21,9 +21,27 @@ using ProbeOutput = std::function<void(const std::string& bytes)>;
 // Pauses the run for the given number of milliseconds.
 using ProbePause = std::function<void(int milliseconds)>;
 
+// How listening goes: the length of each wait for a character, and the texts that count as
+// an answer.
+struct ListenSettings {
+  int waitMs = kListenWaitMs;
+  std::vector<std::string> answers{"***", "OK"};
+};
+
+// How a run ended.
+enum class ProbeOutcome {
+  Found,      // the reply held an answer
+  NotFound,   // listening ended without one; the verdict line was written
+  Cancelled,  // no answer, and the console cut the run short: after Ctrl+C the verdict line
+              // was written as for NotFound; a run told to end (EndRequested) writes none
+  Failed,     // an error ended the run; the "Error: " line was written
+};
+
 // True when `reply` contains "***" or "OK" (byte-exact, case-sensitive; NUL bytes are
 // ordinary bytes).
 bool ReplyFound(const std::string& reply);
+// True when `reply` contains one of `answers`, compared the same way.
+bool ReplyFound(const std::string& reply, const std::vector<std::string>& answers);
 
 // The line that tells the error which ended the run: "Error: " + message + CR LF.
 std::string ErrorLine(const std::string& message);
@@ -45,3 +63,13 @@ std::string ProbePortName(const std::vector<std::string>& args);
 // Returns the exit code, 0 in every case.
 int RunProbe(const std::vector<std::string>& args, SerialPort& port, const CancelSignal& cancel,
              const ProbeOutput& output, const ProbePause& pause);
+
+// RunProbe with the waits and answers of `listen`; returns how the run ended. The console
+// text and the steps are the same as RunProbe's for the same reply.
+ProbeOutcome ProbeLine(const std::vector<std::string>& args, const ListenSettings& listen,
+                       SerialPort& port, const CancelSignal& cancel, const ProbeOutput& output,
+                       const ProbePause& pause);
+
+// The exit code of a run that ended with `outcome`: 0 always without `verdictExitCode`;
+// with it 0 found, 1 not found, 2 failed, 130 cancelled before an answer came.
+int ProbeExitCode(ProbeOutcome outcome, bool verdictExitCode);

@@ -1,6 +1,8 @@
 #include "core/time_text.h"
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -149,4 +151,49 @@ bool ParseTimeText(std::string_view text, const TimeRules& rules, TimeOfDay& tim
   time.second = static_cast<uint16_t>(second);
   time.millisecond = static_cast<uint16_t>(millisecond);
   return true;
+}
+
+namespace {
+
+bool IsPictureLetter(char c) { return c != '\0' && std::strchr("hHmst", c) != nullptr; }
+
+}  // namespace
+
+std::string ShortTimePicture(const std::string& longPicture) {
+  // Fields (runs of one picture letter), quoted texts and other characters, in order.
+  struct Piece {
+    std::string text;
+    bool field;
+  };
+  std::vector<Piece> pieces;
+  for (size_t i = 0; i < longPicture.size();) {
+    const char c = longPicture[i];
+    size_t end = i + 1;
+    if (c == '\'') {
+      while (end < longPicture.size() && longPicture[end] != '\'') ++end;
+      if (end < longPicture.size()) ++end;  // the closing quote
+    } else if (IsPictureLetter(c)) {
+      while (end < longPicture.size() && longPicture[end] == c) ++end;
+    } else {
+      while (end < longPicture.size() && longPicture[end] != '\'' &&
+             !IsPictureLetter(longPicture[end])) {
+        ++end;
+      }
+    }
+    pieces.push_back({longPicture.substr(i, end - i), IsPictureLetter(c)});
+    i = end;
+  }
+  std::vector<Piece> kept;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    if (!pieces[i].field || pieces[i].text[0] != 's') {
+      kept.push_back(pieces[i]);
+    } else if (!kept.empty() && !kept.back().field) {
+      kept.pop_back();  // the separator before the seconds
+    } else if (i + 1 < pieces.size() && !pieces[i + 1].field) {
+      ++i;  // seconds first: the separator after them
+    }
+  }
+  std::string out;
+  for (const Piece& piece : kept) out += piece.text;
+  return out;
 }

@@ -38,3 +38,9 @@ TimeOfDay SplitTimeOfDay(double fraction);
 // 0..23 without a designator and 1..12 with one (12 AM is 0, PM adds 12); minutes and seconds
 // 0..59, milliseconds 0..999. False when the text is not such a time.
 bool ParseTimeText(std::string_view text, const TimeRules& rules, TimeOfDay& time);
+
+// The picture of `longPicture` without its seconds: the seconds field goes with the text that
+// separates it from the field before it (or after it, when the seconds come first).
+// "h:mm:ss tt" -> "h:mm tt", "HH.mm.ss" -> "HH.mm", "tt hh:mm:ss" -> "tt hh:mm". Quoted text is
+// kept; a picture without seconds comes back unchanged.
+std::string ShortTimePicture(const std::string& longPicture);

@@ -1,17 +1,17 @@
 // TComPort: lineprobe's serial port, one implementation file per platform
-// (com_port_win32.cpp, com_port_posix.cpp) and what they share (com_port.cpp). Its line settings are fixed: 9600 baud, 8N1,
-// DTR and RTS raised while open, no hardware or software flow control, driver queues of
-// 1024 bytes each way, reads that return what is queued, writes bounded by
-// 100 ms per byte plus 1000 ms. Only the port name is set by the program.
+// (com_port_win32.cpp, com_port_posix.cpp) and what they share (com_port.cpp). Its line:
+// 9600 baud 8N1 unless SetLine says otherwise, DTR and RTS raised while open, no hardware or
+// software flow control, driver queues of 1024 bytes each way, reads that return what is
+// queued, writes bounded by 100 ms per byte plus 1000 ms.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 #include <string>
 
+#include "core/probe_line.h"
 #include "core/probe_port.h"
 
-constexpr int kBaudRate = 9600;
 constexpr int kInputQueueSize = 1024;
 constexpr int kOutputQueueSize = 1024;
 constexpr int kWriteTotalMultiplierMs = 100;
@@ -34,6 +34,9 @@ class TComPort final : public SerialPort {
 
   void SetPort(const std::string& name) override { port_ = name; }
   const std::string& Port() const override { return port_; }
+  // Sets the speed and frame format the next OpenPort asks for. A line the port cannot take
+  // makes OpenPort fail with kErrSetCommState; it is never replaced by another.
+  void SetLine(const LineSettings& line) { line_ = line; }
   // True while the port is open.
   bool Connected() const { return device_ != nullptr; }
 
@@ -54,5 +57,6 @@ class TComPort final : public SerialPort {
   };
 
   std::string port_ = kDefaultPortName;
+  LineSettings line_ = kDefaultLine;
   std::unique_ptr<Device, DeviceDeleter> device_;
 };

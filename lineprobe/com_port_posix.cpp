@@ -16,6 +16,7 @@
 
 #include "lineprobe/com_port.h"
 #include "lineprobe/com_port_posix.h"
+#include "lineprobe/line_speed_posix.h"
 #include "lineprobe/unique_fd.h"
 
 namespace {
@@ -48,16 +49,82 @@ std::string DevicePathForPort(const std::string& port) {
   return "/dev/ttyS" + std::to_string(std::atoi(digits.c_str()) - 1);
 }
 
-void MakeLineTermios(termios& tio) {
+namespace {
+
+struct SpeedConstant {
+  uint32_t baud;
+  speed_t constant;
+};
+
+// B134 is left out: it stands for 134.5 baud, which is not the 134 asked for.
+constexpr SpeedConstant kSpeedConstants[] = {
+    {50, B50},           {75, B75},           {110, B110},         {150, B150},
+    {200, B200},         {300, B300},         {600, B600},         {1200, B1200},
+    {1800, B1800},       {2400, B2400},       {4800, B4800},       {9600, B9600},
+    {19200, B19200},     {38400, B38400},     {57600, B57600},     {115200, B115200},
+    {230400, B230400},   {460800, B460800},   {500000, B500000},   {576000, B576000},
+    {921600, B921600},   {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
+    {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000},
+    {4000000, B4000000},
+};
+
+constexpr tcflag_t kFrameFlags = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
+
+}  // namespace
+
+speed_t TermiosSpeed(uint32_t baud) {
+  for (const SpeedConstant& s : kSpeedConstants) {
+    if (s.baud == baud) return s.constant;
+  }
+  return B0;
+}
+
+int FrameBits(const LineSettings& line) {
+  return 1 + line.dataBits + (line.parity == LineParity::None ? 0 : 1) +
+         (line.stopBits == LineStopBits::One ? 1 : 2);
+}
+
+int MakeLineTermios(termios& tio, const LineSettings& line) {
+  tcflag_t frame = 0;
+  switch (line.dataBits) {
+    case 5: frame |= CS5; break;
+    case 6: frame |= CS6; break;
+    case 7: frame |= CS7; break;
+    case 8: frame |= CS8; break;
+    default: return EINVAL;
+  }
+  switch (line.parity) {
+    case LineParity::None: break;
+    case LineParity::Odd: frame |= PARENB | PARODD; break;
+    case LineParity::Even: frame |= PARENB; break;
+    case LineParity::Mark: frame |= PARENB | CMSPAR | PARODD; break;
+    case LineParity::Space: frame |= PARENB | CMSPAR; break;
+  }
+  switch (line.stopBits) {
+    case LineStopBits::One: break;
+    case LineStopBits::OneAndHalf:
+      if (line.dataBits != 5) return EINVAL;
+      frame |= CSTOPB;
+      break;
+    case LineStopBits::Two:
+      if (line.dataBits == 5) return EINVAL;
+      frame |= CSTOPB;
+      break;
+  }
+
   cfmakeraw(&tio);
   tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK);
   tio.c_iflag |= IGNBRK;
-  tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
-  tio.c_cflag |= CS8 | CLOCAL | CREAD;
+  tio.c_cflag &= ~(kFrameFlags | CRTSCTS);
+  tio.c_cflag |= frame | CLOCAL | CREAD;
   tio.c_cc[VMIN] = 0;
   tio.c_cc[VTIME] = 0;
-  cfsetispeed(&tio, B9600);
-  cfsetospeed(&tio, B9600);
+  const speed_t speed = TermiosSpeed(line.baud);
+  if (speed != B0) {
+    cfsetispeed(&tio, speed);
+    cfsetospeed(&tio, speed);
+  }
+  return 0;
 }
 
 struct TComPort::Device {
@@ -73,6 +140,27 @@ struct TComPort::Device {
 };
 
 void TComPort::DeviceDeleter::operator()(Device* device) const { delete device; }
+
+namespace {
+
+// Sets a rate termios has no constant for, then checks that the driver took the line as
+// asked. `asked` is what tcsetattr was given.
+void ApplyAskedLine(int fd, const termios& asked, const LineSettings& line) {
+  if (TermiosSpeed(line.baud) == B0) {
+    if (const int error = SetLineSpeed(fd, line.baud)) Fail(kErrSetCommState, error);
+  }
+  // tcsetattr succeeds when any part of the request was taken, and a driver replaces a speed
+  // it cannot make, or drops CMSPAR, without a word. Reading the line back tells.
+  termios now{};
+  uint32_t baud = 0;
+  if (::tcgetattr(fd, &now) != 0) Fail(kErrSetCommState, errno);
+  if (const int error = ReadLineSpeed(fd, baud)) Fail(kErrSetCommState, error);
+  if ((now.c_cflag & kFrameFlags) != (asked.c_cflag & kFrameFlags) || baud != line.baud) {
+    Fail(kErrSetCommState, EINVAL);
+  }
+}
+
+}  // namespace
 
 void TComPort::OpenPort() {
   if (device_) return;
@@ -103,8 +191,9 @@ void TComPort::OpenPort() {
   // WaitForEvent themselves.
   termios tio{};
   if (::tcgetattr(fd, &tio) != 0) Fail(kErrSetCommState, errno);
-  MakeLineTermios(tio);
+  if (const int error = MakeLineTermios(tio, line_)) Fail(kErrSetCommState, error);
   if (::tcsetattr(fd, TCSANOW, &tio) != 0) Fail(kErrSetCommState, errno);
+  if (line_ != kDefaultLine) ApplyAskedLine(fd, tio, line_);
 
   // DTR and RTS belong to the line settings (on Windows they are part of the DCB). A pty has
   // no modem lines and refuses the request with ENOTTY (EINVAL on some kernels); a line that
@@ -146,8 +235,9 @@ void TComPort::WriteText(const std::string& text) {
     if (::ioctl(fd, TIOCOUTQ, &queued) != 0 || queued <= 0) return;
     const int left = MsUntil(deadline);
     if (left == 0) return;
-    const int lineMs = std::max(1, queued * 10 * 1000 / kBaudRate);
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(lineMs, left)));
+    const long long lineMs = std::max<long long>(
+        1, static_cast<long long>(queued) * FrameBits(line_) * 1000 / line_.baud);
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(lineMs, left)));
   }
 }
 

@@ -55,10 +55,10 @@ std::string ComDeviceName(const std::string& port) {
   return "\\\\.\\" + port;
 }
 
-DCB ProbeDcb() {
+DCB ProbeDcb(const LineSettings& line) {
   DCB dcb{};
   dcb.DCBlength = sizeof(DCB);
-  dcb.BaudRate = CBR_9600;
+  dcb.BaudRate = line.baud;
   // Windows supports nothing but binary mode; without it a received EOF character would
   // end reading.
   dcb.fBinary = TRUE;
@@ -77,9 +77,19 @@ DCB ProbeDcb() {
   // Unused while XON/XOFF is off, but SetCommState checks them against the input queue.
   dcb.XonLim = static_cast<WORD>(kInputQueueSize / 4);
   dcb.XoffLim = static_cast<WORD>(kInputQueueSize / 4);
-  dcb.ByteSize = 8;
-  dcb.Parity = NOPARITY;
-  dcb.StopBits = ONESTOPBIT;
+  dcb.ByteSize = static_cast<BYTE>(line.dataBits);
+  switch (line.parity) {
+    case LineParity::None: dcb.Parity = NOPARITY; break;
+    case LineParity::Odd: dcb.Parity = ODDPARITY; break;
+    case LineParity::Even: dcb.Parity = EVENPARITY; break;
+    case LineParity::Mark: dcb.Parity = MARKPARITY; break;
+    case LineParity::Space: dcb.Parity = SPACEPARITY; break;
+  }
+  switch (line.stopBits) {
+    case LineStopBits::One: dcb.StopBits = ONESTOPBIT; break;
+    case LineStopBits::OneAndHalf: dcb.StopBits = ONE5STOPBITS; break;
+    case LineStopBits::Two: dcb.StopBits = TWOSTOPBITS; break;
+  }
   dcb.XonChar = 0x11;
   dcb.XoffChar = 0x13;
   dcb.ErrorChar = 0;
@@ -214,8 +224,20 @@ void TComPort::OpenPort() {
   if (!device->ioDone) RaiseLastComError(kErrOpen);
 
   if (!SetupComm(h, kInputQueueSize, kOutputQueueSize)) RaiseLastComError(kErrSetupComm);
-  DCB dcb = ProbeDcb();
+  DCB dcb = ProbeDcb(line_);
   if (!SetCommState(h, &dcb)) RaiseLastComError(kErrSetCommState);
+  if (line_ != kDefaultLine) {
+    // A driver may take part of a line and replace the rest without failing (Wine on a
+    // pseudo-terminal does: the pty keeps 8 data bits and no parity); what it reports back
+    // tells.
+    DCB now{};
+    now.DCBlength = sizeof now;
+    if (!GetCommState(h, &now)) RaiseLastComError(kErrSetCommState);
+    if (now.BaudRate != dcb.BaudRate || now.ByteSize != dcb.ByteSize ||
+        now.Parity != dcb.Parity || now.StopBits != dcb.StopBits) {
+      RaiseComError(kErrSetCommState, ERROR_INVALID_PARAMETER);
+    }
+  }
   COMMTIMEOUTS timeouts = ProbeTimeouts();
   if (!SetCommTimeouts(h, &timeouts)) RaiseLastComError(kErrSetCommTimeouts);
 

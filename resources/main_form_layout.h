@@ -33,8 +33,10 @@ constexpr LayoutRect kRgOptions{3, 156, 164, 57};
 // The radio group's items, inside the group: evenly spaced below the caption.
 constexpr LayoutRect kRgOptionsItem0{8, 16, 150, 17};
 constexpr LayoutRect kRgOptionsItem1{8, 34, 150, 17};
-constexpr LayoutRect kCbTimerEnabled{8, 219, 89, 17};
-constexpr LayoutRect kDateTimePicker{101, 216, 66, 21};
+// The picker reaches as far left as the check box's text allows, so that a 12-hour time with
+// its AM/PM designator ("11:11 PM") fits beside the spin arrows.
+constexpr LayoutRect kCbTimerEnabled{8, 219, 84, 17};
+constexpr LayoutRect kDateTimePicker{93, 216, 75, 21};
 constexpr LayoutRect kBtnReboot{3, 240, 67, 25};
 constexpr LayoutRect kBtnHide{101, 240, 67, 25};
 

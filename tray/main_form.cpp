@@ -9,6 +9,7 @@
 #include "resources/main_form_layout.h"
 #include "resources/resource_ids.h"
 #include "tray/configured_action.h"
+#include "tray/locale_time.h"
 #include "tray/system_time.h"
 #include "tray/owned_window_proc.h"
 #include "tray/version_label.h"
@@ -186,8 +187,10 @@ void TShutDownForm::CreateControls() {
     if (spec.kind == ControlKind::Label) FitLabelToText(control);
     if (spec.hint) {
       // Hints show only inside the action group, over the buttons that have one.
+      // The first version of the record: the common controls of Windows 2000 reject a tool
+      // registered with the size of a newer one, and then no hint ever shows.
       TTTOOLINFOA tool{};
-      tool.cbSize = sizeof(tool);
+      tool.cbSize = TTTOOLINFOA_V1_SIZE;
       tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
       tool.hwnd = parent;
       tool.uId = reinterpret_cast<UINT_PTR>(control);
@@ -195,6 +198,12 @@ void TShutDownForm::CreateControls() {
       SendMessageA(hints_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
     }
   }
+
+  // The picker shows the region's time without its seconds (hours, minutes, AM/PM): the long
+  // format does not fit, and hour and minute are all the schedule compares.
+  const std::string picture = ShortTimePicture(UserTimeRules().format);
+  SendMessageA(Item(kIdDateTimePicker), DTM_SETFORMATA, 0,
+               reinterpret_cast<LPARAM>(picture.c_str()));
 
   // Design state: "Shutdown", "Show this window", the design time, schedule off.
   SelectActionButton(PowerAction::Shutdown);
@@ -304,8 +313,25 @@ void TShutDownForm::FormCreate() {
   application_.SetOnRestore([this] { AppRestore(); });
   trayIcon_.AddToTray(window_.Get(), application_.SmallIcon());
   PlaceBottomRight(kPlacementBottomGap);
-  LoadSettings(fields_);
+  // An unreadable time leaves the other four fields read: the controls show them, so that a
+  // later write from the window keeps the user's choices. The box comes once the window is
+  // filled.
+  std::string timeError;
+  try {
+    LoadSettings(fields_);
+  } catch (const SettingsError& error) {
+    timeError = error.what();
+  }
+  const bool timeRead = timeError.empty();
+  FillControls(timeRead);
 
+  const HWND version = Item(kIdVerInfoLabel);
+  SetWindowTextA(version, ReadFileVersion(RunningModuleFileName()).c_str());
+  FitLabelToText(version);
+  if (!timeRead) application_.ShowException(timeError);
+}
+
+void TShutDownForm::FillControls(bool timeRead) {
   ScopedFlag filling(filling_);
   ShowOptionsIndex(fields_.ShowOnClick ? 0 : 1);
   const ActionAvailability availability{actions_.IsWinNT(), actions_.SuspendAllowed(),
@@ -316,14 +342,13 @@ void TShutDownForm::FormCreate() {
   SelectActionButton(ActionButtonFor(fields_.ConfiguredAction, availability));
 
   SetChecked(Item(kIdCbForceterminate), fields_.ForceTerminate);
-  SetChecked(Item(kIdCbTimerEnabled), fields_.TimerEnabled);
-  EnableWindow(Item(kIdDateTimePicker), fields_.TimerEnabled);
-  SetActionTimer(fields_.TimerEnabled);
-  ShowPickerTime(fields_.ActionTime);
-
-  const HWND version = Item(kIdVerInfoLabel);
-  SetWindowTextA(version, ReadFileVersion(RunningModuleFileName()).c_str());
-  FitLabelToText(version);
+  // Never run an action at a time the user did not choose: without a readable time the
+  // schedule stays off and the picker keeps its design time until the user sets one.
+  const bool scheduleOn = fields_.TimerEnabled && timeRead;
+  SetChecked(Item(kIdCbTimerEnabled), scheduleOn);
+  EnableWindow(Item(kIdDateTimePicker), scheduleOn);
+  SetActionTimer(scheduleOn);
+  if (timeRead) ShowPickerTime(fields_.ActionTime);
 }
 
 void TShutDownForm::FormShow() { HideApplicationWindow(); }
@@ -381,17 +406,19 @@ void TShutDownForm::ActionTimerTimer() { timedActions_->ScheduleTick(); }
 
 void TShutDownForm::TrayNotify(LPARAM mouseMessage) {
   switch (static_cast<UINT>(mouseMessage)) {
-    case WM_LBUTTONDBLCLK:
-      LoadSettings(fields_);
+    case WM_LBUTTONDBLCLK: {
+      const bool timeRead = ReloadSettings();
       if (fields_.ShowOnClick) {
         PlaceBottomRight(kPlacementBottomGapDoubleClick);
         application_.Restore();
         application_.BringToFront();
         HideApplicationWindow();
-      } else {
+      } else if (timeRead) {
+        // No action on a half-read file.
         RunConfiguredAction(fields_, actions_);
       }
       break;
+    }
     case WM_RBUTTONDOWN: {
       POINT cursor{};
       GetCursorPos(&cursor);
@@ -409,7 +436,11 @@ void TShutDownForm::TrayNotify(LPARAM mouseMessage) {
 void TShutDownForm::TrayPopupMenuPopup() {
   const bool suspendAllowed = actions_.SuspendAllowed();
   const bool hibernateAllowed = actions_.HibernateAllowed();
-  LoadSettings(fields_);
+  if (!ReloadSettings()) {
+    // The error box took the foreground; the menu closes on a click elsewhere only while our
+    // window has it.
+    SetForegroundWindow(window_.Get());
+  }
   trayMenu_.Prepare(suspendAllowed, hibernateAllowed, fields_, timedActions_->PendingOneShot());
 }
 
@@ -472,6 +503,16 @@ void TShutDownForm::miShowClick() {
 void TShutDownForm::miExitClick() { SendMessageA(window_.Get(), WM_CLOSE, 0, 0); }
 
 // ---- Helpers ---------------------------------------------------------------------------
+
+bool TShutDownForm::ReloadSettings() {
+  try {
+    LoadSettings(fields_);
+    return true;
+  } catch (const SettingsError& error) {
+    application_.ShowException(error.what());
+    return false;
+  }
+}
 
 bool TShutDownForm::FadeInWanted() { return FadesIn(ReadUseAlphaBlend(), actions_.IsWinXP()); }
 

@@ -68,7 +68,14 @@ class TShutDownForm {
   void RunMenuAction(TrayMenuItem item);
 
   // Helpers of the handlers.
+  // FormCreate's filling of the controls from the fields and the probes; runs no handler.
+  // Without a readable time the schedule stays off and the picker keeps its time.
+  void FillControls(bool timeRead);
   HWND Item(int id) const { return GetDlgItem(window_.Get(), id); }
+  // LoadSettings for the tray icon's paths: an unreadable time is shown in the standard error
+  // box and the caller goes on with the other fields as read. False when the time was not
+  // read.
+  bool ReloadSettings();
   // Whether the next restore fades the window in.
   bool FadeInWanted();
   void PlaceBottomRight(int bottomGap);

@@ -21,6 +21,11 @@ constexpr char kNo[] = "No";
 constexpr char kAbsentTime[] = "\n";
 constexpr TimeOfDay kDefaultTime{11, 11, 0, 0};
 
+// The error box quotes at most this many characters of an unreadable time, so that a long
+// value cannot make the box wider than the screen.
+constexpr size_t kQuotedTimeLimit = 64;
+constexpr char kCutMark[] = "...";
+
 const char* YesNo(bool yes) { return yes ? kYes : kNo; }
 const char* ShowOnClickValue(int index) { return YesNo(index == 0); }
 
@@ -46,6 +51,11 @@ class SettingsFile {
 
 }  // namespace
 
+std::string QuotedTime(const std::string& text) {
+  if (text.size() <= kQuotedTimeLimit) return text;
+  return text.substr(0, kQuotedTimeLimit) + kCutMark;
+}
+
 std::string SettingsFilePath() { return DirectoryOf(RunningModulePath()) + kFileName; }
 
 void LoadSettings(SettingsFields& fields) {
@@ -60,7 +70,9 @@ void LoadSettings(SettingsFields& fields) {
     fields.ActionTime = TimeOfDayToFraction(kDefaultTime);
   } else {
     double time = 0.0;
-    if (!ParseUserTime(timeText, time)) throw SettingsError("'" + timeText + "' is not a valid time");
+    if (!ParseUserTime(timeText, time)) {
+      throw SettingsError("'" + QuotedTime(timeText) + "' is not a valid time");
+    }
     fields.ActionTime = time;
   }
   fields.WarnSeconds = WarnSecondsFromText(file.Read("WarnSeconds", ""));

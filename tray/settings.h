@@ -22,12 +22,17 @@ class SettingsError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// An unreadable time as the error box quotes it: the text, or its first 64 characters
+// followed by "..." when it is longer.
+std::string QuotedTime(const std::string& text);
+
 // Full path of the settings file: directory of the running executable + "duskwatch.ini".
 std::string SettingsFilePath();
 
 // Reads "Terminate", "ShowOnClick", "TimerEnable", "Action", "Time" in that order, then
 // "WarnSeconds" (absent: 0). Throws SettingsError("'<text>' is not a valid time") after the
-// first four fields are set; WarnSeconds then keeps its value.
+// first four fields are set; <text> is QuotedTime of the stored text; WarnSeconds then keeps
+// its value.
 void LoadSettings(SettingsFields& fields);
 
 // Writes "Action", "TimerEnable", "ShowOnClick" (index 0 "Yes", 1 "No"), "Time" in that order.

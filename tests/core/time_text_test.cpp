@@ -206,3 +206,25 @@ TEST(TimeFraction, SplitDropsTheDateAndCarriesNearMidnight) {
 }
 
 }  // namespace
+
+TEST(ShortTimePicture, DropsTheSecondsAndTheirSeparator) {
+  const struct {
+    const char* longPicture;
+    const char* shortPicture;
+  } cases[] = {
+      {"h:mm:ss tt", "h:mm tt"},        // en-US
+      {"HH:mm:ss", "HH:mm"},            // de-DE
+      {"H:mm:ss", "H:mm"},              // ja-JP
+      {"hh:mm:ss tt", "hh:mm tt"},      // ar-SA
+      {"tt hh:mm:ss", "tt hh:mm"},      // designator first
+      {"HH.mm.ss", "HH.mm"},            // another separator
+      {"H' h 'mm' min 'ss", "H' h 'mm"},  // quoted separators
+      {"ss:mm:HH", "mm:HH"},            // seconds first
+      {"h:mm tt", "h:mm tt"},           // no seconds
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ShortTimePicture(c.longPicture), c.shortPicture) << c.longPicture;
+  }
+}
+

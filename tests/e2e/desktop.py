@@ -29,6 +29,9 @@ def clock_text(moment):
     return moment.strftime("%I:%M:%S %p").lstrip("0")
 
 
+_MSGBOX = re.compile(r'^\w+:trace:msgbox:MSGBOX_OnInit L"(.*)"$')
+
+
 def _run(args, env, timeout=30):
     return subprocess.run(args, env=env, capture_output=True, text=True, errors="replace",
                           timeout=timeout)
@@ -59,7 +62,7 @@ class WineDesktop:
 
     The program is copied into a fresh directory, so its settings file beside it is the test's
     own. `ini` (text) is written there first when given. Wine's stderr, with the event-log
-    channels on, is kept for harness.parse_events."""
+    and message-box channels on, is kept for harness.parse_events and box_texts."""
 
     def __init__(self, test_name, exe="Duskwatch.exe", ini=None, windows_version=None,
                  prefix_name=None, env=None):
@@ -94,7 +97,7 @@ class WineDesktop:
         harness.stop_wineserver(self.prefix)
         harness.set_windows_version(self.prefix, self.exe_name, self.windows_version or "win7")
         self._start_xvfb()
-        self.env = harness.wine_env(self.prefix, harness.EVENT_DEBUG,
+        self.env = harness.wine_env(self.prefix, "+msgbox," + harness.EVENT_DEBUG,
                                     dict(self.extra_env, DISPLAY=self.display))
         self._stderr = open(os.path.join(self.dir, "wine-stderr.txt"), "w")
         self._explorer = subprocess.Popen(
@@ -155,6 +158,12 @@ class WineDesktop:
         self._stderr.flush()
         with open(self._stderr.name, errors="replace") as f:
             return harness.parse_events(f.read())
+
+    def box_texts(self):
+        """The text of every message box the program has shown so far, in order."""
+        self._stderr.flush()
+        with open(self._stderr.name, errors="replace") as f:
+            return [m.group(1) for m in map(_MSGBOX.match, f.read().splitlines()) if m]
 
     def program_running(self):
         r = subprocess.run(["pgrep", "-f", re.escape(self.exe)], capture_output=True, text=True)

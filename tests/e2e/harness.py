@@ -1,6 +1,7 @@
 """Shared pieces of the end-to-end tests: where the programs are, Wine prefixes, and the
 event-log witness that Wine's debug channels give us."""
 
+import datetime
 import os
 import re
 import shutil
@@ -10,8 +11,8 @@ import unittest
 SOURCE_DIR = os.environ.get("SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..")))
 BUILD_DIR = os.environ.get("BUILD_DIR", os.path.join(SOURCE_DIR, "build", "win64"))
 DIST_DIR = os.environ.get("DIST_DIR", os.path.join(SOURCE_DIR, "dist", "win64"))
-WINE = "/usr/lib/wine/wine64"
-WINE_PREFIX_SCRIPT = os.path.join(SOURCE_DIR, "cmake", "wine-prefix")
+# Runs a Windows program under Wine in the prefix that $WINEPREFIX names (see wine_env).
+WINE = os.path.join(SOURCE_DIR, "cmake", "wine-run")
 ARTIFACTS_DIR = os.path.join(SOURCE_DIR, "artifacts")
 
 
@@ -29,11 +30,13 @@ def dist(name):
     return path
 
 
-def wine_prefix(name):
-    """A private Wine prefix under the build directory, created once and reused."""
-    require_tools(WINE)
+def wine_prefix(name, headless=False):
+    """A private Wine prefix under the build directory, created once and reused. A headless
+    one draws windows with Wine's null display driver (for test programs, never for a
+    desktop that is looked at)."""
     prefix = os.path.join(BUILD_DIR, "e2e-prefixes", name)
-    subprocess.run([WINE_PREFIX_SCRIPT, prefix], check=True)
+    subprocess.run([WINE, "--prefix", prefix] + (["--headless"] if headless else []) + ["--init"],
+                   check=True)
     return prefix
 
 
@@ -106,3 +109,16 @@ def run_wine(prefix, exe, *args, debug=EVENT_DEBUG, env=None, timeout=120, displ
 def save_artifact(path):
     os.makedirs(ARTIFACTS_DIR, exist_ok=True)
     shutil.copy(path, ARTIFACTS_DIR)
+
+
+def seconds_from_now(text, date_form, time_form):
+    """How far the date-time text of an event (date, blank, time; the date alone at exactly
+    midnight) lies from now, in seconds; None when the text has neither form."""
+    for form in (f"{date_form} {time_form}", date_form):
+        try:
+            when = datetime.datetime.strptime(text, form)
+        except ValueError:
+            continue
+        return abs((datetime.datetime.now() - when).total_seconds())
+    return None
+

@@ -406,3 +406,135 @@ TEST(ComErrorMessageText, AppendsTheSignedCodeOnlyWhenThereIsOne) {
 }
 
 }  // namespace
+
+// ---- Listening settings, outcome and exit code ----------------------------------------------
+
+namespace {
+
+struct ListenCase {
+  const char* name;
+  std::vector<std::string> answers;
+  std::vector<std::string> chunks;  // one per wait
+  ProbeOutcome outcome;
+};
+
+const ListenCase kListenCases[] = {
+    {"GivenAnswerSplitOverReads", {"READY"}, {"\r\nRE", "A", "DY\r\n"}, ProbeOutcome::Found},
+    {"UsualAnswersNoLongerCount", {"READY"}, {"\r\nOK\r\n"}, ProbeOutcome::NotFound},
+    {"AnyOfSeveralAnswers", {"ERROR", "CONNECT"}, {"CONN", "ECT 9600"}, ProbeOutcome::Found},
+    {"AnswerIsCaseSensitive", {"Ready"}, {"READY"}, ProbeOutcome::NotFound},
+    {"AnswerWithNulBytes", {std::string("A\0B", 3)}, {std::string("xA\0", 3), "B"},
+     ProbeOutcome::Found},
+    {"NulByteDoesNotMatchTheEndOfAText", {std::string("A\0B", 3)}, {"AB"},
+     ProbeOutcome::NotFound},
+    {"SilenceWithTheUsualAnswers", {"***", "OK"}, {}, ProbeOutcome::NotFound},
+};
+
+void PrintTo(const ListenCase& c, std::ostream* os) { *os << c.name; }
+
+class ProbeListenSettings : public ::testing::TestWithParam<ListenCase> {};
+
+TEST_P(ProbeListenSettings, JudgesTheWholeReplyByTheGivenAnswers) {
+  const ListenCase& c = GetParam();
+  FakeComPort port;
+  FakeCancelSignal cancel;
+  port.arrivals.assign(c.chunks.begin(), c.chunks.end());
+  const ListenSettings listen{2000, c.answers};
+
+  EXPECT_EQ(ProbeLine({"COM3"}, listen, port, cancel, port.Output(), port.Pause()), c.outcome);
+
+  std::string echo;
+  for (const auto& chunk : c.chunks) echo += chunk;
+  EXPECT_EQ(port.output,
+            c.outcome == ProbeOutcome::Found ? echo : echo + "NOT FOUND ON PORT COM3\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ProbeListenSettings, ::testing::ValuesIn(kListenCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProbeListenSettings, EveryWaitTakesTheGivenTime) {
+  FakeComPort port;
+  FakeCancelSignal cancel;
+  port.arrivals = {"a", "b"};
+  ProbeLine({"COM3"}, ListenSettings{150, {"OK"}}, port, cancel, port.Output(), port.Pause());
+  std::vector<std::string> waits;
+  for (const auto& e : port.log) {
+    if (e.rfind("Wait", 0) == 0) waits.push_back(e);
+  }
+  EXPECT_THAT(waits, ElementsAre("Wait 150 rx", "Wait 150 rx", "Wait 150 timeout"));
+}
+
+TEST(ProbeListenSettings, UsualSettingsAreTheSpecifiedOnes) {
+  const ListenSettings usual;
+  EXPECT_EQ(usual.waitMs, 2000);
+  EXPECT_EQ(usual.answers, (std::vector<std::string>{"***", "OK"}));
+}
+
+TEST(ProbeOutcomeOfRun, TellsFoundNotFoundFailedAndCancelled) {
+  struct Case {
+    const char* name;
+    bool cancelFirst;
+    std::vector<std::string> chunks;
+    bool openFails;
+    ProbeOutcome outcome;
+  };
+  const Case cases[] = {
+      {"answer", false, {"OK"}, false, ProbeOutcome::Found},
+      {"silence", false, {}, false, ProbeOutcome::NotFound},
+      {"open error", false, {}, true, ProbeOutcome::Failed},
+      {"cancelled with nothing", true, {}, false, ProbeOutcome::Cancelled},
+      {"cancelled after a non-answer", true, {"ERROR"}, false, ProbeOutcome::Cancelled},
+      {"open error wins over cancel", true, {}, true, ProbeOutcome::Failed},
+  };
+  for (const Case& c : cases) {
+    FakeComPort port;
+    FakeCancelSignal cancel;
+    if (c.cancelFirst) cancel.Set();
+    // Queued at open, so the first wait reads it even though the cancel is set.
+    for (const auto& chunk : c.chunks) port.queuedAtOpen += chunk;
+    if (c.openFails) port.FailOn(Op::Open, 1, EComPort(kErrOpen, 2));
+    EXPECT_EQ(ProbeLine({"COM3"}, ListenSettings{}, port, cancel, port.Output(), port.Pause()),
+              c.outcome)
+        << c.name;
+  }
+}
+
+TEST(ProbeOutcomeOfRun, RunToldToEndBeforeAnAnswerIsCancelledWithoutVerdict) {
+  for (bool endBeforeOpen : {true, false}) {
+    FakeComPort port;
+    FakeCancelSignal cancel;
+    if (endBeforeOpen) {
+      cancel.End();
+    } else {
+      port.arrivals = {"x", "y"};
+      port.After("Out x", [&cancel] { cancel.End(); });
+    }
+    EXPECT_EQ(ProbeLine({"COM3"}, ListenSettings{}, port, cancel, port.Output(), port.Pause()),
+              ProbeOutcome::Cancelled)
+        << endBeforeOpen;
+    EXPECT_EQ(port.output, endBeforeOpen ? "" : "x");
+    EXPECT_FALSE(port.IsOpen());
+  }
+}
+
+TEST(ProbeOutcomeOfRun, CancelAfterTheAnswerStillCountsAsFound) {
+  FakeComPort port;
+  FakeCancelSignal cancel;
+  port.queuedAtOpen = "\r\nOK\r\n";
+  cancel.Set();
+  EXPECT_EQ(ProbeLine({"COM3", "AT"}, ListenSettings{}, port, cancel, port.Output(), port.Pause()),
+            ProbeOutcome::Found);
+  EXPECT_EQ(port.output, "\r\nOK\r\n");
+}
+
+TEST(ProbeExitCode, IsZeroUnlessTheVerdictIsAskedFor) {
+  const ProbeOutcome all[] = {ProbeOutcome::Found, ProbeOutcome::NotFound,
+                              ProbeOutcome::Cancelled, ProbeOutcome::Failed};
+  const int withVerdict[] = {0, 1, 130, 2};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(ProbeExitCode(all[i], false), 0);
+    EXPECT_EQ(ProbeExitCode(all[i], true), withVerdict[i]);
+  }
+}
+
+}  // namespace

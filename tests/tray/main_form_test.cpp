@@ -199,4 +199,63 @@ TEST_F(MainForm, ActionButtonStoresItsNameAndNothingActs) {
   EXPECT_EQ(actions_.actions(), Calls{});
 }
 
+// The picker shows the whole time it holds (hours, minutes and, where the region has them,
+// AM/PM) within its width, in this prefix's region and DPI; test_locale_time runs this case
+// in other regions and at 144 DPI as well.
+TEST_F(MainForm, PickerShowsTheWholeTime) {
+  WriteFileText("[Settings]\r\nTimerEnable=Yes\r\nTime=11:11:00 PM\r\n");
+  Create();
+  const HWND picker = Item(kIdDateTimePicker);
+  SIZE needed{};
+  ASSERT_TRUE(SendMessageA(picker, DTM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&needed)));
+  RECT box{};
+  GetWindowRect(picker, &box);
+  EXPECT_GT(needed.cx, 0);
+  EXPECT_LE(needed.cx, box.right - box.left) << "the picker cuts its text";
+  EXPECT_EQ(PickerClock(), "23:11:00");
+
+  // The check box beside it, narrowed for the picker, still holds its box and its text.
+  const HWND check = Item(kIdCbTimerEnabled);
+  RECT checkBox{};
+  GetWindowRect(check, &checkBox);
+  EXPECT_LE(checkBox.right, box.left);
+  SIZE text{};
+  const HDC dc = GetDC(check);
+  const HGDIOBJ old =
+      SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(check, WM_GETFONT, 0, 0)));
+  GetTextExtentPoint32A(dc, "Run action at", 13, &text);
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+  SelectObject(dc, old);
+  ReleaseDC(check, dc);
+  const int glyphAndGap = GetSystemMetrics(SM_CXMENUCHECK) + MulDiv(4, dpi, 96);
+  EXPECT_LE(text.cx + glyphAndGap, checkBox.right - checkBox.left) << "the check box cuts its text";
+}
+
+// Hints of the action group: the six radio buttons that have a text, registered with the
+// first version of the tool record, which every version of the common controls accepts.
+TEST_F(MainForm, SixActionButtonsHaveHints) {
+  Create();
+  HWND hints = nullptr;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM found) -> BOOL {
+        char name[64] = {};
+        GetClassNameA(window, name, sizeof name);
+        if (lstrcmpiA(name, TOOLTIPS_CLASSA) != 0) return TRUE;
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&hints));
+  ASSERT_NE(hints, nullptr);
+  EXPECT_EQ(SendMessageA(hints, TTM_GETTOOLCOUNT, 0, 0), 6);
+  char text[80] = {};
+  TTTOOLINFOA tool{};
+  tool.cbSize = TTTOOLINFOA_V1_SIZE;
+  tool.hwnd = form_->Handle();
+  tool.uId = reinterpret_cast<UINT_PTR>(Item(kIdRbPoweroff));
+  tool.lpszText = text;
+  SendMessageA(hints, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&tool));
+  EXPECT_STREQ(text, "Power Off system (ATX turn off)");
+}
+
 }  // namespace

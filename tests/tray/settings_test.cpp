@@ -190,6 +190,24 @@ INSTANTIATE_TEST_SUITE_P(
                       TimeCase{"7:05 PM tomorrow", false, "7:05 PM tomorrow"},
                       TimeCase{"13:00 PM", false, "13:00 PM"}));
 
+TEST_F(SettingsLoad, ALongUnreadableTimeIsQuotedByItsFirst64Characters) {
+  const std::string exact(64, '9');
+  const std::string longer = std::string(64, '8') + std::string(4936, '7');
+  const struct {
+    std::string stored, quoted;
+  } cases[] = {{exact, exact}, {longer, std::string(64, '8') + "..."}};
+  for (const auto& c : cases) {
+    WriteFileText("[Settings]\r\nTime=" + c.stored + "\r\n");
+    SettingsFields fields;
+    try {
+      LoadSettings(fields);
+      ADD_FAILURE() << "accepted";
+    } catch (const SettingsError& e) {
+      EXPECT_EQ(std::string(e.what()), "'" + c.quoted + "' is not a valid time");
+    }
+  }
+}
+
 struct AlphaCase {
   const char* line;  // nullptr: no key
   bool expected;

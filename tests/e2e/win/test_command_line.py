@@ -10,7 +10,6 @@ Wine's debug channels are the witnesses of what the program did:
   - windows: WIN_CreateWindowEx on the +win channel.
 """
 
-import datetime
 import os
 import re
 import shutil
@@ -141,16 +140,9 @@ class CommandLineCase(unittest.TestCase):
         # A new prefix formats as en-US: short date M/d/yyyy, long time h:mm:ss tt; the time
         # is left out at exactly midnight.
         self.assertIsNotNone(text, f"event {eid} has no insertion text")
-        for form in ("%m/%d/%Y %I:%M:%S %p", "%m/%d/%Y"):
-            try:
-                when = datetime.datetime.strptime(text, form)
-                break
-            except ValueError:
-                continue
-        else:
-            self.fail(f"event {eid}: {text!r} is not a date-time text")
-        self.assertLess(abs((datetime.datetime.now() - when).total_seconds()), 300,
-                        f"event {eid}: {text!r} is not the current time")
+        distance = harness.seconds_from_now(text, "%m/%d/%Y", "%I:%M:%S %p")
+        self.assertIsNotNone(distance, f"event {eid}: {text!r} is not a date-time text")
+        self.assertLess(distance, 300, f"event {eid}: {text!r} is not the current time")
 
 
 class SwitchesTest(CommandLineCase):
@@ -306,6 +298,10 @@ class ExitActionsTest(CommandLineCase):
     def test_each_exit_switch_requests_its_end_of_session_and_reports_it(self):
         prefix = harness.wine_prefix("exit-actions")
         exe = copy_program("exit-actions")
+        # A settings file beside the program plays no part: "Terminate" forces nothing here.
+        ini = os.path.join(os.path.dirname(exe), "duskwatch.ini")
+        with open(ini, "w", newline="\r\n") as f:
+            f.write("[Settings]\nTerminate=Yes\nAction=Reboot\n")
         # Wine's ExitWindowsEx runs wineboot: --kill when forced, else --end-session; and
         # --shutdown unless it is a reboot (log off ends the whole prefix too).
         cases = [
@@ -332,6 +328,8 @@ class ExitActionsTest(CommandLineCase):
                                  [wineboot])
                 self.assertEqual(r.returncode, 0)
         harness.stop_wineserver(prefix)
+        with open(ini, newline="") as f:
+            self.assertEqual(f.read(), "[Settings]\r\nTerminate=Yes\r\nAction=Reboot\r\n")
 
 
 if __name__ == "__main__":

@@ -29,6 +29,16 @@ REGIONS = {
     ),
 }
 
+# Regions for the time picker: the long time format and designators of each.
+PICKER_REGIONS = {
+    "en_us": {"sTimeFormat": "h:mm:ss tt", "sTime": ":", "s1159": "AM", "s2359": "PM"},
+    "de_de": {"sTimeFormat": "HH:mm:ss", "sTime": ":", "s1159": "", "s2359": ""},
+    "ja_jp": {"sTimeFormat": "H:mm:ss", "sTime": ":", "s1159": "\u5348\u524d",
+              "s2359": "\u5348\u5f8c"},
+    "ar_sa": {"sTimeFormat": "hh:mm:ss tt", "sTime": ":", "s1159": "\u0635",
+              "s2359": "\u0645"},
+}
+
 
 def tray_tests_exe():
     path = os.path.join(harness.BUILD_DIR, "tests", "tray_tests.exe")
@@ -83,6 +93,39 @@ class LocaleTimeInRegions(unittest.TestCase):
 
     def test_12_hour_with_designator_first(self):
         self.run_region("designator_first")
+
+    def test_time_picker_shows_the_whole_time_in_each_region_at_96_and_144_dpi(self):
+        for region, values in PICKER_REGIONS.items():
+            for dpi in (96, 144):
+                with self.subTest(region=region, dpi=dpi):
+                    prefix = harness.wine_prefix(f"picker-{region}-{dpi}", headless=True)
+                    rc, out = harness.wine_reg(prefix, "add", r"HKCU\Control Panel\Desktop",
+                                               "/v", "LogPixels", "/t", "REG_DWORD",
+                                               "/d", str(dpi), "/f")
+                    self.assertEqual(rc, 0, out)
+                    self.set_region(prefix, values)
+                    result = harness.run_wine(prefix, self.exe,
+                                              "--gtest_filter=MainForm.PickerShowsTheWholeTime",
+                                              "--gtest_color=no", debug="-all", timeout=300)
+                    output = result.stdout + result.stderr
+                    self.assertEqual(result.returncode, 0, output)
+                    self.assertIn("[       OK ] MainForm.PickerShowsTheWholeTime", output)
+
+    def test_event_text_follows_the_regions_date_and_time(self):
+        prefix = harness.wine_prefix("locale-time-event")
+        self.set_region(prefix, {"sShortDate": "dd.MM.yyyy", "sDate": ".",
+                                 "sTimeFormat": "HH:mm:ss", "sTime": ":", "s1159": "",
+                                 "s2359": ""})
+        exe = os.path.join(self.workdir, "Duskwatch.exe")
+        shutil.copy(harness.dist("Duskwatch.exe"), exe)
+        result = harness.run_wine(prefix, exe, "/hibernate", timeout=120)
+        events = harness.parse_events(result.stderr)
+        self.assertEqual([(t, i) for t, i, _ in events], [(0, 6)], result.stderr[-2000:])
+        text = events[0][2]
+        # Day first, dots between, a 24-hour clock.
+        distance = harness.seconds_from_now(text, "%d.%m.%Y", "%H:%M:%S")
+        self.assertIsNotNone(distance, f"{text!r} is not this region's date-time text")
+        self.assertLess(distance, 300, text)
 
 
 if __name__ == "__main__":

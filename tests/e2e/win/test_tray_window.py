@@ -1,6 +1,7 @@
 """Tray mode end to end: the real Duskwatch.exe in Wine's desktop on Xvfb, driven with xdotool,
 watched through window geometry, screenshots, its settings file and the event-log witness."""
 
+import os
 import time
 import unittest
 
@@ -14,8 +15,8 @@ CB_FORCE = (14, 147)
 CB_TIMER = (14, 227)
 RG_DO_ACTION = (20, 156 + 34 + 8)
 RB_REBOOT = (3 + 8 + 6, 64 + 8)
-PICKER_HOURS = (101 + 7, 216 + 10)      # the hour field of the time picker
-PICKER_UP = (101 + 66 - 8, 216 + 5)      # upper half of its spin arrows
+PICKER_HOURS = (93 + 7, 216 + 10)       # the hour field of the time picker
+PICKER_UP = (93 + 75 - 8, 216 + 5)       # upper half of its spin arrows
 
 
 def expected_position(width, height, bottom_gap):
@@ -135,15 +136,32 @@ class TrayWindowTest(unittest.TestCase):
             desk.wait_for_icon()
             self.assertTrue(desk.program_running())
 
-            # The icon still answers: the same error on a double-click, then the window once the
-            # file holds a time again.
+            # The icon still answers: the same error on a double-click, then the window, where
+            # the user can set a time.
             desk.double_click_icon()
             boxes = desk.wait_until(desk.message_boxes, 20, what="the error box on double-click")
             desk.key("Return")
             desk.wait_until(lambda: not desk.message_boxes(), 10, what="the box to close")
-            self.assertFalse(desk.main_window_mapped())
-            desk.write_ini("[Settings]\nTime=7:05:00 PM\n")
+            desk.wait_until(desk.main_window_mapped, 10, what="the settings window after the box")
+            self.assertEqual(desk.events(), [])
+
+    def test_a_write_that_fails_is_reported_and_the_program_goes_on(self):
+        with WineDesktop(self.id()) as desk:
+            # A directory in place of the settings file: every write fails, reads give defaults.
+            os.mkdir(desk.ini_path)
+            desk.wait_for_icon()
             self.show_by_double_click(desk)
+            for control in (CB_FORCE, RB_REBOOT):
+                desk.click_client(*control)
+                desk.wait_until(desk.message_boxes, 20, what="the write error box")
+                desk.key("Return")
+                desk.wait_until(lambda: not desk.message_boxes(), 10, what="the box to close")
+            self.assertTrue(desk.program_running())
+            self.assertTrue(desk.main_window_mapped(), "the window stays")
+            texts = desk.box_texts()
+            self.assertEqual(len(texts), 2, texts)
+            for text in texts:
+                self.assertRegex(text, r"^Unable to write to Z:\\.*\\duskwatch\.ini\.$")
             self.assertEqual(desk.events(), [])
 
 

@@ -81,7 +81,7 @@ TEST(MakeLineTermios, Gives9600EightNoneOneRawWithoutFlowControl) {
   cfsetispeed(&tio, B115200);
   cfsetospeed(&tio, B115200);
 
-  MakeLineTermios(tio);
+  ASSERT_EQ(MakeLineTermios(tio, kDefaultLine), 0);
 
   EXPECT_EQ(cfgetispeed(&tio), static_cast<speed_t>(B9600));
   EXPECT_EQ(cfgetospeed(&tio), static_cast<speed_t>(B9600));

@@ -36,7 +36,7 @@ TEST(ProbeDcb, MatchesTheSystemsReadingOfTheLineSettings) {
       "idsr=off",
       &expected));
 
-  const DCB dcb = ProbeDcb();
+  const DCB dcb = ProbeDcb(kDefaultLine);
   EXPECT_EQ(dcb.DCBlength, sizeof(DCB));
   EXPECT_EQ(dcb.BaudRate, expected.BaudRate);
   EXPECT_EQ(dcb.ByteSize, expected.ByteSize);
@@ -56,7 +56,7 @@ TEST(ProbeDcb, MatchesTheSystemsReadingOfTheLineSettings) {
 
 // What MODE has no words for: received bytes are kept as they are.
 TEST(ProbeDcb, KeepsEveryReceivedByte) {
-  const DCB dcb = ProbeDcb();
+  const DCB dcb = ProbeDcb(kDefaultLine);
   EXPECT_TRUE(dcb.fBinary);         // no end of input at an EOF byte
   EXPECT_FALSE(dcb.fParity);        // no parity check
   EXPECT_FALSE(dcb.fErrorChar);     // no replacement of bad bytes

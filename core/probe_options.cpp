@@ -1,0 +1,185 @@
+#include "core/probe_options.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+constexpr const char kEndOfOptions[] = "--";
+
+enum class OptionId { List, Baud, Format, Timeout, Expect, ExitCode, Help, Version };
+
+struct OptionSpec {
+  const char* name;
+  OptionId id;
+  // The value's placeholder in the usage, or null for an option without a value.
+  const char* value;
+  // What the option does, for the usage.
+  const char* help;
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"--list", OptionId::List, nullptr, "print the serial ports of this machine and end"},
+    {"--baud", OptionId::Baud, "N", "line speed in baud (default 9600)"},
+    {"--format", OptionId::Format, "DPS",
+     "data bits 5-8, parity N/E/O/M/S, stop bits 1/1.5/2 (default 8N1)"},
+    {"--timeout", OptionId::Timeout, "MS", "silence in ms that ends listening (default 2000)"},
+    {"--expect", OptionId::Expect, "TEXT",
+     "a text that counts as an answer; repeatable (default OK and ***)"},
+    {"--exit-code", OptionId::ExitCode, nullptr,
+     "exit 0 found, 1 not found, 2 error, 130 cancelled before an answer"},
+    {"--help", OptionId::Help, nullptr, "print this help and end"},
+    {"--version", OptionId::Version, nullptr, "print the version and end"},
+};
+
+const OptionSpec* FindOption(const std::string& name) {
+  for (const OptionSpec& o : kOptions) {
+    if (name == o.name) return &o;
+  }
+  return nullptr;
+}
+
+// A decimal number of digits only (no sign, no blanks) no larger than `max`.
+bool ParseDecimal(const std::string& text, uint64_t max, uint64_t& value) {
+  if (text.empty() || text.size() > 19) return false;
+  uint64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (v > max) return false;
+  value = v;
+  return true;
+}
+
+std::string AcceptedOptions() {
+  std::string list;
+  for (const OptionSpec& o : kOptions) {
+    if (!list.empty()) list += ", ";
+    list += o.name;
+  }
+  return list + ", --";
+}
+
+struct ParseState {
+  ProbeOptions options;
+  // The first --expect replaces the usual answers, the later ones add to it.
+  bool answersGiven = false;
+};
+
+// Applies option `spec` with `value` (empty for an option without one). Returns the error
+// message, or an empty string when the value was taken.
+std::string Apply(const OptionSpec& spec, const std::string& value, ParseState& state) {
+  ProbeOptions& options = state.options;
+  uint64_t number = 0;
+  switch (spec.id) {
+    // Of --help, --version and --list the first in this order wins, whatever their order.
+    case OptionId::Help:
+      options.action = ProbeAction::Help;
+      return {};
+    case OptionId::Version:
+      if (options.action != ProbeAction::Help) options.action = ProbeAction::Version;
+      return {};
+    case OptionId::List:
+      if (options.action == ProbeAction::Probe) options.action = ProbeAction::List;
+      return {};
+    case OptionId::ExitCode:
+      options.exitCode = true;
+      return {};
+    case OptionId::Baud:
+      if (!ParseDecimal(value, UINT32_MAX, number) || number == 0) {
+        return "--baud takes a line speed in baud, a whole number from 1 to 4294967295, "
+               "not \"" + value + "\"";
+      }
+      options.line.baud = static_cast<uint32_t>(number);
+      return {};
+    case OptionId::Format:
+      if (!ParseLineFormat(value, options.line)) {
+        return "--format takes data bits 5-8, parity N, E, O, M or S and stop bits 1, 1.5 or "
+               "2, e.g. 7E1, not \"" + value + "\"";
+      }
+      return {};
+    case OptionId::Timeout:
+      if (!ParseDecimal(value, INT32_MAX, number)) {
+        return "--timeout takes milliseconds, a whole number from 0 to 2147483647, not \"" +
+               value + "\"";
+      }
+      options.listen.waitMs = static_cast<int>(number);
+      return {};
+    case OptionId::Expect:
+      // An empty text would be found in every reply, silence included.
+      if (value.empty()) return "--expect takes a text that is not empty";
+      if (!state.answersGiven) options.listen.answers.clear();
+      state.answersGiven = true;
+      options.listen.answers.push_back(value);
+      return {};
+  }
+  return {};
+}
+
+}  // namespace
+
+ProbeOptions ParseProbeOptions(const std::vector<std::string>& args) {
+  ParseState state;
+  ProbeOptions& options = state.options;
+  size_t i = 0;
+  for (; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == kEndOfOptions) {
+      ++i;
+      break;
+    }
+    if (arg.compare(0, 2, kEndOfOptions) != 0) break;
+
+    // "--name=value" and "--name value" are the same.
+    const size_t equals = arg.find('=');
+    const std::string name = arg.substr(0, equals);
+    const OptionSpec* spec = FindOption(name);
+    std::string error;
+    if (!spec) {
+      error = "unknown option " + name + "; the options are " + AcceptedOptions();
+    } else if (spec->value && equals != std::string::npos) {
+      error = Apply(*spec, arg.substr(equals + 1), state);
+    } else if (spec->value) {
+      if (i + 1 < args.size()) {
+        error = Apply(*spec, args[++i], state);
+      } else {
+        error = name + " needs a value: " + name + " " + spec->value;
+      }
+    } else if (equals != std::string::npos) {
+      error = name + " takes no value";
+    } else {
+      error = Apply(*spec, {}, state);
+    }
+
+    if (!error.empty()) {
+      options.action = ProbeAction::Invalid;
+      options.error = error;
+      // The rest is not read, but an "--exit-code" among the options still decides how the
+      // error is told.
+      for (size_t j = i + 1; j < args.size() && args[j] != kEndOfOptions; ++j) {
+        if (args[j] == "--exit-code") options.exitCode = true;
+      }
+      return options;
+    }
+  }
+  options.args.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+  return options;
+}
+
+std::string ProbeUsage() {
+  std::string text =
+      "Usage: lineprobe [options] [--] [port [text]]\r\n"
+      "Opens the port (default COM1), types the text, echoes the reply and writes\r\n"
+      "\"NOT FOUND ON PORT <port>\" when no expected text came back.\r\n"
+      "Options (before the port):\r\n";
+  for (const OptionSpec& o : kOptions) {
+    std::string left = std::string("  ") + o.name;
+    if (o.value) left += std::string(" ") + o.value;
+    left.resize(std::max<size_t>(left.size() + 2, 22), ' ');
+    text += left + o.help + "\r\n";
+  }
+  text += "  --                  end of options: the next argument is the port\r\n";
+  return text;
+}

@@ -1,0 +1,39 @@
+// The serial ports of a machine as `lineprobe --list` prints them, and the portable pieces of
+// finding them: natural order of names and the USB identity in Windows device ids. The
+// platform listers are lineprobe/port_list_*.cpp.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What is known of one serial port. Every field but `name` may be empty.
+struct SerialPortInfo {
+  std::string name;         // what to pass as the port: "COM3", "/dev/ttyUSB0"
+  std::string description;  // "FTDI FT232R USB UART", "16550A UART"
+  std::string usbId;        // USB vendor:product, four lower-case hex digits each: "0403:6001"
+  std::string serial;       // the device's serial number
+  std::string byId;         // Linux: the /dev/serial/by-id link that leads to the port
+};
+
+// Name order as people count: runs of digits compare by their value, so COM2 comes before
+// COM10 and ttyS9 before ttyS10; other characters compare without regard to case, and names
+// equal so far compare byte by byte.
+bool NaturalLess(const std::string& a, const std::string& b);
+
+// The listing: the ports in natural order of their names, one a line ending in CR LF, fields
+// separated by a tab: the name, the description (the name again when nothing else is known),
+// then "usb=VID:PID", "serial=S" and "by-id=PATH", each only when known. Tabs and line ends
+// inside a field become blanks, so every port stays one line of fields.
+std::string FormatPortList(std::vector<SerialPortInfo> ports);
+
+struct UsbIdentity {
+  std::string usbId;   // "0403:6001", or empty
+  std::string serial;  // or empty
+};
+
+// The USB identity in a Windows device's hardware id ("USB\VID_0403&PID_6001&REV_0600") and
+// instance id ("USB\VID_0403&PID_6001\A50285BI"; FTDI's own bus: "FTDIBUS\VID_0403+PID_6001+
+// A50285BIA\0000"). The serial number is the instance id's last part only where the device
+// gave one: Windows makes up an id with '&' in it for a device without.
+UsbIdentity UsbIdentityFromDeviceIds(const std::string& hardwareId,
+                                     const std::string& instanceId);

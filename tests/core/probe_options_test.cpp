@@ -1,0 +1,206 @@
+// lineprobe's option parser: which arguments are options, their values, and the errors.
+#include "core/probe_options.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+struct OptionCase {
+  const char* name;
+  Args args;
+  ProbeAction action;
+  Args rest;  // what is left for the port and the text
+  LineSettings line;
+  int waitMs;
+  Args answers;
+  bool exitCode;
+};
+
+const Args kUsualAnswers{"***", "OK"};
+constexpr LineSettings k7E1{9600, 7, LineParity::Even, LineStopBits::One};
+
+const OptionCase kCases[] = {
+    // Without options the arguments are the port and the text, as they always were.
+    {"NoArguments", {}, ProbeAction::Probe, {}, kDefaultLine, 2000, kUsualAnswers, false},
+    {"PortAndText", {"COM3", "AT", "x"}, ProbeAction::Probe, {"COM3", "AT", "x"}, kDefaultLine,
+     2000, kUsualAnswers, false},
+    {"OptionsAfterThePortArePlainArguments", {"COM3", "--baud", "19200"}, ProbeAction::Probe,
+     {"COM3", "--baud", "19200"}, kDefaultLine, 2000, kUsualAnswers, false},
+    {"TextThatLooksLikeAnOption", {"COM3", "--list"}, ProbeAction::Probe, {"COM3", "--list"},
+     kDefaultLine, 2000, kUsualAnswers, false},
+    {"SingleDashIsAPort", {"-", "AT"}, ProbeAction::Probe, {"-", "AT"}, kDefaultLine, 2000,
+     kUsualAnswers, false},
+    {"DoubleDashEndsOptions", {"--", "--odd-device", "AT"}, ProbeAction::Probe,
+     {"--odd-device", "AT"}, kDefaultLine, 2000, kUsualAnswers, false},
+    {"DoubleDashAfterOptions", {"--baud", "115200", "--", "--list"}, ProbeAction::Probe,
+     {"--list"}, {115200, 8, LineParity::None, LineStopBits::One}, 2000, kUsualAnswers, false},
+    {"DoubleDashAlone", {"--"}, ProbeAction::Probe, {}, kDefaultLine, 2000, kUsualAnswers,
+     false},
+    // Values, both spellings.
+    {"BaudSeparateValue", {"--baud", "115200", "COM3"}, ProbeAction::Probe, {"COM3"},
+     {115200, 8, LineParity::None, LineStopBits::One}, 2000, kUsualAnswers, false},
+    {"BaudJoinedValue", {"--baud=250000", "COM3"}, ProbeAction::Probe, {"COM3"},
+     {250000, 8, LineParity::None, LineStopBits::One}, 2000, kUsualAnswers, false},
+    {"BaudLargest", {"--baud", "4294967295"}, ProbeAction::Probe, {},
+     {4294967295u, 8, LineParity::None, LineStopBits::One}, 2000, kUsualAnswers, false},
+    {"Format7E1", {"--format", "7E1", "COM3"}, ProbeAction::Probe, {"COM3"}, k7E1, 2000,
+     kUsualAnswers, false},
+    {"FormatLowerCaseParity", {"--format=7e1"}, ProbeAction::Probe, {}, k7E1, 2000,
+     kUsualAnswers, false},
+    {"FormatOneAndAHalfStopBits", {"--format", "5M1.5"}, ProbeAction::Probe, {},
+     {9600, 5, LineParity::Mark, LineStopBits::OneAndHalf}, 2000, kUsualAnswers, false},
+    {"FormatTwoStopBitsSpace", {"--format", "6S2"}, ProbeAction::Probe, {},
+     {9600, 6, LineParity::Space, LineStopBits::Two}, 2000, kUsualAnswers, false},
+    {"FormatOdd", {"--format", "8O1"}, ProbeAction::Probe, {},
+     {9600, 8, LineParity::Odd, LineStopBits::One}, 2000, kUsualAnswers, false},
+    {"LaterValueWins", {"--baud", "300", "--baud", "1200"}, ProbeAction::Probe, {},
+     {1200, 8, LineParity::None, LineStopBits::One}, 2000, kUsualAnswers, false},
+    {"Timeout", {"--timeout", "150", "COM3"}, ProbeAction::Probe, {"COM3"}, kDefaultLine, 150,
+     kUsualAnswers, false},
+    {"TimeoutZero", {"--timeout=0"}, ProbeAction::Probe, {}, kDefaultLine, 0, kUsualAnswers,
+     false},
+    {"ExpectReplacesTheUsualAnswers", {"--expect", "READY", "COM3"}, ProbeAction::Probe,
+     {"COM3"}, kDefaultLine, 2000, {"READY"}, false},
+    {"ExpectRepeats", {"--expect", "A B", "--expect=ERROR", "--expect", "--x"},
+     ProbeAction::Probe, {}, kDefaultLine, 2000, {"A B", "ERROR", "--x"}, false},
+    {"ExpectKeepsEqualsSignsAfterTheFirst", {"--expect=a=b"}, ProbeAction::Probe, {},
+     kDefaultLine, 2000, {"a=b"}, false},
+    {"ExitCode", {"--exit-code", "COM3", "AT"}, ProbeAction::Probe, {"COM3", "AT"},
+     kDefaultLine, 2000, kUsualAnswers, true},
+    // Actions that end the run without a port; the strongest wins whatever the order.
+    {"List", {"--list"}, ProbeAction::List, {}, kDefaultLine, 2000, kUsualAnswers, false},
+    {"Help", {"--help"}, ProbeAction::Help, {}, kDefaultLine, 2000, kUsualAnswers, false},
+    {"Version", {"--version"}, ProbeAction::Version, {}, kDefaultLine, 2000, kUsualAnswers,
+     false},
+    {"HelpBeatsListAndVersion", {"--list", "--version", "--help"}, ProbeAction::Help, {},
+     kDefaultLine, 2000, kUsualAnswers, false},
+    {"VersionBeatsList", {"--list", "--version"}, ProbeAction::Version, {}, kDefaultLine, 2000,
+     kUsualAnswers, false},
+};
+
+void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
+
+class ProbeOptionsParse : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(ProbeOptionsParse, DecodesOptionsBeforeThePortOnly) {
+  const OptionCase& c = GetParam();
+  const ProbeOptions o = ParseProbeOptions(c.args);
+  EXPECT_EQ(o.action, c.action) << o.error;
+  EXPECT_EQ(o.args, c.rest);
+  EXPECT_EQ(o.line, c.line);
+  EXPECT_EQ(o.listen.waitMs, c.waitMs);
+  EXPECT_EQ(o.listen.answers, c.answers);
+  EXPECT_EQ(o.exitCode, c.exitCode);
+  EXPECT_EQ(o.error, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProbeOptionsParse, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ErrorCase {
+  const char* name;
+  Args args;
+  std::string error;
+  bool exitCode;
+};
+
+const ErrorCase kErrorCases[] = {
+    {"UnknownOption", {"--speed", "9600", "COM3"},
+     "unknown option --speed; the options are --list, --baud, --format, --timeout, --expect, "
+     "--exit-code, --help, --version, --",
+     false},
+    {"UnknownOptionWithValue", {"--speed=9600"},
+     "unknown option --speed; the options are --list, --baud, --format, --timeout, --expect, "
+     "--exit-code, --help, --version, --",
+     false},
+    {"OptionsAreCaseSensitive", {"--BAUD", "9600"},
+     "unknown option --BAUD; the options are --list, --baud, --format, --timeout, --expect, "
+     "--exit-code, --help, --version, --",
+     false},
+    {"MissingValue", {"--baud"}, "--baud needs a value: --baud N", false},
+    {"MissingValueAtTheEnd", {"--exit-code", "--expect"}, "--expect needs a value: --expect TEXT",
+     true},
+    {"BaudZero", {"--baud", "0"},
+     "--baud takes a line speed in baud, a whole number from 1 to 4294967295, not \"0\"", false},
+    {"BaudTooLarge", {"--baud", "4294967296"},
+     "--baud takes a line speed in baud, a whole number from 1 to 4294967295, not "
+     "\"4294967296\"",
+     false},
+    {"BaudNotANumber", {"--baud", "fast"},
+     "--baud takes a line speed in baud, a whole number from 1 to 4294967295, not \"fast\"",
+     false},
+    {"BaudSigned", {"--baud=+9600"},
+     "--baud takes a line speed in baud, a whole number from 1 to 4294967295, not \"+9600\"",
+     false},
+    {"BaudEmptyJoined", {"--baud="},
+     "--baud takes a line speed in baud, a whole number from 1 to 4294967295, not \"\"", false},
+    {"FormatNineBits", {"--format", "9N1"},
+     "--format takes data bits 5-8, parity N, E, O, M or S and stop bits 1, 1.5 or 2, e.g. "
+     "7E1, not \"9N1\"",
+     false},
+    {"FormatUnknownParity", {"--format", "8X1"},
+     "--format takes data bits 5-8, parity N, E, O, M or S and stop bits 1, 1.5 or 2, e.g. "
+     "7E1, not \"8X1\"",
+     false},
+    {"FormatThreeStopBits", {"--format", "8N3"},
+     "--format takes data bits 5-8, parity N, E, O, M or S and stop bits 1, 1.5 or 2, e.g. "
+     "7E1, not \"8N3\"",
+     false},
+    {"FormatTrailingText", {"--format", "8N1x"},
+     "--format takes data bits 5-8, parity N, E, O, M or S and stop bits 1, 1.5 or 2, e.g. "
+     "7E1, not \"8N1x\"",
+     false},
+    {"TimeoutNegative", {"--timeout", "-1"},
+     "--timeout takes milliseconds, a whole number from 0 to 2147483647, not \"-1\"", false},
+    {"TimeoutTooLarge", {"--timeout", "2147483648"},
+     "--timeout takes milliseconds, a whole number from 0 to 2147483647, not \"2147483648\"",
+     false},
+    {"ExpectEmpty", {"--expect="}, "--expect takes a text that is not empty", false},
+    {"FlagWithValue", {"--list=yes"}, "--list takes no value", false},
+    // --exit-code anywhere among the options decides how the error is told.
+    {"ExitCodeBeforeTheError", {"--exit-code", "--bogus"},
+     "unknown option --bogus; the options are --list, --baud, --format, --timeout, --expect, "
+     "--exit-code, --help, --version, --",
+     true},
+    {"ExitCodeAfterTheError", {"--baud", "x", "--exit-code", "COM3"},
+     "--baud takes a line speed in baud, a whole number from 1 to 4294967295, not \"x\"", true},
+    {"ExitCodeAfterDoubleDashDoesNotCount", {"--baud", "x", "--", "--exit-code"},
+     "--baud takes a line speed in baud, a whole number from 1 to 4294967295, not \"x\"", false},
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
+class ProbeOptionsError : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ProbeOptionsError, NamesTheOptionAndWhatItAccepts) {
+  const ErrorCase& c = GetParam();
+  const ProbeOptions o = ParseProbeOptions(c.args);
+  EXPECT_EQ(o.action, ProbeAction::Invalid);
+  EXPECT_EQ(o.error, c.error);
+  EXPECT_EQ(o.exitCode, c.exitCode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProbeOptionsError, ::testing::ValuesIn(kErrorCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProbeUsage, ListsEveryOptionOnLinesEndingInCrLf) {
+  const std::string usage = ProbeUsage();
+  for (const char* option : {"--list", "--baud N", "--format DPS", "--timeout MS",
+                             "--expect TEXT", "--exit-code", "--help", "--version", "  --  "}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
+  // Every line ends in CR LF: no bare LF anywhere.
+  for (size_t i = usage.find('\n'); i != std::string::npos; i = usage.find('\n', i + 1)) {
+    ASSERT_GT(i, 0u);
+    EXPECT_EQ(usage[i - 1], '\r') << "at " << i;
+  }
+  EXPECT_EQ(usage.substr(usage.size() - 2), "\r\n");
+}
+
+}  // namespace

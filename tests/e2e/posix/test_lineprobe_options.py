@@ -1,0 +1,359 @@
+"""lineprobe's options on Linux, end to end: line speed and format read back from the device
+side of a real pty, a short time-out, other answers arriving in pieces, the verdict as exit
+code (Ctrl+C included), the port listing, help and version; and without options, nothing
+changes."""
+
+import fcntl
+import json
+import os
+import re
+import signal
+import struct
+import subprocess
+import tempfile
+import termios
+import threading
+import time
+import unittest
+
+from serial_line import PtyPair, chat_modem, native_lineprobe, run_lineprobe, signal_later
+
+NOT_FOUND = b"NOT FOUND ON PORT "
+SOURCE_DIR = os.environ.get("SOURCE_DIR") or os.path.abspath(
+    os.path.join(os.path.dirname(__file__), "..", "..", ".."))
+
+# struct termios2 on x86-64: four flags, c_line, c_cc[19], c_ispeed, c_ospeed.
+TCGETS2 = 0x802C542A
+TERMIOS2 = struct.Struct("<4IB19s2I")
+
+
+class DevicePty:
+    """A pty whose master the test holds as the device: on Linux the master's termios requests
+    read the port side's line settings, which lineprobe opens by its /dev/pts name."""
+
+    def __init__(self):
+        self.master, slave = os.openpty()
+        self.port = os.ttyname(slave)
+        os.close(slave)
+
+    def line(self):
+        """(c_cflag, output speed in baud) of the port side."""
+        fields = TERMIOS2.unpack(fcntl.ioctl(self.master, TCGETS2, bytes(TERMIOS2.size)))
+        return fields[2], fields[-1]
+
+    def send(self, data):
+        os.write(self.master, data)
+
+    def read_all(self):
+        data = b""
+        while True:
+            try:
+                chunk = os.read(self.master, 4096)
+            except (BlockingIOError, OSError):
+                return data
+            if not chunk:
+                return data
+            data += chunk
+
+    def close(self):
+        os.close(self.master)
+
+
+def line_while_open(pty, wanted_speed, timeout=5.0):
+    """An on_start for run_lineprobe that reads the port's line once lineprobe has set the
+    wanted speed (or the time is up); the reading lands in the returned list."""
+    seen = []
+
+    def on_start(proc, start):
+        def watch():
+            deadline = time.monotonic() + timeout
+            while time.monotonic() < deadline and proc.poll() is None:
+                cflag, speed = pty.line()
+                if speed == wanted_speed:
+                    seen.append((cflag, speed))
+                    return
+                time.sleep(0.01)
+            seen.append(pty.line())
+        threading.Thread(target=watch, daemon=True).start()
+
+    return seen, on_start
+
+
+def project_version():
+    with open(os.path.join(SOURCE_DIR, "CMakeLists.txt")) as f:
+        return re.search(r"project\([^)]*VERSION\s+([0-9.]+)", f.read()).group(1)
+
+
+class LineSettings(unittest.TestCase):
+    def setUp(self):
+        self.exe = native_lineprobe()
+        self.pty = DevicePty()
+        self.addCleanup(self.pty.close)
+
+    def test_speed_is_read_back_on_the_ports_line(self):
+        # 9600 without options; 115200 has a termios constant; 12345 and 250000 go through
+        # termios2 as arbitrary rates.
+        for args, speed in (([], 9600), (["--baud", "115200"], 115200),
+                            (["--baud=12345"], 12345), (["--baud", "250000"], 250000)):
+            with self.subTest(speed=speed):
+                seen, on_start = line_while_open(self.pty, speed)
+                # Without options nothing but the port is given, as always.
+                command = [self.exe, *args, "--timeout", "400"] if args else [self.exe]
+                run = run_lineprobe(command + [self.pty.port], on_start=on_start)
+                self.assertEqual(run.stdout, NOT_FOUND + self.pty.port.encode() + b"\r\n")
+                self.assertEqual(seen[0][1], speed)
+                self.assertEqual(seen[0][0] & termios.CSIZE, termios.CS8)
+
+    def test_stop_bits_are_read_back_and_parity_a_pty_cannot_keep_is_refused(self):
+        seen, on_start = line_while_open(self.pty, 9600)
+        run = run_lineprobe([self.exe, "--format", "8N2", "--timeout", "300", self.pty.port],
+                            on_start=on_start)
+        self.assertEqual(run.stdout, NOT_FOUND + self.pty.port.encode() + b"\r\n")
+        self.assertTrue(seen[0][0] & termios.CSTOPB)
+        # The pty driver keeps 8 data bits without parity whatever it is asked; lineprobe
+        # reads the line back and refuses to go on at another format. Nothing is sent.
+        for fmt in ("7E1", "8M1", "7N1"):
+            with self.subTest(format=fmt):
+                run = run_lineprobe([self.exe, "--exit-code", "--format", fmt, self.pty.port,
+                                     "AT"])
+                self.assertEqual(run.stdout,
+                                 b"Error: SetCommState function failed (win error code: 22)\r\n")
+                self.assertEqual(run.returncode, 2)
+        time.sleep(0.1)
+        os.set_blocking(self.pty.master, False)
+        self.assertEqual(self.pty.read_all(), b"")
+
+    def test_frame_no_uart_can_send_is_refused_before_anything_is_sent(self):
+        run = run_lineprobe([self.exe, "--format", "5N2", self.pty.port, "AT"])
+        self.assertEqual(run.stdout, b"Error: SetCommState function failed (win error code: 22)\r\n")
+        self.assertEqual(run.returncode, 0)
+
+
+class Listening(unittest.TestCase):
+    def setUp(self):
+        self.exe = native_lineprobe()
+
+    def test_short_timeout_ends_listening_after_that_much_silence(self):
+        with PtyPair() as line:
+            line.start_device("send", b"hi".hex())
+            run = run_lineprobe([self.exe, "--timeout", "250", line.port])
+        self.assertEqual(run.stdout, b"hi" + NOT_FOUND + line.port.encode() + b"\r\n")
+        self.assertGreaterEqual(run.end - run.time_of(b"hi"), 0.24)
+        self.assertLess(run.elapsed, 1.0)
+
+    def test_timeout_counts_from_the_last_byte(self):
+        # A byte every 150 ms keeps a 400 ms time-out from running out; 30 waits end it.
+        stream = b"abcdefghijklmnopqrstuvwxyz0123"
+        with PtyPair() as line:
+            line.start_device("drip", stream.hex(), "0.15")
+            run = run_lineprobe([self.exe, "--timeout", "400", line.port], timeout=30)
+        self.assertEqual(run.stdout, stream + NOT_FOUND + line.port.encode() + b"\r\n")
+
+    def test_expected_text_split_over_several_reads_counts(self):
+        pty = DevicePty()
+        self.addCleanup(pty.close)
+
+        def device(proc, start):
+            def play():
+                time.sleep(0.4)
+                pty.send(b"\r\nRE")
+                time.sleep(0.3)
+                pty.send(b"A")
+                time.sleep(0.3)
+                pty.send(b"DY\r\n")
+            threading.Thread(target=play, daemon=True).start()
+
+        run = run_lineprobe([self.exe, "--exit-code", "--timeout", "700", "--expect", "READY",
+                             "--expect", "CONNECT", pty.port], on_start=device)
+        self.assertEqual(run.stdout, b"\r\nREADY\r\n")
+        self.assertGreaterEqual(len(run.chunks), 3, run.chunks)
+        self.assertEqual(run.returncode, 0)
+
+    def test_given_answers_replace_ok(self):
+        with PtyPair(chat_modem()) as line:
+            run = run_lineprobe([self.exe, "--exit-code", "--timeout", "300", "--expect",
+                                 "READY", line.port, "AT"])
+        self.assertEqual(run.stdout, b"\r\nOK\r\n" + NOT_FOUND + line.port.encode() + b"\r\n")
+        self.assertEqual(run.returncode, 1)
+
+
+class ExitCodes(unittest.TestCase):
+    def setUp(self):
+        self.exe = native_lineprobe()
+
+    def run_both(self, args, line_program=None, device=None, on_start=None):
+        """The run without and with --exit-code: (stdout, code) each."""
+        results = []
+        for extra in ([], ["--exit-code"]):
+            with PtyPair(line_program) as line:
+                if device:
+                    line.start_device(*device)
+                full = [self.exe, *extra, *[line.port if a == "PORT" else a for a in args]]
+                run = run_lineprobe(full, on_start=on_start() if on_start else None)
+                results.append((run.stdout.replace(line.port.encode(), b"PORT"), run.returncode))
+        return results
+
+    def test_verdict_as_exit_code_and_the_same_output_either_way(self):
+        cases = [
+            ("found", ["PORT", "AT"], chat_modem(), None, b"\r\nOK\r\n", 0),
+            ("not found", ["PORT"], None, ("send", b"ERROR\r\n".hex()),
+             b"ERROR\r\n" + NOT_FOUND + b"PORT\r\n", 1),
+            ("open error", ["/dev/lineprobe-none"], None, None,
+             b"Error: Unable to open com port (win error code: 2)\r\n", 2),
+        ]
+        for name, args, program, device, out, code in cases:
+            with self.subTest(case=name):
+                (plain, plain_code), (verdict, verdict_code) = self.run_both(args, program, device)
+                self.assertEqual(plain, out)
+                self.assertEqual(verdict, out)
+                self.assertEqual(plain_code, 0)
+                self.assertEqual(verdict_code, code)
+
+    def test_ctrl_c_before_an_answer_is_130(self):
+        with PtyPair() as line:
+            line.start_device("drip", b"x".hex(), "0.3")
+            fire = signal_later(signal.SIGINT, 0.8)
+            run = run_lineprobe([self.exe, "--exit-code", line.port], on_start=fire["on_start"])
+        self.assertEqual(run.returncode, 130)
+        self.assertTrue(run.stdout.startswith(b"xx"), run.stdout)
+        self.assertTrue(run.stdout.endswith(NOT_FOUND + line.port.encode() + b"\r\n"))
+        self.assertLess(run.end - fire["sent"], 0.3)
+
+    def test_sigterm_ends_the_run_without_verdict_as_cancelled(self):
+        with PtyPair() as line:
+            line.start_device("drip", b"x".hex(), "0.3")
+            fire = signal_later(signal.SIGTERM, 0.8)
+            run = run_lineprobe([self.exe, "--exit-code", line.port], on_start=fire["on_start"])
+        self.assertEqual(run.returncode, 130)
+        self.assertTrue(run.stdout.startswith(b"xx"), run.stdout)
+        self.assertNotIn(NOT_FOUND, run.stdout)
+        self.assertLess(run.end - fire["sent"], 0.3)
+
+    def test_ctrl_c_after_the_answer_is_found(self):
+        with PtyPair() as line:
+            line.start_device("drip", b"OK".hex(), "0.3")
+            fire = signal_later(signal.SIGINT, 1.0)
+            run = run_lineprobe([self.exe, "--exit-code", line.port], on_start=fire["on_start"])
+        self.assertEqual(run.returncode, 0)
+        self.assertTrue(run.stdout.startswith(b"OK"), run.stdout)
+        self.assertNotIn(NOT_FOUND, run.stdout)
+
+    def test_bad_option_opens_nothing_and_tells_the_error(self):
+        cases = [
+            (["--baud", "fast"], b"Error: --baud takes a line speed in baud, a whole number "
+                                 b"from 1 to 4294967295, not \"fast\"\r\n"),
+            (["--verbose"], b"Error: unknown option --verbose; the options are --list, --baud, "
+                            b"--format, --timeout, --expect, --exit-code, --help, --version, "
+                            b"--\r\n"),
+            (["--format", "8N3"], None),
+        ]
+        for args, message in cases:
+            for extra, code in (([], 0), (["--exit-code"], 2)):
+                with self.subTest(args=args, extra=extra), PtyPair() as line:
+                    rx = os.path.join(line.dir, "rx.json")
+                    device = line.start_device("record", rx)
+                    run = run_lineprobe([self.exe, *extra, *args, line.port, "AT"])
+                    line.stop_device(device)
+                    with open(rx) as f:
+                        self.assertEqual(f.read(), "[]", "a port was opened and written")
+                    self.assertEqual(run.returncode, code)
+                    if message:
+                        self.assertEqual(run.stdout, message)
+                    else:
+                        self.assertTrue(run.stdout.startswith(b"Error: --format "), run.stdout)
+                    self.assertEqual(run.stderr, b"")
+
+
+class Arguments(unittest.TestCase):
+    def setUp(self):
+        self.exe = native_lineprobe()
+
+    def received(self, args, cwd=None):
+        with PtyPair() as line:
+            rx = os.path.join(line.dir, "rx.json")
+            device = line.start_device("record", rx)
+            run = subprocess.run([self.exe, *[line.port if a == "PORT" else a for a in args]],
+                                 capture_output=True, cwd=cwd or line.dir, timeout=30)
+            line.stop_device(device)
+            with open(rx) as f:
+                return bytes(b for _, b in json.load(f)), run, line
+
+    def test_typing_keeps_its_20_ms_pauses_at_another_line(self):
+        with PtyPair() as line:
+            rx = os.path.join(line.dir, "rx.json")
+            device = line.start_device("record", rx)
+            run_lineprobe([self.exe, "--baud", "115200", "--format", "8N2", "--timeout", "200",
+                           line.port, "ATZ"])
+            line.stop_device(device)
+            with open(rx) as f:
+                received = json.load(f)
+        self.assertEqual(bytes(b for _, b in received), b"\rATZ\r")
+        # Four pauses of 20 ms between five bytes (socat's relay adds jitter to each arrival).
+        self.assertGreaterEqual(received[-1][0] - received[0][0], 4 * 0.019)
+        self.assertLess(received[-1][0] - received[0][0], 4 * 0.020 + 0.15)
+
+    def test_options_after_the_port_are_the_text(self):
+        wire, run, line = self.received(["PORT", "--baud", "300"])
+        self.assertEqual(wire, b"\r--baud\r")
+        self.assertEqual(run.stdout, NOT_FOUND + line.port.encode() + b"\r\n")
+
+    def test_double_dash_lets_a_port_name_begin_with_dashes(self):
+        with PtyPair() as line:
+            os.symlink(line.port, os.path.join(line.dir, "--modem"))
+            rx = os.path.join(line.dir, "rx.json")
+            device = line.start_device("record", rx)
+            run = subprocess.run([self.exe, "--timeout", "200", "--", "--modem", "AT"],
+                                 capture_output=True, cwd=line.dir, timeout=30)
+            without = subprocess.run([self.exe, "--modem", "AT"], capture_output=True,
+                                     cwd=line.dir, timeout=30)
+            line.stop_device(device)
+            with open(rx) as f:
+                wire = bytes(b for _, b in json.load(f))
+        self.assertEqual(run.stdout, NOT_FOUND + b"--modem\r\n")
+        self.assertEqual(wire, b"\rAT\r")
+        self.assertTrue(without.stdout.startswith(b"Error: unknown option --modem;"))
+
+
+class Information(unittest.TestCase):
+    def setUp(self):
+        self.exe = native_lineprobe()
+
+    def test_version_is_the_projects(self):
+        run = subprocess.run([self.exe, "--version", "--exit-code", "/dev/lineprobe-none"],
+                             capture_output=True, timeout=10)
+        self.assertEqual(run.stdout, f"lineprobe {project_version()}\r\n".encode())
+        self.assertEqual(run.returncode, 0)
+
+    def test_help_lists_the_options(self):
+        run = subprocess.run([self.exe, "--help"], capture_output=True, timeout=10)
+        self.assertEqual(run.returncode, 0)
+        self.assertTrue(run.stdout.startswith(b"Usage: lineprobe [options] [--] [port [text]]\r\n"))
+        for option in (b"--list", b"--baud N", b"--format DPS", b"--timeout MS",
+                       b"--expect TEXT", b"--exit-code", b"--version"):
+            self.assertIn(option, run.stdout)
+
+    def test_list_names_the_uarts_the_kernel_found(self):
+        run = subprocess.run([self.exe, "--list"], capture_output=True, timeout=10)
+        self.assertEqual(run.returncode, 0)
+        self.assertEqual(run.stderr, b"")
+        lines = run.stdout.split(b"\r\n")
+        self.assertEqual(lines[-1], b"")
+        ports = {l.split(b"\t")[0].decode(): l.split(b"\t")[1:] for l in lines[:-1]}
+        if not os.access("/proc/tty/driver/serial", os.R_OK):
+            # The kernel shows its UART report to root only; the root pass checks this.
+            self.skipTest("/proc/tty/driver/serial is readable by root only")
+        with open("/proc/tty/driver/serial") as f:
+            report = f.read()
+        found = re.findall(r"^(\d+): uart:(\S+)", report, re.M)
+        for number, uart in found:
+            if uart == "unknown":
+                continue
+            name = f"/dev/ttyS{number}"
+            self.assertIn(name, ports)
+            self.assertTrue(ports[name][0].startswith(uart.encode() + b" UART"), ports[name])
+        for name in ports:
+            self.assertFalse(name.startswith("/dev/pts"), name)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,168 @@
+"""lineprobe.exe's options under Wine, on COMn linked to a socat pseudo-terminal: the line
+speed read back on the pty from Linux, what Wine's serial layer refuses or replaces on a pty,
+a short time-out, other answers in pieces, the verdict as exit code (Ctrl+C included), the
+port listing against the registry, and the version."""
+
+import os
+import re
+import signal
+import subprocess
+import termios
+import time
+import unittest
+
+import harness
+from serial_line import CHAT, SOCAT, Lineprobe, PtyPair
+
+VERDICT_COM5 = b"NOT FOUND ON PORT com5\r\n"
+
+
+def port_line(link):
+    """(c_cflag, speed constant) of the pty the COM link leads to, read from Linux as
+    `stty -F` would: opening a tty reads its settings without changing them."""
+    fd = os.open(link, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+    try:
+        attrs = termios.tcgetattr(fd)
+    finally:
+        os.close(fd)
+    return attrs[2], attrs[5]
+
+
+class OptionsUnderWine(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        harness.require_tools(harness.WINE, SOCAT, CHAT, "wineserver")
+        harness.dist("lineprobe.exe")
+        # A prefix of its own: the other lineprobe module may run at the same time, with its
+        # own server and its own COM links.
+        cls.prefix = harness.wine_prefix("lineprobe-options")
+        subprocess.run(["wineserver", "-p"], env=harness.wine_env(cls.prefix),
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        harness.stop_wineserver(cls.prefix)
+
+    def link(self, number=5, device_program=None):
+        """COM<number> of the prefix joined to a device: the far end of a pty pair, played
+        by the test, or `device_program` on a pty of its own."""
+        link = PtyPair(device_program,
+                       port_link=os.path.join(self.prefix, "dosdevices", f"com{number}"))
+        self.addCleanup(link.close)
+        return link
+
+    def start(self, *args):
+        run = Lineprobe([harness.WINE, harness.dist("lineprobe.exe"), *args],
+                        env=harness.wine_env(self.prefix))
+        self.addCleanup(run.kill)
+        return run
+
+    def test_speed_and_stop_bits_are_read_back_on_the_pty(self):
+        cases = [((), termios.B9600, 0), (("--baud", "115200"), termios.B115200, 0),
+                 (("--baud=19200", "--format", "8N2"), termios.B19200, termios.CSTOPB)]
+        for args, speed, stop in cases:
+            with self.subTest(args=args):
+                link = self.link()
+                process = self.start(*args, *(("--timeout", "1500") if args else ()), "com5")
+                process.wait_until_open(link.pts())
+                time.sleep(0.3)
+                cflag, seen = port_line(link.port)
+                run = process.finish()
+                self.assertEqual(run.stdout, VERDICT_COM5, run.stderr)
+                self.assertEqual(seen, speed)
+                self.assertEqual(cflag & termios.CSTOPB, stop)
+                self.assertEqual(cflag & termios.CSIZE, termios.CS8)
+                link.close()
+
+    def test_line_wine_replaces_on_a_pty_is_the_set_comm_state_error(self):
+        # Wine's SetCommState succeeds for these on a pty, but the line stays at the old rate
+        # (no termios constant for 12345) or at 8 data bits without parity (the pty driver):
+        # lineprobe reads the line back and stops. Nothing reaches the device.
+        for args in (("--baud", "12345"), ("--format", "7E1"), ("--format", "8M1")):
+            with self.subTest(args=args):
+                device = self.link()
+                run = self.start("--exit-code", *args, "com5", "AT").finish()
+                self.assertEqual(run.stdout, b"Error: SetCommState function failed "
+                                             b"(win error code: 87)\r\n", run.stderr)
+                self.assertEqual(run.returncode, 2)
+                self.assertEqual(device.device_read(1, timeout=0.3), [])
+                device.close()
+
+    def test_short_timeout(self):
+        link = self.link()
+        process = self.start("--timeout", "300", "com5")
+        opened = process.wait_until_open(link.pts())
+        run = process.finish()
+        self.assertEqual(run.stdout, VERDICT_COM5, run.stderr)
+        # Wine's early-ending waits must not shorten it either.
+        self.assertGreaterEqual(run.end - opened, 0.29)
+        self.assertLess(run.end - opened, 1.2)
+
+    def test_expected_text_in_pieces_and_exit_codes(self):
+        device = self.link()
+        process = self.start("--exit-code", "--expect", "READY", "--timeout", "1000", "com5")
+        process.wait_until_open(device.pts())
+        for piece in (b"\r\nRE", b"A", b"DY\r\n"):
+            time.sleep(0.25)
+            device.device_send(piece)
+        run = process.finish()
+        self.assertEqual(run.stdout, b"\r\nREADY\r\n", run.stderr)
+        self.assertEqual(run.returncode, 0)
+
+        # The usual OK no longer counts once other answers are given: not found, 1.
+        self.link(6, f"while {CHAT} -t 30 AT '\\r\\nOK\\r\\n\\c'; do true; done")
+        run = self.start("--exit-code", "--expect", "READY", "--timeout", "500", "com6",
+                         "AT").finish()
+        self.assertEqual(run.stdout, b"\r\nOK\r\nNOT FOUND ON PORT com6\r\n", run.stderr)
+        self.assertEqual(run.returncode, 1)
+
+        # Found with the usual answers: 0, and the same bytes as without the option.
+        run = self.start("--exit-code", "com6", "AT").finish()
+        self.assertEqual(run.stdout, b"\r\nOK\r\n", run.stderr)
+        self.assertEqual(run.returncode, 0)
+
+    def test_errors_are_2_with_exit_code_and_0_without(self):
+        for args, out in ((("com7",), b"Error: Unable to open com port (win error code: 2)\r\n"),
+                          (("--format", "9N1", "com7"),
+                           b"Error: --format takes data bits 5-8, parity N, E, O, M or S and "
+                           b"stop bits 1, 1.5 or 2, e.g. 7E1, not \"9N1\"\r\n")):
+            for extra, code in (((), 0), (("--exit-code",), 2)):
+                with self.subTest(args=args, extra=extra):
+                    run = self.start(*extra, *args).finish()
+                    self.assertEqual(run.stdout, out, run.stderr)
+                    self.assertEqual(run.returncode, code)
+
+    def test_ctrl_c_before_an_answer_is_130(self):
+        link = self.link()
+        process = self.start("--exit-code", "com5")
+        process.wait_until_open(link.pts())
+        time.sleep(0.4)
+        # Wine turns SIGINT to a console program's process into a Ctrl+C event for it.
+        os.kill(process.proc.pid, signal.SIGINT)
+        run = process.finish()
+        self.assertEqual(run.stdout, VERDICT_COM5, run.stderr)
+        self.assertEqual(run.returncode, 130)
+
+    def test_list_shows_the_ports_the_registry_names(self):
+        rc, text = harness.wine_reg(self.prefix, "query", r"HKLM\HARDWARE\DEVICEMAP\SERIALCOMM")
+        self.assertEqual(rc, 0, text)
+        registered = re.findall(r"^\s+(\S+)\s+REG_SZ\s+(\S+)\s*$", text, re.M)
+        self.assertTrue(registered, text)
+        run = self.start("--list").finish()
+        self.assertEqual(run.returncode, 0)
+        # Wine's Ports device class is empty: the list is the registry's, sorted.
+        expected = sorted(registered, key=lambda r: int(re.sub(r"\D", "", r[1]) or 0))
+        self.assertEqual(run.stdout, b"".join(f"{port}\t{device}\r\n".encode()
+                                       for device, port in expected))
+
+    def test_version(self):
+        with open(os.path.join(harness.SOURCE_DIR, "CMakeLists.txt")) as f:
+            version = re.search(r"project\([^)]*VERSION\s+([0-9.]+)", f.read()).group(1)
+        run = self.start("--version").finish()
+        self.assertEqual(run.stdout, f"lineprobe {version}\r\n".encode())
+        self.assertEqual(run.returncode, 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,200 @@
+// Port listing on Linux over a fixture sysfs and /dev tree laid out as the kernel lays them
+// out (a PC UART, an empty UART slot, a USB serial adapter, an ACM modem, virtual consoles and
+// ptys), and over the real machine, checked against the kernel's own UART report.
+#include "lineprobe/port_list_posix.h"
+
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lineprobe/port_list.h"
+#include "lineprobe/unique_fd.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SysfsFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("lineprobe-sysfs-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    sys_ = root_ / "sys";
+    dev_ = root_ / "dev";
+    fs::create_directories(sys_ / "class" / "tty");
+    fs::create_directories(dev_ / "serial" / "by-id");
+
+    const fs::path usb = "devices/pci0000:00/0000:00:14.0/usb1";
+    // A PC UART at 0x3F8, the machine's console.
+    Tty("ttyS0", "devices/pnp0/00:04/00:04:0/00:04:0.0", {{"type", "4"}, {"console", "Y"}});
+    // A slot serial_core keeps although no UART answered there.
+    Tty("ttyS1", "devices/platform/serial8250/serial8250:0.1", {{"type", "0"}});
+    // An FTDI adapter: tty under the usb-serial port under the interface under the device.
+    Attributes(usb / "1-2", {{"idVendor", "0403"},
+                             {"idProduct", "6001"},
+                             {"manufacturer", "FTDI"},
+                             {"product", "FT232R USB UART"},
+                             {"serial", "A50285BI"}});
+    Attributes(usb / "1-2/1-2:1.0", {{"bInterfaceNumber", "00"}});
+    Tty("ttyUSB0", usb / "1-2/1-2:1.0/ttyUSB0", {});
+    // An ACM modem without a serial number: the tty sits right under the interface.
+    Attributes(usb / "1-3", {{"idVendor", "1546"}, {"idProduct", "01a8"}});
+    Attributes(usb / "1-3/1-3:1.0", {{"interface", "u-blox GNSS receiver"}});
+    Tty("ttyACM0", usb / "1-3/1-3:1.0", {});
+    // No device behind them: a virtual console, the console alias, the pty multiplexer.
+    for (const char* name : {"tty0", "tty1", "console", "ptmx", "tty"}) Tty(name, "", {});
+
+    for (const char* node : {"ttyS0", "ttyS1", "ttyUSB0", "ttyACM0", "tty0", "ptmx"}) {
+      std::ofstream(dev_ / node);
+    }
+    fs::create_symlink("../../ttyUSB0",
+                       dev_ / "serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+    fs::create_symlink("../../ttyACM0", dev_ / "serial/by-id/usb-u-blox_AG_GNSS-if00");
+    // A by-id link to something else must not be taken for the modem's.
+    fs::create_symlink("../../ttyS0", dev_ / "serial/by-id/pci-serial-console");
+  }
+
+  void TearDown() override { fs::remove_all(root_); }
+
+  void Attributes(const fs::path& dir, const std::map<std::string, std::string>& values) {
+    fs::create_directories(sys_ / dir);
+    for (const auto& [name, value] : values) std::ofstream(sys_ / dir / name) << value << "\n";
+  }
+
+  // /sys/class/tty/<name> links to the tty's own directory under its device (or, without a
+  // device, under devices/virtual), and that directory's "device" links to the device.
+  void Tty(const std::string& name, const fs::path& device,
+           const std::map<std::string, std::string>& values) {
+    const fs::path own = device.empty() ? fs::path("devices/virtual/tty") / name
+                                        : device / "tty" / name;
+    Attributes(own, values);
+    fs::create_directory_symlink(fs::path("../..") / own, sys_ / "class/tty" / name);
+    if (!device.empty()) {
+      fs::create_directory_symlink(fs::relative(sys_ / device, sys_ / own), sys_ / own / "device");
+    }
+  }
+
+  std::map<std::string, SerialPortInfo> List() {
+    std::map<std::string, SerialPortInfo> byName;
+    for (const SerialPortInfo& p : ListSerialPortsUnder(sys_.string(), dev_.string())) {
+      EXPECT_EQ(byName.count(p.name), 0u) << p.name << " twice";
+      byName[p.name] = p;
+    }
+    return byName;
+  }
+
+  std::string Dev(const std::string& rest) const { return (dev_ / rest).string(); }
+
+  fs::path root_, sys_, dev_;
+};
+
+TEST_F(SysfsFixture, ListsRealSerialDevicesOnly) {
+  const auto ports = List();
+  std::vector<std::string> names;
+  for (const auto& [name, port] : ports) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{Dev("ttyACM0"), Dev("ttyS0"), Dev("ttyUSB0")}));
+}
+
+TEST_F(SysfsFixture, TellsWhatIsKnownOfEachPort) {
+  auto ports = List();
+  const SerialPortInfo& uart = ports[Dev("ttyS0")];
+  EXPECT_EQ(uart.description, "16550A UART (system console)");
+  EXPECT_EQ(uart.usbId, "");
+  EXPECT_EQ(uart.byId, Dev("serial/by-id/pci-serial-console"));
+
+  const SerialPortInfo& ftdi = ports[Dev("ttyUSB0")];
+  EXPECT_EQ(ftdi.description, "FTDI FT232R USB UART");
+  EXPECT_EQ(ftdi.usbId, "0403:6001");
+  EXPECT_EQ(ftdi.serial, "A50285BI");
+  EXPECT_EQ(ftdi.byId, Dev("serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"));
+
+  const SerialPortInfo& modem = ports[Dev("ttyACM0")];
+  EXPECT_EQ(modem.description, "u-blox GNSS receiver");
+  EXPECT_EQ(modem.usbId, "1546:01a8");
+  EXPECT_EQ(modem.serial, "");
+  EXPECT_EQ(modem.byId, Dev("serial/by-id/usb-u-blox_AG_GNSS-if00"));
+}
+
+TEST_F(SysfsFixture, ListingIsSortedAndOneLinePerPort) {
+  EXPECT_EQ(FormatPortList(ListSerialPortsUnder(sys_.string(), dev_.string())),
+            Dev("ttyACM0") + "\tu-blox GNSS receiver\tusb=1546:01a8\tby-id=" +
+                Dev("serial/by-id/usb-u-blox_AG_GNSS-if00") + "\r\n" + Dev("ttyS0") +
+                "\t16550A UART (system console)\tby-id=" +
+                Dev("serial/by-id/pci-serial-console") + "\r\n" + Dev("ttyUSB0") +
+                "\tFTDI FT232R USB UART\tusb=0403:6001\tserial=A50285BI\tby-id=" +
+                Dev("serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0") + "\r\n");
+}
+
+TEST_F(SysfsFixture, MissingTreesListNothing) {
+  EXPECT_TRUE(ListSerialPortsUnder((root_ / "none").string(), dev_.string()).empty());
+  // Without /dev/serial/by-id the ports are still found.
+  fs::remove_all(dev_ / "serial");
+  const auto ports = List();
+  EXPECT_EQ(ports.size(), 3u);
+  for (const auto& [name, port] : ports) EXPECT_EQ(port.byId, "") << name;
+}
+
+// The UARTs the kernel reports in /proc/tty/driver/serial ("0: uart:16550A port:000003F8
+// ..."; "uart:unknown" for an empty slot), as ttyS number to type.
+std::map<int, std::string> KernelUarts() {
+  std::map<int, std::string> uarts;
+  std::ifstream in("/proc/tty/driver/serial");
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t colon = line.find(':');
+    const size_t uart = line.find("uart:");
+    if (colon == std::string::npos || uart == std::string::npos) continue;
+    std::istringstream type(line.substr(uart + 5));
+    std::string name;
+    type >> name;
+    if (name != "unknown") uarts[std::stoi(line.substr(0, colon))] = name;
+  }
+  return uarts;
+}
+
+TEST(RealMachinePorts, ListsTheUartsTheKernelFoundWithoutOpeningThem) {
+  ASSERT_TRUE(fs::exists("/proc/tty/driver/serial")) << "no kernel UART report to compare with";
+  if (access("/proc/tty/driver/serial", R_OK) != 0) {
+    // The kernel shows its UART report to root only; the root pass of the suite checks it.
+    GTEST_SKIP() << "/proc/tty/driver/serial is readable by root only";
+  }
+  const auto uarts = KernelUarts();
+  // Every open of a UART's device node while the listing runs would show here.
+  UniqueFd watch(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  ASSERT_TRUE(watch.Valid());
+  for (const auto& [number, type] : uarts) {
+    const std::string node = "/dev/ttyS" + std::to_string(number);
+    ASSERT_GE(inotify_add_watch(watch.Get(), node.c_str(), IN_OPEN), 0) << node;
+  }
+  std::map<std::string, SerialPortInfo> listed;
+  for (const SerialPortInfo& p : ListSerialPorts()) listed[p.name] = p;
+  char events[4096];
+  EXPECT_EQ(read(watch.Get(), events, sizeof events), -1) << "a UART was opened";
+  for (const auto& [number, type] : uarts) {
+    const std::string name = "/dev/ttyS" + std::to_string(number);
+    ASSERT_EQ(listed.count(name), 1u) << name << " (" << type << ") is not listed";
+    EXPECT_EQ(listed[name].description.rfind(type + " UART", 0), 0u) << listed[name].description;
+  }
+  // Every ttyS listed is one the kernel found; nothing listed is a pty or a console.
+  for (const auto& [name, port] : listed) {
+    EXPECT_EQ(name.find("/dev/pts"), std::string::npos);
+    EXPECT_NE(name, "/dev/console");
+    if (name.rfind("/dev/ttyS", 0) == 0) {
+      EXPECT_EQ(uarts.count(std::stoi(name.substr(9))), 1u) << name;
+    }
+  }
+}
+
+}  // namespace
