@@ -27,19 +27,35 @@ Application::Application(HINSTANCE instance)
     : instance_(instance),
       icon_(LoadMainIcon(instance, GetSystemMetrics(SM_CXICON))),
       smallIcon_(LoadMainIcon(instance, GetSystemMetrics(SM_CXSMICON))) {
-  WNDCLASSEXA windowClass{};
-  windowClass.cbSize = sizeof(windowClass);
-  windowClass.lpfnWndProc = ApplicationWindowProc;
-  windowClass.hInstance = instance;
-  windowClass.hIcon = icon_;
-  windowClass.hIconSm = smallIcon_;
-  windowClass.lpszClassName = kApplicationWindowClass;
-  RegisterClassExA(&windowClass);
+  RegisterWindowClass(kApplicationWindowClass, ApplicationWindowProc);
   // A zero-size popup that is never shown: owning the main window keeps that window off the
   // taskbar, and as it is itself never visible it carries no button either.
   window_.Reset(CreateWindowExA(0, kApplicationWindowClass, "Duskwatch",
                                 WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0,
                                 nullptr, nullptr, instance, nullptr));
+}
+
+HWND Application::CreateOwnedWindow(const char* className, WNDPROC procedure,
+                                    const char* caption, DWORD style, DWORD exStyle,
+                                    int clientWidth, int clientHeight, void* param) const {
+  RegisterWindowClass(className, procedure);
+  RECT outer{0, 0, clientWidth, clientHeight};
+  AdjustWindowRectEx(&outer, style, FALSE, exStyle);
+  return CreateWindowExA(exStyle, className, caption, style, 0, 0, outer.right - outer.left,
+                         outer.bottom - outer.top, window_.Get(), nullptr, instance_, param);
+}
+
+void Application::RegisterWindowClass(const char* className, WNDPROC procedure) const {
+  WNDCLASSEXA windowClass{};
+  windowClass.cbSize = sizeof(windowClass);
+  windowClass.lpfnWndProc = procedure;
+  windowClass.hInstance = instance_;
+  windowClass.hIcon = icon_;
+  windowClass.hIconSm = smallIcon_;
+  windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  windowClass.lpszClassName = className;
+  RegisterClassExA(&windowClass);
 }
 
 void Application::Minimize() {
@@ -76,6 +92,7 @@ bool Application::Dispatch(MSG& message) {
   }
   // Tab, arrow keys and mnemonics move between the main window's controls as in a dialog.
   if (mainWindow_ && IsDialogMessageA(mainWindow_, &message)) return true;
+  if (dialogWindow_ && IsDialogMessageA(dialogWindow_, &message)) return true;
   TranslateMessage(&message);
   DispatchMessageA(&message);
   return true;

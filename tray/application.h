@@ -25,11 +25,22 @@ class Application {
   HICON Icon() const { return icon_; }
   HICON SmallIcon() const { return smallIcon_; }
 
+  // Creates a window of the program: its class (registered here, with the program's icons,
+  // the arrow cursor and the button-face background) runs `procedure`; the window is owned by
+  // the application window, which keeps it off the taskbar; its client area is `clientWidth`
+  // x `clientHeight`; `param` arrives with WM_NCCREATE. Null when the system refuses.
+  HWND CreateOwnedWindow(const char* className, WNDPROC procedure, const char* caption,
+                         DWORD style, DWORD exStyle, int clientWidth, int clientHeight,
+                         void* param) const;
+
   // The window whose closing ends the message loop. It starts in the creation state
   // (minimized, never shown) until the first Restore shows it.
   void SetMainWindow(HWND window) { mainWindow_ = window; }
   void SetOnMinimize(std::function<void()> handler) { onMinimize_ = std::move(handler); }
   void SetOnRestore(std::function<void()> handler) { onRestore_ = std::move(handler); }
+  // A second window whose keys work as in a dialog (Tab, Enter for its default button, Esc),
+  // as the main window's do; nullptr for none.
+  void SetDialogWindow(HWND window) { dialogWindow_ = window; }
 
   // Hides the main window and raises on-minimize; nothing when already minimized.
   void Minimize();
@@ -68,12 +79,15 @@ class Application {
 
  private:
   bool Dispatch(MSG& message);
+  // A class of the program's windows: its icons, the arrow cursor, the button-face background.
+  void RegisterWindowClass(const char* className, WNDPROC procedure) const;
 
   HINSTANCE instance_;
   HICON icon_ = nullptr;
   HICON smallIcon_ = nullptr;
   UniqueWindow window_;
   HWND mainWindow_ = nullptr;
+  HWND dialogWindow_ = nullptr;
   bool minimized_ = false;
   bool everShown_ = false;
   bool terminated_ = false;

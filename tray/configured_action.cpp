@@ -15,6 +15,13 @@ class LocalClock final : public Clock {
     GetLocalTime(&now);
     return TimeOfDayFromSystemTime(now);
   }
+  int64_t Seconds() const override {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    // 100-nanosecond intervals since 1601.
+    const uint64_t ticks = uint64_t{now.dwHighDateTime} << 32 | now.dwLowDateTime;
+    return static_cast<int64_t>(ticks / 10000000);
+  }
 };
 
 }  // namespace

@@ -10,12 +10,15 @@
 // nothing. Reads no file.
 void RunConfiguredAction(const SettingsFields& fields, PowerActions& actions);
 
-// Local wall-clock time of day (TimeOfDay: hour, minute, second, millisecond); a seam so
-// that the schedule can be driven in tests.
+// The wall clock; a seam so that the schedule and the timed actions can be driven in tests.
 class Clock {
  public:
   virtual ~Clock() = default;
+  // Local time of day: hour, minute, second, millisecond.
   virtual TimeOfDay Now() const = 0;
+  // Whole seconds of the system clock (UTC): they run on across midnight, through changes of
+  // daylight saving time and through sleep, and jump when the clock is set.
+  virtual int64_t Seconds() const = 0;
 };
 const Clock& SystemClock();
 

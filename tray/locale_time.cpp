@@ -33,16 +33,26 @@ TimeRules UserTimeRules() {
   return rules;
 }
 
-std::string FormatUserTime(double time) {
+namespace {
+
+std::string FormatTimeOfDay(const TimeOfDay& parts, DWORD flags) {
   // The date members are not used for a time, but a valid date keeps strict formatters
   // from rejecting the structure.
   SYSTEMTIME date{};
   date.wYear = 2000;
   date.wMonth = 1;
   date.wDay = 1;
-  const std::string text = UserTimeText(SystemTimeWithTimeOfDay(date, SplitTimeOfDay(time)));
+  const std::string text = UserTimeText(SystemTimeWithTimeOfDay(date, parts), flags);
   if (text.empty()) throw std::runtime_error("Unable to format the time of day");
   return text;
+}
+
+}  // namespace
+
+std::string FormatUserTime(double time) { return FormatTimeOfDay(SplitTimeOfDay(time), 0); }
+
+std::string FormatUserHourMinute(const TimeOfDay& time) {
+  return FormatTimeOfDay(time, TIME_NOSECONDS);
 }
 
 bool ParseUserTime(const std::string& text, double& time) {

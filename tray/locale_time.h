@@ -15,6 +15,10 @@ TimeRules UserTimeRules();
 // system's own formatter writes it. Throws std::runtime_error when the system cannot format.
 std::string FormatUserTime(double time);
 
+// Hours and minutes of `time` in the user's time format without seconds ("11:00 PM").
+// Throws std::runtime_error when the system cannot format.
+std::string FormatUserHourMinute(const TimeOfDay& time);
+
 // Reads text with the rules of UserTimeRules() into a fraction of a day (date part zero).
 // False, with `time` unchanged, when the text is not a valid time.
 bool ParseUserTime(const std::string& text, double& time);

@@ -4,12 +4,14 @@
 
 #include <string>
 
+#include "core/timed_action_plan.h"
 #include "core/window_choices.h"
 #include "resources/main_form_layout.h"
 #include "resources/resource_ids.h"
 #include "tray/configured_action.h"
 #include "tray/locale_time.h"
 #include "tray/system_time.h"
+#include "tray/owned_window_proc.h"
 #include "tray/version_label.h"
 #include "tray/window_placement.h"
 
@@ -132,31 +134,20 @@ TShutDownForm::TShutDownForm(Application& application, PowerActions& actions)
   logo_.Reset(static_cast<HICON>(LoadImageA(application.Instance(), MAKEINTRESOURCEA(IDI_LOGO),
                                             IMAGE_ICON, logoSize, logoSize, 0)));
 
-  WNDCLASSEXA windowClass{};
-  windowClass.cbSize = sizeof(windowClass);
-  windowClass.lpfnWndProc = WindowProcThunk;
-  windowClass.hInstance = application.Instance();
-  windowClass.hIcon = application.Icon();
-  windowClass.hIconSm = application.SmallIcon();
-  windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
-  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  windowClass.lpszClassName = kFormClass;
-  RegisterClassExA(&windowClass);
-
   // Fixed single border with the system menu only; owned by the hidden application window,
   // which keeps it off the taskbar. Layered for the fade-in, opaque from the start. No
   // WS_CLIPCHILDREN: group boxes leave their inside to the window's own background.
-  const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
-  const DWORD exStyle = WS_EX_LAYERED | WS_EX_CONTROLPARENT;
-  RECT outer{0, 0, ScaleForDpi(kFormClientWidth, dpi_), ScaleForDpi(kFormClientHeight, dpi_)};
-  AdjustWindowRectEx(&outer, style, FALSE, exStyle);
-  HWND window = CreateWindowExA(exStyle, kFormClass, "Duskwatch", style, 0, 0,
-                                outer.right - outer.left, outer.bottom - outer.top,
-                                application.Handle(), nullptr, application.Instance(), this);
+  HWND window = application.CreateOwnedWindow(
+      kFormClass, OwnedWindowProc<TShutDownForm>, "Duskwatch",
+      WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, WS_EX_LAYERED | WS_EX_CONTROLPARENT,
+      ScaleForDpi(kFormClientWidth, dpi_), ScaleForDpi(kFormClientHeight, dpi_), this);
   window_.Reset(window);
   if (!window) return;
   SetAlpha(255);
   CreateControls();
+  timedActions_ = std::make_unique<TimedActionUi>(application_, window, trayIcon_, fields_,
+                                                  SystemClock(), actions_,
+                                                  [this] { return actionTimerOn_; });
   application_.SetMainWindow(window);
   application_.Guard([this] { FormCreate(); });
 }
@@ -166,6 +157,7 @@ TShutDownForm::~TShutDownForm() {
   application_.SetOnRestore(nullptr);
   application_.SetMainWindow(nullptr);
   trayIcon_.RemoveFromTray();
+  timedActions_.reset();
   if (window_) {
     SetActionTimer(false);
     // The members the window procedure uses go before the window does: detach it first.
@@ -224,19 +216,6 @@ void TShutDownForm::CreateControls() {
 
 // ---- Window procedure ------------------------------------------------------------------
 
-LRESULT CALLBACK TShutDownForm::WindowProcThunk(HWND window, UINT message, WPARAM wParam,
-                                                LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
-    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  auto* self = reinterpret_cast<TShutDownForm*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-  if (!self || !self->window_) return DefWindowProcA(window, message, wParam, lParam);
-  LRESULT result = 0;
-  self->application_.Guard([&] { result = self->WindowProc(message, wParam, lParam); });
-  return result;
-}
-
 LRESULT TShutDownForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   HWND window = window_.Get();
   switch (message) {
@@ -255,6 +234,7 @@ LRESULT TShutDownForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_TIMER:
       if (wParam == kActionTimerId) ActionTimerTimer();
+      if (wParam == TimedActionUi::kWatchTimerId && timedActions_) timedActions_->WatchTick();
       return 0;
     case WM_MEASUREITEM:
       if (trayMenu_.MeasureItem(*reinterpret_cast<MEASUREITEMSTRUCT*>(lParam))) return TRUE;
@@ -420,9 +400,7 @@ void TShutDownForm::rgOptionsClick() { StoreShowOnClick(OptionsIndex()); }
 
 void TShutDownForm::DateTimePickerChange() { StoreTime(PickerTime()); }
 
-void TShutDownForm::ActionTimerTimer() {
-  ::ActionTimerTimer(fields_, SystemClock(), actions_);
-}
+void TShutDownForm::ActionTimerTimer() { timedActions_->ScheduleTick(); }
 
 // ---- Tray icon and menu ----------------------------------------------------------------
 
@@ -463,7 +441,7 @@ void TShutDownForm::TrayPopupMenuPopup() {
     // window has it.
     SetForegroundWindow(window_.Get());
   }
-  trayMenu_.Prepare(suspendAllowed, hibernateAllowed, fields_);
+  trayMenu_.Prepare(suspendAllowed, hibernateAllowed, fields_, timedActions_->PendingOneShot());
 }
 
 void TShutDownForm::RunMenuItem(TrayMenuItem item) {
@@ -478,6 +456,13 @@ void TShutDownForm::RunMenuItem(TrayMenuItem item) {
     case TrayMenuItem::miForceterminate: miForceterminateClick(); break;
     case TrayMenuItem::miShow: miShowClick(); break;
     case TrayMenuItem::miExit: miExitClick(); break;
+    case TrayMenuItem::miRunIn15:
+    case TrayMenuItem::miRunIn30:
+    case TrayMenuItem::miRunIn60:
+    case TrayMenuItem::miRunIn120: timedActions_->StartOneShot(OneShotMinutes(item)); break;
+    case TrayMenuItem::miCancelOneShot: timedActions_->CancelOneShot(); break;
+    case TrayMenuItem::miWarn: miWarnClick(); break;
+    case TrayMenuItem::miRunIn: break;
   }
 }
 
@@ -498,6 +483,11 @@ void TShutDownForm::miForceterminateClick() {
   // that only lived in the menu could never reach an action. It is stored like the window's
   // check box instead: the next action from the menu, and the configured action, use it.
   StoreForceTerminate(trayMenu_.ToggleForceTerminate());
+}
+
+void TShutDownForm::miWarnClick() {
+  // Writes 60 or 0, so a value written by hand (300, say) stays until the toggle is used.
+  StoreWarnSeconds(trayMenu_.Marks().warn ? 0 : kWarnSecondsDefault);
 }
 
 void TShutDownForm::miShowClick() {

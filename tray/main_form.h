@@ -5,10 +5,13 @@
 
 #include <windows.h>
 
+#include <memory>
+
 #include "core/power_action.h"
 #include "tray/application.h"
 #include "tray/scoped_handles.h"
 #include "tray/settings.h"
+#include "tray/timed_action_ui.h"
 #include "tray/tray_icon.h"
 #include "tray/tray_menu.h"
 
@@ -27,7 +30,9 @@ class TShutDownForm {
   void RemoveFromTray() { trayIcon_.RemoveFromTray(); }
 
  private:
-  static LRESULT CALLBACK WindowProcThunk(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  template <typename Owner>
+  friend LRESULT CALLBACK OwnedWindowProc(HWND window, UINT message, WPARAM wParam,
+                                         LPARAM lParam);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
   void CreateControls();
   void OnCommand(int id, int code);
@@ -55,6 +60,7 @@ class TShutDownForm {
   void miSuspendClick();
   void miHibernateClick();
   void miForceterminateClick();
+  void miWarnClick();
   void miShowClick();
   void miExitClick();
   void RunMenuItem(TrayMenuItem item);
@@ -101,6 +107,8 @@ class TShutDownForm {
   SettingsFields fields_;
   TrayIcon trayIcon_;
   TrayMenu trayMenu_;
+  // The warning, the one-shot and the schedule's runs; made once the window exists.
+  std::unique_ptr<TimedActionUi> timedActions_;
   bool actionTimerOn_ = false;
   // While FormCreate fills the controls, their notifications run no handler.
   bool filling_ = false;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 
+#include "core/timed_action_plan.h"
 #include "power/module_path.h"
 #include "tray/ini_file.h"
 #include "tray/locale_time.h"
@@ -67,13 +68,14 @@ void LoadSettings(SettingsFields& fields) {
   std::string timeText = file.Read("Time", kAbsentTime);
   if (timeText == kAbsentTime) {
     fields.ActionTime = TimeOfDayToFraction(kDefaultTime);
-    return;
+  } else {
+    double time = 0.0;
+    if (!ParseUserTime(timeText, time)) {
+      throw SettingsError("'" + QuotedTime(timeText) + "' is not a valid time");
+    }
+    fields.ActionTime = time;
   }
-  double time = 0.0;
-  if (!ParseUserTime(timeText, time)) {
-    throw SettingsError("'" + QuotedTime(timeText) + "' is not a valid time");
-  }
-  fields.ActionTime = time;
+  fields.WarnSeconds = WarnSecondsFromText(file.Read("WarnSeconds", ""));
 }
 
 void SaveSettings(const std::string& action, bool timerEnabled, int showOnClickIndex,
@@ -104,6 +106,11 @@ void StoreTimerEnabled(bool ticked, double time) {
   SettingsFile file;
   file.Write("TimerEnable", YesNo(ticked));
   file.WriteTime(time);
+}
+
+void StoreWarnSeconds(int seconds) {
+  SettingsFile file;
+  file.Write("WarnSeconds", std::to_string(seconds).c_str());
 }
 
 bool ReadUseAlphaBlend() {

@@ -13,6 +13,7 @@ struct SettingsFields {
   bool ShowOnClick = false;
   bool TimerEnabled = false;
   double ActionTime = 0.0;  // fraction of a day, date part zero
+  int WarnSeconds = 0;      // warning before a timed action; 0: none
 };
 
 // Raised by the settings operations; what() is the text shown in the error message box.
@@ -28,9 +29,10 @@ std::string QuotedTime(const std::string& text);
 // Full path of the settings file: directory of the running executable + "duskwatch.ini".
 std::string SettingsFilePath();
 
-// Reads "Terminate", "ShowOnClick", "TimerEnable", "Action", "Time" in that order.
-// Throws SettingsError("'<text>' is not a valid time") after the first four fields are set;
-// <text> is QuotedTime of the stored text.
+// Reads "Terminate", "ShowOnClick", "TimerEnable", "Action", "Time" in that order, then
+// "WarnSeconds" (absent: 0). Throws SettingsError("'<text>' is not a valid time") after the
+// first four fields are set; <text> is QuotedTime of the stored text; WarnSeconds then keeps
+// its value.
 void LoadSettings(SettingsFields& fields);
 
 // Writes "Action", "TimerEnable", "ShowOnClick" (index 0 "Yes", 1 "No"), "Time" in that order.
@@ -43,6 +45,8 @@ void StoreShowOnClick(int showOnClickIndex);          // "ShowOnClick"
 void StoreForceTerminate(bool ticked);                // "Terminate"
 void StoreTime(double time);                          // "Time"
 void StoreTimerEnabled(bool ticked, double time);     // "TimerEnable", then "Time"
+// The tray menu's "Warn before timed action".
+void StoreWarnSeconds(int seconds);                   // "WarnSeconds"
 
 // "UseAlphaBlend", lower-cased, equals "yes" (default "Yes").
 bool ReadUseAlphaBlend();

@@ -1,12 +1,14 @@
 #include "tray/tray_icon.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
 constexpr char kTrayTip[] = "Duskwatch";
 // The first version of the record holds 64 characters with the terminating NUL.
-static_assert(sizeof kTrayTip <= 64, "the tip fits the first version of the record");
+constexpr size_t kTipSize = 64;
+static_assert(sizeof kTrayTip <= kTipSize, "the tip fits the first version of the record");
 
 }  // namespace
 
@@ -42,6 +44,16 @@ void TrayIcon::AddAgainAfterTaskbarRestart() {
 void TrayIcon::RemoveFromTray() {
   if (added_ && wanted_) Shell_NotifyIconA(NIM_DELETE, &data_);
   wanted_ = false;
+}
+
+void TrayIcon::SetTip(const std::string& tip) {
+  const std::string shown = tip.substr(0, kTipSize - 1);
+  if (!wanted_ || shown == data_.szTip) return;
+  std::memcpy(data_.szTip, shown.c_str(), shown.size() + 1);
+  // The record keeps the new tip, so that an add after a taskbar restart shows it too.
+  NOTIFYICONDATAA change = data_;
+  change.uFlags = NIF_TIP;
+  if (added_) Shell_NotifyIconA(NIM_MODIFY, &change);
 }
 
 UINT TrayIcon::TaskbarCreatedMessage() {

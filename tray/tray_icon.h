@@ -6,6 +6,8 @@
 
 #include <shellapi.h>
 
+#include <string>
+
 // The icon's callback message. WParam: the icon id (0); LParam: the mouse message.
 constexpr UINT WM_TRAYNOTIFY = WM_USER + 119;
 
@@ -36,6 +38,8 @@ class TrayIcon {
   void AddAgainAfterTaskbarRestart();
   // Deletes the icon when it was added; call while the window still exists.
   void RemoveFromTray();
+  // Shows `tip` (cut to 63 characters) over the icon; nothing is sent when it is already shown.
+  void SetTip(const std::string& tip);
 
   const NOTIFYICONDATAA& Data() const { return data_; }
 

@@ -1,6 +1,9 @@
 #include "tray/tray_menu.h"
 
+#include <iterator>
 #include <vector>
+
+#include "core/timed_action_plan.h"
 
 #include "resources/resource_ids.h"
 #include "tray/window_placement.h"
@@ -28,8 +31,22 @@ constexpr int kGlyphSize = 16;
 // Item data of the items that show no glyph.
 constexpr ULONG_PTR kNoGlyph = kTrayActionItemCount;
 
+// "Run action in" and the minutes of each of its items.
+struct OneShotItem {
+  TrayMenuItem item;
+  const char* caption;
+  int minutes;
+};
+
+constexpr OneShotItem kOneShotItems[] = {
+    {TrayMenuItem::miRunIn15, "15 min", 15},
+    {TrayMenuItem::miRunIn30, "30 min", 30},
+    {TrayMenuItem::miRunIn60, "1 hour", 60},
+    {TrayMenuItem::miRunIn120, "2 hours", 120},
+};
+
 bool IsOurItem(UINT id) {
-  return id >= static_cast<UINT>(TrayMenuItem::miLogoff) && id <= static_cast<UINT>(TrayMenuItem::miExit);
+  return id >= static_cast<UINT>(TrayMenuItem::miLogoff) && id <= static_cast<UINT>(TrayMenuItem::miWarn);
 }
 
 UINT Id(TrayMenuItem item) { return static_cast<UINT>(item); }
@@ -71,6 +88,13 @@ void SetOwnerDrawnPicture(HMENU menu, TrayMenuItem item, ULONG_PTR glyph) {
 
 }  // namespace
 
+int OneShotMinutes(TrayMenuItem item) {
+  for (const OneShotItem& entry : kOneShotItems) {
+    if (entry.item == item) return entry.minutes;
+  }
+  return 0;
+}
+
 std::optional<PowerAction> ActionOfItem(TrayMenuItem item) {
   for (const ActionItem& entry : kActionItems) {
     if (entry.item == item) return entry.action;
@@ -90,6 +114,7 @@ std::optional<TrayMenuItem> ActionItemForName(const std::string& actionName) {
 TrayMenuMarks MarksFromSettings(const SettingsFields& fields, const TrayMenuMarks& previous) {
   TrayMenuMarks marks;
   marks.forceTerminate = fields.ForceTerminate;
+  marks.warn = fields.WarnSeconds > 0;
   const std::optional<TrayMenuItem> configured = ActionItemForName(fields.ConfiguredAction);
   marks.checkedAction = configured ? configured : previous.checkedAction;
   return marks;
@@ -128,6 +153,17 @@ TrayMenu::TrayMenu(HINSTANCE instance) : menu_(CreatePopupMenu()) {
     }
   }
   AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);  // N1
+  runIn_ = CreatePopupMenu();
+  for (const OneShotItem& entry : kOneShotItems) AppendText(runIn_, entry.item, entry.caption);
+  // The submenu item carries an id of its own, so that its picture is drawn like the others'.
+  MENUITEMINFOA runIn{};
+  runIn.cbSize = sizeof(runIn);
+  runIn.fMask = MIIM_SUBMENU | MIIM_ID | MIIM_STRING;
+  runIn.wID = Id(TrayMenuItem::miRunIn);
+  runIn.hSubMenu = runIn_;
+  runIn.dwTypeData = const_cast<char*>("Run action in");
+  InsertMenuItemA(menu, GetMenuItemCount(menu), TRUE, &runIn);
+  AppendText(menu, TrayMenuItem::miWarn, "Warn before timed action");
   AppendText(menu, TrayMenuItem::miForceterminate, "Force terminate");
   AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);  // N2
   AppendText(menu, TrayMenuItem::miShow, "Show settings");
@@ -136,14 +172,24 @@ TrayMenu::TrayMenu(HINSTANCE instance) : menu_(CreatePopupMenu()) {
     // An empty picture of the same size for the other items: Wine sizes a menu by the widest
     // text plus that item's own picture, yet draws every text after the picture column, so a
     // long caption without a picture would be cut.
-    for (TrayMenuItem item : {TrayMenuItem::miForceterminate, TrayMenuItem::miShow,
+    for (TrayMenuItem item : {TrayMenuItem::miRunIn, TrayMenuItem::miWarn,
+                              TrayMenuItem::miForceterminate, TrayMenuItem::miShow,
                               TrayMenuItem::miExit}) {
       SetOwnerDrawnPicture(menu, item, kNoGlyph);
     }
   }
 }
 
-void TrayMenu::Prepare(bool suspendAllowed, bool hibernateAllowed, const SettingsFields& fields) {
+void TrayMenu::Prepare(bool suspendAllowed, bool hibernateAllowed, const SettingsFields& fields,
+                       const std::string& pendingOneShot) {
+  // "Cancel (…)" and its separator follow the four times only while a one-shot is pending.
+  while (GetMenuItemCount(runIn_) > static_cast<int>(std::size(kOneShotItems))) {
+    DeleteMenu(runIn_, GetMenuItemCount(runIn_) - 1, MF_BYPOSITION);
+  }
+  if (!pendingOneShot.empty()) {
+    AppendMenuA(runIn_, MF_SEPARATOR, 0, nullptr);
+    AppendText(runIn_, TrayMenuItem::miCancelOneShot, CancelOneShotCaption(pendingOneShot).c_str());
+  }
   EnableMenuItem(menu_.Get(), Id(TrayMenuItem::miSuspend),
                  MF_BYCOMMAND | (suspendAllowed ? MF_ENABLED : MF_GRAYED));
   EnableMenuItem(menu_.Get(), Id(TrayMenuItem::miHibernate),
@@ -164,6 +210,7 @@ void TrayMenu::ApplyMarks() {
   };
   for (const ActionItem& entry : kActionItems) check(entry.item, marks_.checkedAction == entry.item);
   check(TrayMenuItem::miForceterminate, marks_.forceTerminate);
+  check(TrayMenuItem::miWarn, marks_.warn);
 }
 
 void TrayMenu::LoadGlyph(HINSTANCE instance, int id, Glyph& glyph) {
@@ -229,6 +276,6 @@ std::optional<TrayMenuItem> TrayMenu::Track(HWND owner, POINT screenPoint) const
   // Without a message posted to the owner, a menu opened from a notification icon does not
   // close reliably the second time it is shown (documented for TrackPopupMenu).
   PostMessageA(owner, WM_NULL, 0, 0);
-  if (chosen < Id(TrayMenuItem::miLogoff) || chosen > Id(TrayMenuItem::miExit)) return std::nullopt;
+  if (!IsOurItem(chosen) || chosen == Id(TrayMenuItem::miRunIn)) return std::nullopt;
   return static_cast<TrayMenuItem>(chosen);
 }

@@ -1,5 +1,5 @@
-// The tray icon's popup menu: seven action items with glyphs, "Force terminate",
-// "Show settings" and "Exit".
+// The tray icon's popup menu: seven action items with glyphs, the "Run action in" submenu,
+// "Warn before timed action", "Force terminate", "Show settings" and "Exit".
 #pragma once
 
 #include <windows.h>
@@ -25,11 +25,22 @@ enum class TrayMenuItem : UINT {
   miForceterminate,
   miShow,
   miExit,
+  // The timed actions: the "Run action in" submenu and its items, and the warning toggle.
+  miRunIn,
+  miRunIn15,
+  miRunIn30,
+  miRunIn60,
+  miRunIn120,
+  miCancelOneShot,
+  miWarn,
 };
+
+// Minutes of a "Run action in" item; 0 for any other item.
+int OneShotMinutes(TrayMenuItem item);
 
 constexpr size_t kTrayActionItemCount = kPowerActionCount;
 
-// The action an item runs; nothing for "Force terminate", "Show settings" and "Exit".
+// The action an item runs; nothing for the items that are not one of the seven actions.
 std::optional<PowerAction> ActionOfItem(TrayMenuItem item);
 
 // The action item that shows `actionName` as the configured action: an exact, case-sensitive
@@ -40,14 +51,17 @@ std::optional<TrayMenuItem> ActionItemForName(const std::string& actionName);
 struct TrayMenuMarks {
   std::optional<TrayMenuItem> checkedAction;  // at most one action item is checked
   bool forceTerminate = false;
+  bool warn = false;  // "Warn before timed action"
 
   bool operator==(const TrayMenuMarks& other) const {
-    return checkedAction == other.checkedAction && forceTerminate == other.forceTerminate;
+    return checkedAction == other.checkedAction && forceTerminate == other.forceTerminate &&
+           warn == other.warn;
   }
 };
 
-// The marks to show when the menu opens: "Force terminate" from ForceTerminate; the action
-// item of ConfiguredAction, or, when that names no action, the action mark of `previous`.
+// The marks to show when the menu opens: "Force terminate" from ForceTerminate; "Warn before
+// timed action" when WarnSeconds is above 0; the action item of ConfiguredAction, or, when
+// that names no action, the action mark of `previous`.
 TrayMenuMarks MarksFromSettings(const SettingsFields& fields, const TrayMenuMarks& previous);
 
 // What an item does when chosen, if it is an action item: its action, forced as the "Force
@@ -73,7 +87,9 @@ class TrayMenu {
   TrayMenu& operator=(const TrayMenu&) = delete;
 
   // Enables "Suspend" and "Hibernate" as the probes say and sets the marks for `fields`.
-  void Prepare(bool suspendAllowed, bool hibernateAllowed, const SettingsFields& fields);
+  // `pendingOneShot` ("Shutdown at 23:40"), when given, adds "Cancel (…)" to "Run action in".
+  void Prepare(bool suspendAllowed, bool hibernateAllowed, const SettingsFields& fields,
+               const std::string& pendingOneShot = {});
   // Inverts the mark of "Force terminate"; returns the new state.
   bool ToggleForceTerminate();
 
@@ -99,6 +115,7 @@ class TrayMenu {
   static void LoadGlyph(HINSTANCE instance, int id, Glyph& glyph);
 
   UniqueMenu menu_;
+  HMENU runIn_ = nullptr;  // submenu "Run action in", owned by menu_
   int glyphSize_ = 16;
   std::array<Glyph, kTrayActionItemCount> glyphs_;
   TrayMenuMarks marks_;

@@ -26,7 +26,8 @@ int RunTrayMode(HINSTANCE instance) {
   DeclareDpiAware();
   INITCOMMONCONTROLSEX controls{};
   controls.dwSize = sizeof(controls);
-  controls.dwICC = ICC_STANDARD_CLASSES | ICC_DATE_CLASSES | ICC_BAR_CLASSES | ICC_TAB_CLASSES;
+  controls.dwICC = ICC_STANDARD_CLASSES | ICC_DATE_CLASSES | ICC_BAR_CLASSES | ICC_TAB_CLASSES |
+                    ICC_PROGRESS_CLASS;
   InitCommonControlsEx(&controls);
 
   Application application(instance);

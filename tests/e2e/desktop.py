@@ -24,6 +24,11 @@ ICON_BOX = (1004, 750, 1022, 766)  # where that icon is drawn
 BUTTON_STRIP = (60, 752, 960, 764)
 
 
+def clock_text(moment):
+    """A time as the settings file holds it in a new prefix: en-US long time, h:mm:ss tt."""
+    return moment.strftime("%I:%M:%S %p").lstrip("0")
+
+
 _MSGBOX = re.compile(r'^\w+:trace:msgbox:MSGBOX_OnInit L"(.*)"$')
 
 
@@ -60,7 +65,7 @@ class WineDesktop:
     and message-box channels on, is kept for harness.parse_events and box_texts."""
 
     def __init__(self, test_name, exe="Duskwatch.exe", ini=None, windows_version=None,
-                 prefix_name=None):
+                 prefix_name=None, env=None):
         harness.require_tools(harness.WINE, "Xvfb", "xdotool", "xwininfo", "xprop", "import",
                               "convert", "wineserver")
         self.test_name = re.sub(r"\W", "_", test_name)
@@ -68,6 +73,7 @@ class WineDesktop:
         self.source = harness.dist(exe)
         self.ini = ini
         self.windows_version = windows_version
+        self.extra_env = env or {}
         # A prefix per test module: CTest runs modules side by side, and each desktop run
         # ends by stopping its prefix's wineserver.
         self.prefix_name = prefix_name or "tray-" + test_name.split(".")[0]
@@ -92,7 +98,7 @@ class WineDesktop:
         harness.set_windows_version(self.prefix, self.exe_name, self.windows_version or "win7")
         self._start_xvfb()
         self.env = harness.wine_env(self.prefix, "+msgbox," + harness.EVENT_DEBUG,
-                                    {"DISPLAY": self.display})
+                                    dict(self.extra_env, DISPLAY=self.display))
         self._stderr = open(os.path.join(self.dir, "wine-stderr.txt"), "w")
         self._explorer = subprocess.Popen(
             [harness.WINE, "explorer", f"/desktop=dw{os.getpid()},{SCREEN_W}x{SCREEN_H}", self.exe],

@@ -244,6 +244,35 @@ TEST_F(SettingsLoad, ReadingLeavesTheFileAsItWas) {
   EXPECT_EQ(ReadFileText(), text);
 }
 
+TEST_F(SettingsLoad, WarnSecondsIsReadAfterTheFiveKeysAndClamped) {
+  const struct {
+    const char* line;  // the WarnSeconds line, or "" for none
+    int seconds;
+  } cases[] = {
+      {"", 0},
+      {"WarnSeconds=\r\n", 0},
+      {"WarnSeconds=soon\r\n", 0},
+      {"WarnSeconds=0\r\n", 0},
+      {"WarnSeconds=300\r\n", 300},
+      {"warnseconds = 2\r\n", 5},
+      {"WarnSeconds=86400\r\n", 3600},
+  };
+  for (const auto& c : cases) {
+    WriteFileText(std::string("[Settings]\r\nAction=Lock\r\n") + c.line);
+    SettingsFields fields = Untouched();
+    fields.WarnSeconds = 77;
+    LoadSettings(fields);
+    EXPECT_EQ(fields.WarnSeconds, c.seconds) << c.line;
+    EXPECT_EQ(fields.ConfiguredAction, "Lock");
+  }
+  // An unreadable time stops the load before the warning: it keeps its value.
+  WriteFileText("[Settings]\r\nTime=nonsense\r\nWarnSeconds=300\r\n");
+  SettingsFields fields = Untouched();
+  fields.WarnSeconds = 77;
+  EXPECT_THROW(LoadSettings(fields), SettingsError);
+  EXPECT_EQ(fields.WarnSeconds, 77);
+}
+
 using SettingsWrite = SettingsFileTest;
 
 TEST_F(SettingsWrite, EachSingleControlWritesExactlyItsKeys) {
@@ -263,6 +292,8 @@ TEST_F(SettingsWrite, EachSingleControlWritesExactlyItsKeys) {
        {{"TimerEnable", "Yes"}, {"Time", t1905}}},
       {"TimerEnable clear", [] { StoreTimerEnabled(false, At(19, 5)); },
        {{"TimerEnable", "No"}, {"Time", t1905}}},
+      {"WarnSeconds on", [] { StoreWarnSeconds(60); }, {{"WarnSeconds", "60"}}},
+      {"WarnSeconds off", [] { StoreWarnSeconds(0); }, {{"WarnSeconds", "0"}}},
   };
   for (const Case& c : cases) {
     RemoveSettingsFile();
@@ -397,8 +428,9 @@ TEST_F(SettingsWriteFailure, DirectoryInPlaceOfTheFileReportsThePath) {
 
 TEST_F(SettingsLoad, EachOperationReleasesItsAccessor) {
   using Keys = std::vector<std::string>;
+  // The five keys in their order, then the warning before timed actions.
   const Keys load = {"Read Terminate", "Read ShowOnClick", "Read TimerEnable", "Read Action",
-                     "Read Time", "Flush"};
+                     "Read Time",      "Read WarnSeconds", "Flush"};
   struct Case {
     const char* name;
     void (*run)();
@@ -422,7 +454,8 @@ TEST_F(SettingsLoad, EachOperationReleasesItsAccessor) {
   RecordingSettingsStore store;
   SettingsFields fields;
   EXPECT_THROW(LoadSettings(fields), SettingsError);
-  EXPECT_EQ(CallKeys(store), load);
+  EXPECT_EQ(CallKeys(store), (Keys{"Read Terminate", "Read ShowOnClick", "Read TimerEnable",
+                                   "Read Action", "Read Time", "Flush"}));
 }
 
 // The file lives beside the executable, wherever the current directory is.

@@ -173,11 +173,61 @@ TEST_F(TrayMenuTest, WithoutGlyphResourcesTheItemsArePlainText) {
 }
 
 TEST_F(TrayMenuTest, HasTheItemsInOrderWithoutShortcuts) {
+  // The timed actions' two items come before "Force terminate"; the others keep their order
+  // and "Exit" stays last.
   const std::vector<std::string> expected = {"Logoff",   "Lock",    "Reboot",
                                              "Poweroff", "Shutdown", "Suspend",
-                                             "Hibernate", "-",      "Force terminate",
+                                             "Hibernate", "-",      "Run action in",
+                                             "Warn before timed action", "Force terminate",
                                              "-",        "Show settings", "Exit"};
   EXPECT_EQ(Captions(), expected);
+}
+
+TEST_F(TrayMenuTest, RunActionInOffersCancelOnlyWhileAOneShotIsPending) {
+  HMENU runIn = GetSubMenu(menu.Handle(), 8);
+  ASSERT_NE(runIn, nullptr);
+  auto captions = [&] {
+    std::vector<std::string> result;
+    for (int i = 0; i < GetMenuItemCount(runIn); ++i) {
+      char text[64] = {};
+      GetMenuStringA(runIn, i, text, sizeof text, MF_BYPOSITION);
+      result.push_back(text[0] ? text : "-");
+    }
+    return result;
+  };
+  const std::vector<std::string> times = {"15 min", "30 min", "1 hour", "2 hours"};
+  EXPECT_EQ(captions(), times);
+  menu.Prepare(true, true, Fields("Shutdown", true), "Shutdown at 11:40 PM");
+  std::vector<std::string> withCancel = times;
+  withCancel.push_back("-");
+  withCancel.push_back("Cancel (Shutdown at 11:40 PM)");
+  EXPECT_EQ(captions(), withCancel);
+  menu.Prepare(true, true, Fields("Shutdown", true), "Reboot at 1:00 AM");
+  EXPECT_EQ(captions().back(), "Cancel (Reboot at 1:00 AM)");
+  EXPECT_EQ(captions().size(), withCancel.size());
+  menu.Prepare(true, true, Fields("Shutdown", true));
+  EXPECT_EQ(captions(), times);
+  EXPECT_EQ(GetMenuItemID(runIn, 0), static_cast<UINT>(TrayMenuItem::miRunIn15));
+  for (const auto& [item, minutes] : {std::pair{TrayMenuItem::miRunIn15, 15},
+                                      std::pair{TrayMenuItem::miRunIn30, 30},
+                                      std::pair{TrayMenuItem::miRunIn60, 60},
+                                      std::pair{TrayMenuItem::miRunIn120, 120},
+                                      std::pair{TrayMenuItem::miWarn, 0},
+                                      std::pair{TrayMenuItem::miExit, 0}}) {
+    EXPECT_EQ(OneShotMinutes(item), minutes) << static_cast<UINT>(item);
+  }
+}
+
+TEST_F(TrayMenuTest, WarnMarkShowsAWarningAboveZero) {
+  for (const auto& [seconds, checked] : {std::pair{0, false}, std::pair{60, true},
+                                         std::pair{300, true}, std::pair{5, true}}) {
+    SettingsFields fields = Fields("Shutdown", false);
+    fields.WarnSeconds = seconds;
+    menu.Prepare(true, true, fields);
+    EXPECT_EQ(menu.Marks().warn, checked) << seconds;
+    EXPECT_EQ(Checked(TrayMenuItem::miWarn), checked) << seconds;
+    EXPECT_FALSE(Checked(TrayMenuItem::miForceterminate)) << seconds;
+  }
 }
 
 TEST_F(TrayMenuTest, PrepareGreysSuspendAndHibernateAsTheProbesSay) {

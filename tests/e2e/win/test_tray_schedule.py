@@ -6,12 +6,7 @@ import datetime
 import time
 import unittest
 
-from desktop import WineDesktop
-
-
-def clock_text(moment):
-    """The en-US long time format of a new Wine prefix: h:mm:ss tt."""
-    return moment.strftime("%I:%M:%S %p").lstrip("0")
+from desktop import WineDesktop, clock_text
 
 
 class TrayScheduleTest(unittest.TestCase):

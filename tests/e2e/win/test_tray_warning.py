@@ -1,0 +1,250 @@
+"""Timed actions end to end: the countdown window before a scheduled run (Cancel, Postpone,
+"Run now", reaching zero), the one-shot timer from the tray menu, and the schedule without a
+warning running at every tick of its minute as before. Hibernate is the action that may run,
+because Wine allows it and sleeps nothing; the event log witness (event 6) shows each run.
+
+The one-shot's 15 minutes pass in a moment: Wine runs under libfaketime, whose offset file the
+test moves forward, as a machine's clock moves when it wakes from sleep. Only the wall clock
+moves; the monotonic clock that paces Wine's timers does not."""
+
+import datetime
+import os
+import tempfile
+import time
+import unittest
+
+import harness
+from desktop import SCREEN_H, SCREEN_W, WineDesktop, clock_text
+
+TITLE = "Duskwatch: timed action"
+CLIENT_W, CLIENT_H = 260, 106
+# Button centres in the window's client area (96-DPI layout).
+RUN_NOW, POSTPONE, CANCEL = (45, 87), (132, 87), (217, 87)
+PROGRESS = (12, 60, 248, 66)  # inside the progress bar: left, top, right, bottom
+FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+
+
+def minute_ahead(lead=85):
+    """The first whole minute at least `lead` seconds away: on a loaded machine starting Wine's
+    desktop can take most of a minute."""
+    now = datetime.datetime.now()
+    return (now + datetime.timedelta(seconds=lead + 60)).replace(second=0, microsecond=0)
+
+
+def schedule_ini(target, action="Hibernate", extra=""):
+    return (f"[Settings]\nTimerEnable=Yes\nAction={action}\nShowOnClick=No\n"
+            f"Time={clock_text(target)}\n{extra}")
+
+
+class Countdown:
+    """The countdown window of a running desktop."""
+
+    def __init__(self, desk):
+        self.desk = desk
+
+    def windows(self):
+        return [wid for wid, title, w, h in self.desk.program_windows()
+                if title == TITLE and self.desk.geometry(wid)[4]]
+
+    def shown(self):
+        return bool(self.windows())
+
+    def wait_shown(self, until, what="the countdown window"):
+        timeout = max(5, (until - datetime.datetime.now()).total_seconds())
+        return self.desk.wait_until(self.windows, timeout, interval=0.5, what=what)[0]
+
+    def wait_gone(self, timeout=10):
+        self.desk.wait_until(lambda: not self.shown(), timeout, what="the countdown to close")
+
+    def client_origin(self, window):
+        x, y, w, h, _ = self.desk.geometry(window)
+        border = (w - CLIENT_W) // 2
+        return x + border, y + h - CLIENT_H - border
+
+    def click(self, window, point):
+        ox, oy = self.client_origin(window)
+        self.desk.click(ox + point[0], oy + point[1])
+
+    def progress_filled(self, window, shot=None):
+        """Pixels of the bar's fill, the highlight blue; the empty part is white."""
+        shot = shot or self.desk.screenshot()
+        ox, oy = self.client_origin(window)
+        left, top, right, bottom = PROGRESS
+        return sum(1 for r, g, b in shot.box(ox + left, oy + top, ox + right, oy + bottom)
+                   if b - r > 80)
+
+
+class TrayWarningTest(unittest.TestCase):
+
+    def reload_settings(self, desk):
+        """Opening the tray menu reloads the settings file; a click elsewhere closes it. (Esc
+        would not: once the countdown window the user clicked into has gone, Wine leaves the
+        keyboard with its own taskbar.)"""
+        desk.right_click_icon()
+        desk.wait_until(desk.menus, 10, what="the tray menu")
+        time.sleep(0.5)
+        desk.click(300, 300)
+        desk.wait_until(lambda: not desk.menus(), 10, what="the menu to close")
+
+    def test_countdown_before_a_scheduled_shutdown_and_cancel_runs_nothing(self):
+        target = minute_ahead()
+        ini = schedule_ini(target, "Shutdown", "Terminate=Yes\nWarnSeconds=60\n")
+        with WineDesktop(self.id(), ini=ini) as desk:
+            countdown = Countdown(desk)
+            desk.wait_for_icon()
+            self.assertLess(datetime.datetime.now(), target, "the program started in time")
+            window = countdown.wait_shown(target + datetime.timedelta(seconds=30))
+            self.assertGreaterEqual(datetime.datetime.now(), target, "not before its minute")
+            x, y, w, h, _ = desk.geometry(window)
+            self.assertEqual((x + w, y + h), (SCREEN_W - 5, SCREEN_H - 30), "bottom right")
+            self.assertFalse(desk.taskbar_buttons_shown(), "no taskbar button")
+
+            # Shown without the keyboard: Enter typed meanwhile reaches another window.
+            desk.key("Return")
+            time.sleep(2)
+            self.assertTrue(countdown.shown())
+            self.assertEqual(desk.events(), [])
+
+            first = desk.screenshot("countdown")
+            harness.save_artifact(first.crop(x - 30, y - 30, SCREEN_W, SCREEN_H,
+                                             f"{desk.dir}/countdown-window.png"))
+            filled = countdown.progress_filled(window, first)
+            time.sleep(4)
+            self.assertLess(countdown.progress_filled(window), filled, "the bar runs down")
+
+            countdown.click(window, CANCEL)
+            countdown.wait_gone()
+            # The rest of the minute opens no second window and runs nothing.
+            end = target + datetime.timedelta(seconds=63)
+            while datetime.datetime.now() < end:
+                self.assertFalse(countdown.shown(), "a second countdown in the same minute")
+                time.sleep(1)
+            self.assertEqual(desk.events(), [], "cancel ran nothing")
+            self.assertEqual(desk.ini_text(), ini, "nothing was written")
+            self.assertTrue(desk.program_running())
+
+    def test_run_now_zero_and_postpone_each_in_its_minute(self):
+        first = minute_ahead()
+        ini = schedule_ini(first, extra="WarnSeconds=60\n")
+        with WineDesktop(self.id(), ini=ini) as desk:
+            countdown = Countdown(desk)
+            desk.wait_for_icon()
+            window = countdown.wait_shown(first + datetime.timedelta(seconds=30))
+            countdown.click(window, RUN_NOW)
+            desk.wait_until(desk.events, 10, what="the event of Run now")
+            countdown.wait_gone()
+            self.assertEqual([e[1] for e in desk.events()], [6])
+
+            # A short warning reaches zero by itself.
+            second = first + datetime.timedelta(minutes=1)
+            desk.write_ini(schedule_ini(second, extra="WarnSeconds=5\n"))
+            self.reload_settings(desk)
+            countdown.wait_shown(second + datetime.timedelta(seconds=30))
+            shown_at = time.monotonic()
+            self.assertEqual(len(desk.events()), 1, "nothing runs while it counts down")
+            desk.wait_until(lambda: len(desk.events()) == 2, 20, what="the event at zero")
+            self.assertGreater(time.monotonic() - shown_at, 3, "ran at zero, not at once")
+            countdown.wait_gone()
+            self.assertEqual([e[1] for e in desk.events()], [6, 6])
+
+            # Postpone closes the window and runs nothing now.
+            third = second + datetime.timedelta(minutes=1)
+            desk.write_ini(schedule_ini(third, extra="WarnSeconds=60\n"))
+            self.reload_settings(desk)
+            window = countdown.wait_shown(third + datetime.timedelta(seconds=30))
+            countdown.click(window, POSTPONE)
+            countdown.wait_gone()
+            time.sleep(5)
+            self.assertFalse(countdown.shown())
+            self.assertEqual(len(desk.events()), 2, "postpone ran nothing")
+
+    def test_without_warn_seconds_the_schedule_runs_at_its_ticks_as_before(self):
+        target = minute_ahead()
+        ini = schedule_ini(target)
+        with WineDesktop(self.id(), ini=ini) as desk:
+            countdown = Countdown(desk)
+            desk.wait_for_icon()
+            end = target + datetime.timedelta(seconds=62)
+            while datetime.datetime.now() < end:
+                self.assertFalse(countdown.shown(), "no countdown without WarnSeconds")
+                time.sleep(1)
+            events = desk.events()
+            # Every 10-second tick of the minute runs the action: six, or five when the
+            # timer's period drifted a tick out of the minute.
+            self.assertIn(len(events), (5, 6), events)
+            self.assertEqual({e[1] for e in events}, {6})
+            minute = clock_text(target).split(":")[:2]
+            for e in events:
+                self.assertEqual(e[2].split(" ", 1)[1].split(":")[:2], minute, e)
+            self.assertEqual(desk.ini_text(), ini, "the schedule writes nothing")
+
+
+class TrayOneShotTest(unittest.TestCase):
+    """The one-shot from the menu, with the wall clock moved by libfaketime."""
+
+    def setUp(self):
+        harness.require_tools(FAKETIME_LIB)
+
+    def start_one_shot(self, desk):
+        # From the bottom: Exit, Show settings, Force terminate, Warn before timed action,
+        # Run action in; Right opens it on "15 min".
+        desk.right_click_icon()
+        desk.wait_until(desk.menus, 10, what="the tray menu")
+        time.sleep(0.5)
+        desk.key("Up", "Up", "Up", "Up", "Up", "Right", "Return")
+        desk.wait_until(lambda: not desk.menus(), 10, what="the menu to close")
+
+    def test_one_shot_from_the_menu_runs_warns_and_waits_when_overdue(self):
+        offset_file = os.path.join(tempfile.mkdtemp(prefix="dw-faketime-"), "offset")
+        offset = 0
+
+        def move_clock(seconds):
+            nonlocal offset
+            offset += seconds
+            with open(offset_file, "w") as f:
+                f.write(f"+{offset}\n")
+
+        move_clock(0)
+        env = {"LD_PRELOAD": FAKETIME_LIB, "FAKETIME_TIMESTAMP_FILE": offset_file,
+               "FAKETIME_CACHE_DURATION": "1", "DONT_FAKE_MONOTONIC": "1"}
+        with WineDesktop(self.id(), ini="[Settings]\nAction=Hibernate\n", env=env) as desk:
+            countdown = Countdown(desk)
+            desk.wait_for_icon()
+
+            # Without a warning the one-shot runs at its time, once.
+            self.start_one_shot(desk)
+            time.sleep(3)
+            self.assertEqual(desk.events(), [], "not before its time")
+            move_clock(15 * 60)
+            desk.wait_until(desk.events, 15, what="the one-shot's event")
+            self.assertFalse(countdown.shown())
+            time.sleep(3)
+            self.assertEqual([e[1] for e in desk.events()], [6])
+
+            # It reads the settings when it fires: a warning written meanwhile counts down.
+            self.start_one_shot(desk)
+            desk.write_ini("[Settings]\nAction=Hibernate\nWarnSeconds=5\n")
+            move_clock(15 * 60)
+            countdown.wait_shown(datetime.datetime.now() + datetime.timedelta(seconds=15))
+            self.assertEqual(len(desk.events()), 1)
+            desk.wait_until(lambda: len(desk.events()) == 2, 20, what="the event at zero")
+            countdown.wait_gone()
+
+            # Slept through: two hours later it waits for the user instead of running.
+            self.start_one_shot(desk)
+            move_clock(2 * 3600)
+            window = countdown.wait_shown(datetime.datetime.now() + datetime.timedelta(seconds=15))
+            time.sleep(8)
+            self.assertTrue(countdown.shown(), "an overdue action waits")
+            self.assertEqual(len(desk.events()), 2, "nothing ran")
+            self.assertEqual(countdown.progress_filled(window), 0, "no countdown runs")
+            countdown.click(window, CANCEL)
+            countdown.wait_gone()
+            time.sleep(3)
+            self.assertEqual(len(desk.events()), 2)
+            self.assertEqual(desk.ini_values(), [("Action", "Hibernate"), ("WarnSeconds", "5")],
+                             "the timed actions wrote nothing")
+
+
+if __name__ == "__main__":
+    unittest.main()

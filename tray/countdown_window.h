@@ -1,0 +1,57 @@
+// The small window that warns before a timed action: what runs and when, a progress bar that
+// runs down, and "Run now", "Postpone 10 min" (the default button) and "Cancel". It stays above
+// every other window at the bottom right and never takes the keyboard from the user's work:
+// it is shown without activation, and only once the user activates it do Enter (postpone) and
+// Esc or the close button (cancel) reach it.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "tray/application.h"
+#include "tray/scoped_handles.h"
+
+enum class CountdownAnswer { kRunNow, kPostpone, kCancel };
+
+struct CountdownContent {
+  std::string headline;  // "Shutdown at 23:00 — applications will be closed"
+  std::string status;    // "Runs in 0:42"
+  int remaining = 0;     // seconds left, for the progress bar
+  int total = 0;         // length of the warning; 0 shows an empty bar
+};
+
+class CountdownWindow {
+ public:
+  // The window is created hidden, owned by the application window (so it has no taskbar
+  // button). `onAnswer` runs for each click of a button, Enter, Esc and the close button.
+  CountdownWindow(Application& application, std::function<void(CountdownAnswer)> onAnswer);
+  CountdownWindow(const CountdownWindow&) = delete;
+  CountdownWindow& operator=(const CountdownWindow&) = delete;
+  ~CountdownWindow();
+
+  // Fills the window; when it is hidden, places it at the bottom right and shows it topmost
+  // without activating it.
+  void Show(const CountdownContent& content);
+  void Hide();
+  bool Shown() const;
+  HWND Handle() const { return window_.Get(); }
+
+ private:
+  template <typename Owner>
+  friend LRESULT CALLBACK OwnedWindowProc(HWND window, UINT message, WPARAM wParam,
+                                         LPARAM lParam);
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  void CreateControls();
+  void Answer(CountdownAnswer answer);
+  void SetText(HWND control, const std::string& text);
+
+  Application& application_;
+  std::function<void(CountdownAnswer)> onAnswer_;
+  int dpi_ = 96;
+  UniqueFont font_;
+  UniqueWindow window_;
+  HWND headline_ = nullptr, status_ = nullptr, progress_ = nullptr;
+  HWND runNow_ = nullptr, postpone_ = nullptr, cancel_ = nullptr;
+};

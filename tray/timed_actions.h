@@ -1,0 +1,51 @@
+// The timed runs of tray mode: the daily schedule, the one-shot timer and the warning before
+// either. The plan decides at each tick; this carries its decisions out on the settings fields
+// of the main window, through the clock and power-action seams.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "core/timed_action_plan.h"
+#include "tray/configured_action.h"
+#include "tray/settings.h"
+
+class TimedActions {
+ public:
+  // `fields` are the main window's settings fields, read at each tick and reloaded when a
+  // one-shot fires.
+  TimedActions(SettingsFields& fields, const Clock& clock, PowerActions& actions)
+      : fields_(fields), clock_(clock), actions_(actions) {}
+  TimedActions(const TimedActions&) = delete;
+  TimedActions& operator=(const TimedActions&) = delete;
+
+  // Called right before a timed run, so that the countdown window is gone before an action
+  // that holds the message loop (suspend, hibernate) starts.
+  void SetBeforeRun(std::function<void()> beforeRun) { beforeRun_ = std::move(beforeRun); }
+
+  // A tick of the schedule's 10-second timer (`scheduleTick`) or of the timer that watches
+  // pending items. `scheduleOn`: "Run action at" is ticked. A one-shot that falls due reloads
+  // the settings (LoadSettings) before anything else; its errors propagate.
+  void Tick(bool scheduleOn, bool scheduleTick);
+
+  // The countdown window's answers.
+  void RunNow();
+  void Postpone();
+  void Cancel();
+
+  // "Run action in" and its "Cancel" item.
+  void StartOneShot(int minutes);
+  void CancelOneShot();
+
+  ClockReading Read() const { return ClockReading{clock_.Seconds(), clock_.Now()}; }
+  const TimedActionPlan& Plan() const { return plan_; }
+
+ private:
+  void Run();
+
+  SettingsFields& fields_;
+  const Clock& clock_;
+  PowerActions& actions_;
+  std::function<void()> beforeRun_;
+  TimedActionPlan plan_;
+};
