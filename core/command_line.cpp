@@ -69,8 +69,8 @@ bool TryParseInt32(const std::string& text, int32_t& value) {
   int64_t magnitude = 0;
   if (i == n) return false;  // at least one digit
   for (; i < n; ++i) {
-    const int digit = hex ? HexDigitValue(text[i])
-                          : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+    const int digit =
+        hex ? HexDigitValue(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
     if (digit < 0) return false;
     magnitude = magnitude * base + digit;
     if (magnitude > kMaxMagnitude) return false;

@@ -16,9 +16,9 @@ std::optional<int32_t> MinutesToSeconds(int32_t minutes);
 // Minutes used when the wake-up option of /suspend or /hibernate is not a number.
 constexpr int32_t kDefaultWakeUpMinutes = 120;
 
-// The decision taken from the first two arguments, as data. The caller acts on it in this order: when `overflow`
-// is set it reports the integer overflow and ends with exit code 1, calling nothing; else
-// no action means tray mode; else it calls the action's operation.
+// The decision taken from the first two arguments, as data. The caller acts on it in this order:
+// when `overflow` is set it reports the integer overflow and ends with exit code 1, calling
+// nothing; else no action means tray mode; else it calls the action's operation.
 struct CommandLineRequest {
   std::optional<PowerAction> action;
   // Shutdown, Logoff, Poweroff, Reboot: argument 2 lower-cased equals "/terminate".

@@ -24,8 +24,8 @@ constexpr StopBitsText kStopBitsTexts[] = {
 
 bool ParseLineFormat(const std::string& text, LineSettings& line) {
   if (text.size() < 3 || text[0] < '5' || text[0] > '8') return false;
-  const char letter = (text[1] >= 'a' && text[1] <= 'z') ? static_cast<char>(text[1] - 32)
-                                                          : text[1];
+  const char letter =
+      (text[1] >= 'a' && text[1] <= 'z') ? static_cast<char>(text[1] - 32) : text[1];
   const ParityLetter* parity = nullptr;
   for (const ParityLetter& p : kParityLetters) {
     if (p.letter == letter) parity = &p;
@@ -42,4 +42,3 @@ bool ParseLineFormat(const std::string& text, LineSettings& line) {
   }
   return false;
 }
-

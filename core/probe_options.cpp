@@ -90,20 +90,22 @@ std::string Apply(const OptionSpec& spec, const std::string& value, ParseState& 
     case OptionId::Baud:
       if (!ParseDecimal(value, UINT32_MAX, number) || number == 0) {
         return "--baud takes a line speed in baud, a whole number from 1 to 4294967295, "
-               "not \"" + value + "\"";
+               "not \"" +
+               value + "\"";
       }
       options.line.baud = static_cast<uint32_t>(number);
       return {};
     case OptionId::Format:
       if (!ParseLineFormat(value, options.line)) {
         return "--format takes data bits 5-8, parity N, E, O, M or S and stop bits 1, 1.5 or "
-               "2, e.g. 7E1, not \"" + value + "\"";
+               "2, e.g. 7E1, not \"" +
+               value + "\"";
       }
       return {};
     case OptionId::Timeout:
       if (!ParseDecimal(value, INT32_MAX, number)) {
-        return "--timeout takes milliseconds, a whole number from 0 to 2147483647, not \"" +
-               value + "\"";
+        return "--timeout takes milliseconds, a whole number from 0 to 2147483647, not \"" + value +
+               "\"";
       }
       options.listen.waitMs = static_cast<int>(number);
       return {};

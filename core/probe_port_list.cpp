@@ -25,8 +25,8 @@ int CompareNumbers(const std::string& a, size_t& i, const std::string& b, size_t
 }
 
 std::string OneLine(std::string field) {
-  std::replace_if(field.begin(), field.end(),
-                  [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
+  std::replace_if(
+      field.begin(), field.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
   return field;
 }
 
@@ -34,12 +34,14 @@ std::string OneLine(std::string field) {
 // empty unless there are exactly four.
 std::string HexAfter(const std::string& id, const std::string& key) {
   std::string upper = id;
-  std::transform(upper.begin(), upper.end(), upper.begin(),
-                 [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+  std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  });
   const size_t at = upper.find(key);
   if (at == std::string::npos) return {};
   std::string hex;
-  for (size_t i = at + key.size(); i < id.size() && std::isxdigit(static_cast<unsigned char>(id[i])); ++i) {
+  for (size_t i = at + key.size();
+       i < id.size() && std::isxdigit(static_cast<unsigned char>(id[i])); ++i) {
     hex += Lower(id[i]);
   }
   return hex.size() == 4 ? hex : std::string();
@@ -68,10 +70,9 @@ bool NaturalLess(const std::string& a, const std::string& b) {
 }
 
 std::string FormatPortList(std::vector<SerialPortInfo> ports) {
-  std::stable_sort(ports.begin(), ports.end(),
-                   [](const SerialPortInfo& x, const SerialPortInfo& y) {
-                     return NaturalLess(x.name, y.name);
-                   });
+  std::stable_sort(
+      ports.begin(), ports.end(),
+      [](const SerialPortInfo& x, const SerialPortInfo& y) { return NaturalLess(x.name, y.name); });
   std::string text;
   for (const SerialPortInfo& p : ports) {
     text += OneLine(p.name) + '\t' + OneLine(p.description.empty() ? p.name : p.description);
@@ -83,8 +84,7 @@ std::string FormatPortList(std::vector<SerialPortInfo> ports) {
   return text;
 }
 
-UsbIdentity UsbIdentityFromDeviceIds(const std::string& hardwareId,
-                                     const std::string& instanceId) {
+UsbIdentity UsbIdentityFromDeviceIds(const std::string& hardwareId, const std::string& instanceId) {
   UsbIdentity identity;
   // The hardware id names the model; the instance id has the same VID and PID first.
   for (const std::string* id : {&hardwareId, &instanceId}) {
@@ -100,8 +100,9 @@ UsbIdentity UsbIdentityFromDeviceIds(const std::string& hardwareId,
   // USB\VID_x&PID_y\SERIAL: the last part. FTDIBUS\VID_x+PID_y+SERIALA\0000: the third '+'
   // part, less the letter FTDI's driver adds for the channel.
   std::string upper = instanceId;
-  std::transform(upper.begin(), upper.end(), upper.begin(),
-                 [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+  std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  });
   if (upper.rfind("USB\\", 0) == 0) {
     const size_t last = instanceId.rfind('\\');
     const std::string tail = instanceId.substr(last + 1);

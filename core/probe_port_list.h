@@ -35,5 +35,4 @@ struct UsbIdentity {
 // instance id ("USB\VID_0403&PID_6001\A50285BI"; FTDI's own bus: "FTDIBUS\VID_0403+PID_6001+
 // A50285BIA\0000"). The serial number is the instance id's last part only where the device
 // gave one: Windows makes up an id with '&' in it for a device without.
-UsbIdentity UsbIdentityFromDeviceIds(const std::string& hardwareId,
-                                     const std::string& instanceId);
+UsbIdentity UsbIdentityFromDeviceIds(const std::string& hardwareId, const std::string& instanceId);

@@ -14,9 +14,9 @@ struct TimeOfDay {
 
 // The regional rules that time text follows.
 struct TimeRules {
-  std::string separator = ":";        // between hour, minutes and seconds
-  std::string decimal = ".";          // between seconds and milliseconds
-  std::string am = "AM";              // designators; empty in regions without a 12-hour clock
+  std::string separator = ":";  // between hour, minutes and seconds
+  std::string decimal = ".";    // between seconds and milliseconds
+  std::string am = "AM";        // designators; empty in regions without a 12-hour clock
   std::string pm = "PM";
   std::string format = "h:mm:ss tt";  // long time picture: h hh H HH m mm s ss t tt 'text'
 };

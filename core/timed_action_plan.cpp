@@ -92,8 +92,8 @@ TickResult TimedActionPlan::Tick(const ClockReading& now, const DailySchedule& s
                                  int warnSeconds, bool scheduleTick) {
   const int minute = MinuteOfDay(now.local);
   if (startedMinute_ && *startedMinute_ != minute) startedMinute_.reset();
-  const bool scheduleMinute = schedule.on && now.local.hour == schedule.hour &&
-                              now.local.minute == schedule.minute;
+  const bool scheduleMinute =
+      schedule.on && now.local.hour == schedule.hour && now.local.minute == schedule.minute;
   const bool scheduleDue = scheduleTick && scheduleMinute;
 
   if (countdown_) {
@@ -188,6 +188,4 @@ std::string PendingTip(const std::string& pending, const std::string& dash) {
   return "Duskwatch " + dash + " " + pending;
 }
 
-std::string CancelOneShotCaption(const std::string& pending) {
-  return "Cancel (" + pending + ")";
-}
+std::string CancelOneShotCaption(const std::string& pending) { return "Cancel (" + pending + ")"; }

@@ -47,11 +47,11 @@ enum class TimedSource { kSchedule, kOneShot, kPostponed };
 // A running warning.
 struct Countdown {
   TimedSource source = TimedSource::kSchedule;
-  int64_t dueAt = 0;      // the occurrence's time, the one the window shows
+  int64_t dueAt = 0;  // the occurrence's time, the one the window shows
   int64_t startedAt = 0;
-  int64_t runAt = 0;      // the action runs at this time unless the user answers first
-  int seconds = 0;        // length of the warning
-  bool overdue = false;   // the clock jumped past the due time: wait for the user
+  int64_t runAt = 0;     // the action runs at this time unless the user answers first
+  int seconds = 0;       // length of the warning
+  bool overdue = false;  // the clock jumped past the due time: wait for the user
 
   // Whole seconds left, 0 .. seconds.
   int Remaining(const ClockReading& now) const;

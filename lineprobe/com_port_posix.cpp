@@ -87,21 +87,40 @@ int FrameBits(const LineSettings& line) {
 int MakeLineTermios(termios& tio, const LineSettings& line) {
   tcflag_t frame = 0;
   switch (line.dataBits) {
-    case 5: frame |= CS5; break;
-    case 6: frame |= CS6; break;
-    case 7: frame |= CS7; break;
-    case 8: frame |= CS8; break;
-    default: return EINVAL;
+    case 5:
+      frame |= CS5;
+      break;
+    case 6:
+      frame |= CS6;
+      break;
+    case 7:
+      frame |= CS7;
+      break;
+    case 8:
+      frame |= CS8;
+      break;
+    default:
+      return EINVAL;
   }
   switch (line.parity) {
-    case LineParity::None: break;
-    case LineParity::Odd: frame |= PARENB | PARODD; break;
-    case LineParity::Even: frame |= PARENB; break;
-    case LineParity::Mark: frame |= PARENB | CMSPAR | PARODD; break;
-    case LineParity::Space: frame |= PARENB | CMSPAR; break;
+    case LineParity::None:
+      break;
+    case LineParity::Odd:
+      frame |= PARENB | PARODD;
+      break;
+    case LineParity::Even:
+      frame |= PARENB;
+      break;
+    case LineParity::Mark:
+      frame |= PARENB | CMSPAR | PARODD;
+      break;
+    case LineParity::Space:
+      frame |= PARENB | CMSPAR;
+      break;
   }
   switch (line.stopBits) {
-    case LineStopBits::One: break;
+    case LineStopBits::One:
+      break;
     case LineStopBits::OneAndHalf:
       if (line.dataBits != 5) return EINVAL;
       frame |= CSTOPB;

@@ -33,10 +33,9 @@ struct EventBit {
 };
 
 constexpr EventBit kEventBits[] = {
-    {evRxChar, EV_RXCHAR}, {evTxEmpty, EV_TXEMPTY}, {evRxFlag, EV_RXFLAG},
-    {evRing, EV_RING},     {evBreak, EV_BREAK},     {evCTS, EV_CTS},
-    {evDSR, EV_DSR},       {evError, EV_ERR},       {evRLSD, EV_RLSD},
-    {evRx80Full, EV_RX80FULL},
+    {evRxChar, EV_RXCHAR}, {evTxEmpty, EV_TXEMPTY},   {evRxFlag, EV_RXFLAG}, {evRing, EV_RING},
+    {evBreak, EV_BREAK},   {evCTS, EV_CTS},           {evDSR, EV_DSR},       {evError, EV_ERR},
+    {evRLSD, EV_RLSD},     {evRx80Full, EV_RX80FULL},
 };
 
 // Whole milliseconds since `start`, rounded down so that a wait never ends early.
@@ -79,16 +78,32 @@ DCB ProbeDcb(const LineSettings& line) {
   dcb.XoffLim = static_cast<WORD>(kInputQueueSize / 4);
   dcb.ByteSize = static_cast<BYTE>(line.dataBits);
   switch (line.parity) {
-    case LineParity::None: dcb.Parity = NOPARITY; break;
-    case LineParity::Odd: dcb.Parity = ODDPARITY; break;
-    case LineParity::Even: dcb.Parity = EVENPARITY; break;
-    case LineParity::Mark: dcb.Parity = MARKPARITY; break;
-    case LineParity::Space: dcb.Parity = SPACEPARITY; break;
+    case LineParity::None:
+      dcb.Parity = NOPARITY;
+      break;
+    case LineParity::Odd:
+      dcb.Parity = ODDPARITY;
+      break;
+    case LineParity::Even:
+      dcb.Parity = EVENPARITY;
+      break;
+    case LineParity::Mark:
+      dcb.Parity = MARKPARITY;
+      break;
+    case LineParity::Space:
+      dcb.Parity = SPACEPARITY;
+      break;
   }
   switch (line.stopBits) {
-    case LineStopBits::One: dcb.StopBits = ONESTOPBIT; break;
-    case LineStopBits::OneAndHalf: dcb.StopBits = ONE5STOPBITS; break;
-    case LineStopBits::Two: dcb.StopBits = TWOSTOPBITS; break;
+    case LineStopBits::One:
+      dcb.StopBits = ONESTOPBIT;
+      break;
+    case LineStopBits::OneAndHalf:
+      dcb.StopBits = ONE5STOPBITS;
+      break;
+    case LineStopBits::Two:
+      dcb.StopBits = TWOSTOPBITS;
+      break;
   }
   dcb.XonChar = 0x11;
   dcb.XoffChar = 0x13;
@@ -214,9 +229,9 @@ void TComPort::OpenPort() {
 
   // Share mode 0: the port is ours alone until it is closed. A missing port fails with 2,
   // one held by another program with 5.
-  device->file = UniqueHandle(CreateFileA(ComDeviceName(port_).c_str(),
-                                          GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                          OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
+  device->file =
+      UniqueHandle(CreateFileA(ComDeviceName(port_).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
   if (!device->file) RaiseLastComError(kErrOpen);
   const HANDLE h = device->file.Get();
 
@@ -233,8 +248,8 @@ void TComPort::OpenPort() {
     DCB now{};
     now.DCBlength = sizeof now;
     if (!GetCommState(h, &now)) RaiseLastComError(kErrSetCommState);
-    if (now.BaudRate != dcb.BaudRate || now.ByteSize != dcb.ByteSize ||
-        now.Parity != dcb.Parity || now.StopBits != dcb.StopBits) {
+    if (now.BaudRate != dcb.BaudRate || now.ByteSize != dcb.ByteSize || now.Parity != dcb.Parity ||
+        now.StopBits != dcb.StopBits) {
       RaiseComError(kErrSetCommState, ERROR_INVALID_PARAMETER);
     }
   }

@@ -28,7 +28,7 @@ bool Exists(const fs::path& p) {
 
 // The names serial_core gives the "type" numbers of the UARTs most found in PCs.
 std::string UartDescription(const std::string& type) {
-  static const char* const kNames[] = {nullptr, "8250", "16450", "16550", "16550A",
+  static const char* const kNames[] = {nullptr,  "8250",  "16450",   "16550", "16550A",
                                        "Cirrus", "16650", "16650V2", "16750"};
   const int number = std::atoi(type.c_str());
   if (number > 0 && number < static_cast<int>(sizeof kNames / sizeof kNames[0])) {

@@ -18,8 +18,8 @@ namespace {
 
 // The Ports (COM & LPT) device class, GUID_DEVCLASS_PORTS of <devguid.h>, written out so
 // that no GUID definitions have to be instantiated for one constant.
-constexpr GUID kPortsClass = {0x4d36e978, 0xe325, 0x11ce,
-                              {0xbf, 0xc1, 0x08, 0x00, 0x2b, 0xe1, 0x03, 0x18}};
+constexpr GUID kPortsClass = {
+    0x4d36e978, 0xe325, 0x11ce, {0xbf, 0xc1, 0x08, 0x00, 0x2b, 0xe1, 0x03, 0x18}};
 
 struct DevInfoListCloser {
   void operator()(void* list) const { SetupDiDestroyDeviceInfoList(list); }
@@ -73,8 +73,9 @@ std::string InstanceId(HDEVINFO list, SP_DEVINFO_DATA& device) {
 }
 
 std::string Upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+  std::transform(text.begin(), text.end(), text.begin(), [](char c) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  });
   return text;
 }
 
@@ -92,8 +93,8 @@ std::vector<SerialPortInfo> PortsOfDeviceClass() {
     device.cbSize = sizeof device;
     if (!SetupDiEnumDeviceInfo(list.get(), i, &device)) break;
 
-    UniqueKey key(SetupDiOpenDevRegKey(list.get(), &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV,
-                                       KEY_READ));
+    UniqueKey key(
+        SetupDiOpenDevRegKey(list.get(), &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ));
     if (key.get() == INVALID_HANDLE_VALUE) {
       key.release();
       continue;

@@ -85,9 +85,9 @@ class Win32PowerApi final : public PowerApi {
     return ProcAs<PowerGetActiveSchemeFn>(proc)(nullptr, scheme);
   }
 
-  std::optional<DWORD> CallPowerReadValueIndex(HMODULE module, const char* name,
-                                               const GUID* scheme, const GUID* subgroup,
-                                               const GUID* setting, DWORD* index) override {
+  std::optional<DWORD> CallPowerReadValueIndex(HMODULE module, const char* name, const GUID* scheme,
+                                               const GUID* subgroup, const GUID* setting,
+                                               DWORD* index) override {
     const FARPROC proc = ::GetProcAddress(module, name);
     if (proc == nullptr) return std::nullopt;
     return ProcAs<PowerReadValueIndexFn>(proc)(nullptr, scheme, subgroup, setting, index);

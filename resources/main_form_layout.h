@@ -71,7 +71,7 @@ enum MainFormControlId : int {
 
 enum class ControlKind {
   PushButton,
-  CheckBox,   // ticked and cleared by the user's click
+  CheckBox,  // ticked and cleared by the user's click
   GroupBox,
   RadioButton,  // one of a group: selecting it deselects the others
   TimePicker,   // time of day with spin arrows
@@ -83,7 +83,7 @@ struct ControlSpec {
   int id;
   ControlKind kind;
   const char* caption;
-  const char* hint;          // shown over the control; nullptr for none
+  const char* hint;  // shown over the control; nullptr for none
   LayoutRect place;
   const LayoutRect* origin;  // the group box that `place` counts from; nullptr: the window
   bool startsGroup;          // first control of a group: tab stop and arrow-key group
@@ -102,17 +102,17 @@ constexpr ControlSpec kMainFormControls[] = {
      &kRgOptions, true, false},
     {kIdRgOptionsAction, ControlKind::RadioButton, "Do defined action", nullptr, kRgOptionsItem1,
      &kRgOptions, false, false},
-    {kIdCbTimerEnabled, ControlKind::CheckBox, "Run action at", nullptr, kCbTimerEnabled,
-     nullptr, true, false},
+    {kIdCbTimerEnabled, ControlKind::CheckBox, "Run action at", nullptr, kCbTimerEnabled, nullptr,
+     true, false},
     {kIdDateTimePicker, ControlKind::TimePicker, "", nullptr, kDateTimePicker, nullptr, true,
      false},
     {kIdGbAction, ControlKind::GroupBox, " Action ", nullptr, kGbAction, nullptr, true, false},
-    {kIdRbLogoff, ControlKind::RadioButton, "Logoff", "Log Off current user", kRbLogoff,
-     &kGbAction, true, false},
+    {kIdRbLogoff, ControlKind::RadioButton, "Logoff", "Log Off current user", kRbLogoff, &kGbAction,
+     true, false},
     {kIdRbPoweroff, ControlKind::RadioButton, "Poweroff", "Power Off system (ATX turn off)",
      kRbPoweroff, &kGbAction, false, false},
-    {kIdRbReboot, ControlKind::RadioButton, "Reboot", "Reboot system", kRbReboot, &kGbAction,
-     false, false},
+    {kIdRbReboot, ControlKind::RadioButton, "Reboot", "Reboot system", kRbReboot, &kGbAction, false,
+     false},
     {kIdRbShutdown, ControlKind::RadioButton, "Shutdown", "Shutdown system", kRbShutdown,
      &kGbAction, false, false},
     {kIdRbSuspend, ControlKind::RadioButton, "Suspend (if supported)", "Stand by system",
@@ -124,8 +124,7 @@ constexpr ControlSpec kMainFormControls[] = {
     {kIdDuskwatch, ControlKind::Label, "Duskwatch", nullptr, kDuskwatchLabel, &kGbAction, false,
      true},
     {kIdVerInfoLabel, ControlKind::Label, "", nullptr, kVerInfoLabel, &kGbAction, false, false},
-    {kIdBtnHide, ControlKind::PushButton, "Hide to tray", nullptr, kBtnHide, nullptr, true,
-     false},
+    {kIdBtnHide, ControlKind::PushButton, "Hide to tray", nullptr, kBtnHide, nullptr, true, false},
 };
 
 // Design state of the window: "Shutdown" selected, "Show this window" chosen, the picker at

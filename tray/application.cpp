@@ -35,9 +35,9 @@ Application::Application(HINSTANCE instance)
                                 nullptr, nullptr, instance, nullptr));
 }
 
-HWND Application::CreateOwnedWindow(const char* className, WNDPROC procedure,
-                                    const char* caption, DWORD style, DWORD exStyle,
-                                    int clientWidth, int clientHeight, void* param) const {
+HWND Application::CreateOwnedWindow(const char* className, WNDPROC procedure, const char* caption,
+                                    DWORD style, DWORD exStyle, int clientWidth, int clientHeight,
+                                    void* param) const {
   RegisterWindowClass(className, procedure);
   RECT outer{0, 0, clientWidth, clientHeight};
   AdjustWindowRectEx(&outer, style, FALSE, exStyle);

@@ -29,9 +29,8 @@ class Application {
   // the arrow cursor and the button-face background) runs `procedure`; the window is owned by
   // the application window, which keeps it off the taskbar; its client area is `clientWidth`
   // x `clientHeight`; `param` arrives with WM_NCCREATE. Null when the system refuses.
-  HWND CreateOwnedWindow(const char* className, WNDPROC procedure, const char* caption,
-                         DWORD style, DWORD exStyle, int clientWidth, int clientHeight,
-                         void* param) const;
+  HWND CreateOwnedWindow(const char* className, WNDPROC procedure, const char* caption, DWORD style,
+                         DWORD exStyle, int clientWidth, int clientHeight, void* param) const;
 
   // The window whose closing ends the message loop. It starts in the creation state
   // (minimized, never shown) until the first Restore shows it.

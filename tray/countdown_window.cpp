@@ -37,15 +37,16 @@ UniqueFont MessageFont() {
 
 CountdownWindow::CountdownWindow(Application& application,
                                  std::function<void(CountdownAnswer)> onAnswer)
-    : application_(application), onAnswer_(std::move(onAnswer)), dpi_(ScreenDpi()),
+    : application_(application),
+      onAnswer_(std::move(onAnswer)),
+      dpi_(ScreenDpi()),
       font_(MessageFont()) {
   // Topmost, with a caption and its close button only; owned by the hidden application
   // window, which keeps it off the taskbar.
   window_.Reset(application.CreateOwnedWindow(
       kCountdownClass, OwnedWindowProc<CountdownWindow>, kCountdownCaption,
       WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_TOPMOST | WS_EX_CONTROLPARENT,
-      ScaleForDpi(kCountdownClientWidth, dpi_), ScaleForDpi(kCountdownClientHeight, dpi_),
-      this));
+      ScaleForDpi(kCountdownClientWidth, dpi_), ScaleForDpi(kCountdownClientHeight, dpi_), this));
   if (!window_) return;
   CreateControls();
   application_.SetDialogWindow(window_.Get());
@@ -93,10 +94,9 @@ void CountdownWindow::Show(const CountdownContent& content) {
   if (Shown()) return;
   RECT outer{};
   GetWindowRect(window, &outer);
-  const ScreenPoint at = BottomRightPlacement(GetSystemMetrics(SM_CXSCREEN),
-                                              GetSystemMetrics(SM_CYSCREEN),
-                                              outer.right - outer.left, outer.bottom - outer.top,
-                                              kPlacementBottomGap);
+  const ScreenPoint at =
+      BottomRightPlacement(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                           outer.right - outer.left, outer.bottom - outer.top, kPlacementBottomGap);
   // Never activated here: a key the user is typing into another program must not reach it.
   SetWindowPos(window, HWND_TOPMOST, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
   ShowWindow(window, SW_SHOWNOACTIVATE);
@@ -127,13 +127,18 @@ LRESULT CountdownWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
       return MAKELRESULT(kIdPostpone, DC_HASDEFID);
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
-        case kIdRunNow: Answer(CountdownAnswer::kRunNow); break;
-        case kIdPostpone: Answer(CountdownAnswer::kPostpone); break;
+        case kIdRunNow:
+          Answer(CountdownAnswer::kRunNow);
+          break;
+        case kIdPostpone:
+          Answer(CountdownAnswer::kPostpone);
+          break;
         case kIdCancel:
         case IDCANCEL:  // Esc
           Answer(CountdownAnswer::kCancel);
           break;
-        default: break;
+        default:
+          break;
       }
       return 0;
     case WM_ACTIVATE:

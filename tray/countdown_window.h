@@ -40,8 +40,7 @@ class CountdownWindow {
 
  private:
   template <typename Owner>
-  friend LRESULT CALLBACK OwnedWindowProc(HWND window, UINT message, WPARAM wParam,
-                                         LPARAM lParam);
+  friend LRESULT CALLBACK OwnedWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
   void CreateControls();
   void Answer(CountdownAnswer answer);

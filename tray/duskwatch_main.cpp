@@ -18,9 +18,7 @@ namespace {
 
 constexpr char kCaption[] = "Duskwatch";
 
-void ShowError(const char* text) {
-  MessageBoxA(nullptr, text, kCaption, MB_ICONERROR | MB_OK);
-}
+void ShowError(const char* text) { MessageBoxA(nullptr, text, kCaption, MB_ICONERROR | MB_OK); }
 
 int Run(HINSTANCE instance) {
   const CommandLineRequest request = DecodeProgramCommandLine(GetCommandLineA());

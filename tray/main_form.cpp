@@ -10,8 +10,8 @@
 #include "resources/resource_ids.h"
 #include "tray/configured_action.h"
 #include "tray/locale_time.h"
-#include "tray/system_time.h"
 #include "tray/owned_window_proc.h"
+#include "tray/system_time.h"
 #include "tray/version_label.h"
 #include "tray/window_placement.h"
 
@@ -28,9 +28,9 @@ struct ActionButton {
   int id;
 };
 constexpr ActionButton kActionButtons[] = {
-    {PowerAction::Logoff, kIdRbLogoff},     {PowerAction::Poweroff, kIdRbPoweroff},
-    {PowerAction::Reboot, kIdRbReboot},     {PowerAction::Shutdown, kIdRbShutdown},
-    {PowerAction::Suspend, kIdRbSuspend},   {PowerAction::Hibernate, kIdRbHibernate},
+    {PowerAction::Logoff, kIdRbLogoff},   {PowerAction::Poweroff, kIdRbPoweroff},
+    {PowerAction::Reboot, kIdRbReboot},   {PowerAction::Shutdown, kIdRbShutdown},
+    {PowerAction::Suspend, kIdRbSuspend}, {PowerAction::Hibernate, kIdRbHibernate},
     {PowerAction::Lock, kIdRbLock},
 };
 
@@ -112,8 +112,8 @@ void FitLabelToText(HWND label) {
   TEXTMETRICA metrics{};
   {
     const WindowDC dc(label);
-    const SelectedObject font(
-        dc.Get(), reinterpret_cast<HGDIOBJ>(SendMessageA(label, WM_GETFONT, 0, 0)));
+    const SelectedObject font(dc.Get(),
+                              reinterpret_cast<HGDIOBJ>(SendMessageA(label, WM_GETFONT, 0, 0)));
     GetTextExtentPoint32A(dc.Get(), text, length, &extent);
     GetTextMetricsA(dc.Get(), &metrics);
   }
@@ -145,9 +145,9 @@ TShutDownForm::TShutDownForm(Application& application, PowerActions& actions)
   if (!window) return;
   SetAlpha(255);
   CreateControls();
-  timedActions_ = std::make_unique<TimedActionUi>(application_, window, trayIcon_, fields_,
-                                                  SystemClock(), actions_,
-                                                  [this] { return actionTimerOn_; });
+  timedActions_ =
+      std::make_unique<TimedActionUi>(application_, window, trayIcon_, fields_, SystemClock(),
+                                      actions_, [this] { return actionTimerOn_; });
   application_.SetMainWindow(window);
   application_.Guard([this] { FormCreate(); });
 }
@@ -175,10 +175,10 @@ void TShutDownForm::CreateControls() {
   for (const ControlSpec& spec : kMainFormControls) {
     const LayoutRect at = ScaleLayout(spec.place, dpi_, spec.origin ? spec.origin->left : 0,
                                       spec.origin ? spec.origin->top : 0);
-    HWND control = CreateWindowExA(0, ControlClass(spec.kind), spec.caption, ControlStyle(spec),
-                                   at.left, at.top, at.width, at.height, parent,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
-                                   instance, nullptr);
+    HWND control =
+        CreateWindowExA(0, ControlClass(spec.kind), spec.caption, ControlStyle(spec), at.left,
+                        at.top, at.width, at.height, parent,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance, nullptr);
     const UniqueFont& font = spec.bold ? boldFont_ : font_;
     SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.Get()), FALSE);
     if (spec.kind == ControlKind::Icon) {
@@ -446,23 +446,50 @@ void TShutDownForm::TrayPopupMenuPopup() {
 
 void TShutDownForm::RunMenuItem(TrayMenuItem item) {
   switch (item) {
-    case TrayMenuItem::miLogoff: miLogoffClick(); break;
-    case TrayMenuItem::miLock: miLockClick(); break;
-    case TrayMenuItem::miReboot: miRebootClick(); break;
-    case TrayMenuItem::miPoweroff: miPoweroffClick(); break;
-    case TrayMenuItem::miShutdown: miShutdownClick(); break;
-    case TrayMenuItem::miSuspend: miSuspendClick(); break;
-    case TrayMenuItem::miHibernate: miHibernateClick(); break;
-    case TrayMenuItem::miForceterminate: miForceterminateClick(); break;
-    case TrayMenuItem::miShow: miShowClick(); break;
-    case TrayMenuItem::miExit: miExitClick(); break;
+    case TrayMenuItem::miLogoff:
+      miLogoffClick();
+      break;
+    case TrayMenuItem::miLock:
+      miLockClick();
+      break;
+    case TrayMenuItem::miReboot:
+      miRebootClick();
+      break;
+    case TrayMenuItem::miPoweroff:
+      miPoweroffClick();
+      break;
+    case TrayMenuItem::miShutdown:
+      miShutdownClick();
+      break;
+    case TrayMenuItem::miSuspend:
+      miSuspendClick();
+      break;
+    case TrayMenuItem::miHibernate:
+      miHibernateClick();
+      break;
+    case TrayMenuItem::miForceterminate:
+      miForceterminateClick();
+      break;
+    case TrayMenuItem::miShow:
+      miShowClick();
+      break;
+    case TrayMenuItem::miExit:
+      miExitClick();
+      break;
     case TrayMenuItem::miRunIn15:
     case TrayMenuItem::miRunIn30:
     case TrayMenuItem::miRunIn60:
-    case TrayMenuItem::miRunIn120: timedActions_->StartOneShot(OneShotMinutes(item)); break;
-    case TrayMenuItem::miCancelOneShot: timedActions_->CancelOneShot(); break;
-    case TrayMenuItem::miWarn: miWarnClick(); break;
-    case TrayMenuItem::miRunIn: break;
+    case TrayMenuItem::miRunIn120:
+      timedActions_->StartOneShot(OneShotMinutes(item));
+      break;
+    case TrayMenuItem::miCancelOneShot:
+      timedActions_->CancelOneShot();
+      break;
+    case TrayMenuItem::miWarn:
+      miWarnClick();
+      break;
+    case TrayMenuItem::miRunIn:
+      break;
   }
 }
 
@@ -519,11 +546,11 @@ bool TShutDownForm::FadeInWanted() { return FadesIn(ReadUseAlphaBlend(), actions
 void TShutDownForm::PlaceBottomRight(int bottomGap) {
   RECT outer{};
   GetWindowRect(window_.Get(), &outer);
-  const ScreenPoint at = BottomRightPlacement(GetSystemMetrics(SM_CXSCREEN),
-                                              GetSystemMetrics(SM_CYSCREEN),
-                                              outer.right - outer.left, outer.bottom - outer.top,
-                                              bottomGap);
-  SetWindowPos(window_.Get(), nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const ScreenPoint at =
+      BottomRightPlacement(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                           outer.right - outer.left, outer.bottom - outer.top, bottomGap);
+  SetWindowPos(window_.Get(), nullptr, at.x, at.y, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TShutDownForm::HideApplicationWindow() { ShowWindow(application_.Handle(), SW_HIDE); }
@@ -577,8 +604,8 @@ int TShutDownForm::OptionsIndex() const { return IsChecked(Item(kIdRgOptionsActi
 
 double TShutDownForm::PickerTime() const {
   SYSTEMTIME time{};
-  if (SendMessageA(Item(kIdDateTimePicker), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&time)) !=
-      GDT_VALID) {
+  if (SendMessageA(Item(kIdDateTimePicker), DTM_GETSYSTEMTIME, 0,
+                   reinterpret_cast<LPARAM>(&time)) != GDT_VALID) {
     return 0.0;
   }
   return DayFractionFromSystemTime(time);

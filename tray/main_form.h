@@ -31,8 +31,7 @@ class TShutDownForm {
 
  private:
   template <typename Owner>
-  friend LRESULT CALLBACK OwnedWindowProc(HWND window, UINT message, WPARAM wParam,
-                                         LPARAM lParam);
+  friend LRESULT CALLBACK OwnedWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
   void CreateControls();
   void OnCommand(int id, int code);

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-
 #include "core/timed_action_plan.h"
 #include "power/module_path.h"
 #include "tray/ini_file.h"
@@ -78,8 +77,7 @@ void LoadSettings(SettingsFields& fields) {
   fields.WarnSeconds = WarnSecondsFromText(file.Read("WarnSeconds", ""));
 }
 
-void SaveSettings(const std::string& action, bool timerEnabled, int showOnClickIndex,
-                  double time) {
+void SaveSettings(const std::string& action, bool timerEnabled, int showOnClickIndex, double time) {
   SettingsFile file;
   file.Write("Action", action.c_str());
   file.Write("TimerEnable", YesNo(timerEnabled));

@@ -37,16 +37,15 @@ void LoadSettings(SettingsFields& fields);
 
 // Writes "Action", "TimerEnable", "ShowOnClick" (index 0 "Yes", 1 "No"), "Time" in that order.
 // Throws SettingsError("Unable to write to <path>") at the first write that fails.
-void SaveSettings(const std::string& action, bool timerEnabled, int showOnClickIndex,
-                  double time);
+void SaveSettings(const std::string& action, bool timerEnabled, int showOnClickIndex, double time);
 
 // The single-control writes of the main window.
-void StoreShowOnClick(int showOnClickIndex);          // "ShowOnClick"
-void StoreForceTerminate(bool ticked);                // "Terminate"
-void StoreTime(double time);                          // "Time"
-void StoreTimerEnabled(bool ticked, double time);     // "TimerEnable", then "Time"
+void StoreShowOnClick(int showOnClickIndex);       // "ShowOnClick"
+void StoreForceTerminate(bool ticked);             // "Terminate"
+void StoreTime(double time);                       // "Time"
+void StoreTimerEnabled(bool ticked, double time);  // "TimerEnable", then "Time"
 // The tray menu's "Warn before timed action".
-void StoreWarnSeconds(int seconds);                   // "WarnSeconds"
+void StoreWarnSeconds(int seconds);  // "WarnSeconds"
 
 // "UseAlphaBlend", lower-cased, equals "yes" (default "Yes").
 bool ReadUseAlphaBlend();

@@ -13,8 +13,8 @@ std::string Dash() {
   const wchar_t dash[] = {0x2014, 0};
   char text[8] = {};
   BOOL usedDefault = FALSE;
-  const int length = WideCharToMultiByte(CP_ACP, 0, dash, 1, text, sizeof text - 1, nullptr,
-                                         &usedDefault);
+  const int length =
+      WideCharToMultiByte(CP_ACP, 0, dash, 1, text, sizeof text - 1, nullptr, &usedDefault);
   if (length <= 0 || usedDefault) return "-";
   return std::string(text, static_cast<size_t>(length));
 }
@@ -24,8 +24,12 @@ std::string Dash() {
 TimedActionUi::TimedActionUi(Application& application, HWND owner, TrayIcon& trayIcon,
                              SettingsFields& fields, const Clock& clock, PowerActions& actions,
                              std::function<bool()> scheduleOn)
-    : application_(application), owner_(owner), trayIcon_(trayIcon), fields_(fields),
-      scheduleOn_(std::move(scheduleOn)), timed_(fields, clock, actions) {
+    : application_(application),
+      owner_(owner),
+      trayIcon_(trayIcon),
+      fields_(fields),
+      scheduleOn_(std::move(scheduleOn)),
+      timed_(fields, clock, actions) {
   // The window goes before an action that may hold the message loop (suspend, hibernate).
   timed_.SetBeforeRun([this] { Sync(); });
 }
@@ -66,9 +70,15 @@ std::string TimedActionUi::PendingText(int64_t due) const {
 
 void TimedActionUi::OnAnswer(CountdownAnswer answer) {
   switch (answer) {
-    case CountdownAnswer::kRunNow: timed_.RunNow(); break;
-    case CountdownAnswer::kPostpone: timed_.Postpone(); break;
-    case CountdownAnswer::kCancel: timed_.Cancel(); break;
+    case CountdownAnswer::kRunNow:
+      timed_.RunNow();
+      break;
+    case CountdownAnswer::kPostpone:
+      timed_.Postpone();
+      break;
+    case CountdownAnswer::kCancel:
+      timed_.Cancel();
+      break;
   }
   Sync();
 }
@@ -82,9 +92,9 @@ void TimedActionUi::Sync() {
           application_, [this](CountdownAnswer answer) { OnAnswer(answer); });
     }
     CountdownContent content;
-    content.headline = CountdownHeadline(
-        fields_.ConfiguredAction, fields_.ForceTerminate,
-        FormatUserHourMinute(LocalTimeAt(now, countdown->dueAt)), Dash());
+    content.headline =
+        CountdownHeadline(fields_.ConfiguredAction, fields_.ForceTerminate,
+                          FormatUserHourMinute(LocalTimeAt(now, countdown->dueAt)), Dash());
     content.status = CountdownStatus(*countdown, now);
     content.remaining = countdown->Remaining(now);
     content.total = countdown->seconds;

@@ -12,9 +12,7 @@ static_assert(sizeof kTrayTip <= kTipSize, "the tip fits the first version of th
 
 }  // namespace
 
-bool ShellHasNotificationArea(DWORD getVersionResult) {
-  return (getVersionResult & 0xFF) > 3;
-}
+bool ShellHasNotificationArea(DWORD getVersionResult) { return (getVersionResult & 0xFF) > 3; }
 
 TrayIcon::~TrayIcon() { RemoveFromTray(); }
 

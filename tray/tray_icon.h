@@ -13,7 +13,8 @@ constexpr UINT WM_TRAYNOTIFY = WM_USER + 119;
 
 // The first version of the record, which every shell since Windows 95 understands.
 #ifdef _WIN64
-static_assert(NOTIFYICONDATAA_V1_SIZE == 104, "first-version NOTIFYICONDATAA is 104 bytes in Win64");
+static_assert(NOTIFYICONDATAA_V1_SIZE == 104,
+              "first-version NOTIFYICONDATAA is 104 bytes in Win64");
 #else
 static_assert(NOTIFYICONDATAA_V1_SIZE == 88, "first-version NOTIFYICONDATAA is 88 bytes in Win32");
 #endif

@@ -46,7 +46,8 @@ constexpr OneShotItem kOneShotItems[] = {
 };
 
 bool IsOurItem(UINT id) {
-  return id >= static_cast<UINT>(TrayMenuItem::miLogoff) && id <= static_cast<UINT>(TrayMenuItem::miWarn);
+  return id >= static_cast<UINT>(TrayMenuItem::miLogoff) &&
+         id <= static_cast<UINT>(TrayMenuItem::miWarn);
 }
 
 UINT Id(TrayMenuItem item) { return static_cast<UINT>(item); }
@@ -172,9 +173,9 @@ TrayMenu::TrayMenu(HINSTANCE instance) : menu_(CreatePopupMenu()) {
     // An empty picture of the same size for the other items: Wine sizes a menu by the widest
     // text plus that item's own picture, yet draws every text after the picture column, so a
     // long caption without a picture would be cut.
-    for (TrayMenuItem item : {TrayMenuItem::miRunIn, TrayMenuItem::miWarn,
-                              TrayMenuItem::miForceterminate, TrayMenuItem::miShow,
-                              TrayMenuItem::miExit}) {
+    for (TrayMenuItem item :
+         {TrayMenuItem::miRunIn, TrayMenuItem::miWarn, TrayMenuItem::miForceterminate,
+          TrayMenuItem::miShow, TrayMenuItem::miExit}) {
       SetOwnerDrawnPicture(menu, item, kNoGlyph);
     }
   }
@@ -208,7 +209,8 @@ void TrayMenu::ApplyMarks() {
   auto check = [this](TrayMenuItem item, bool on) {
     CheckMenuItem(menu_.Get(), Id(item), MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
   };
-  for (const ActionItem& entry : kActionItems) check(entry.item, marks_.checkedAction == entry.item);
+  for (const ActionItem& entry : kActionItems)
+    check(entry.item, marks_.checkedAction == entry.item);
   check(TrayMenuItem::miForceterminate, marks_.forceTerminate);
   check(TrayMenuItem::miWarn, marks_.warn);
 }
@@ -226,8 +228,8 @@ void TrayMenu::LoadGlyph(HINSTANCE instance, int id, Glyph& glyph) {
   info.bmiHeader.biCompression = BI_RGB;
   std::vector<uint32_t> pixels(kGlyphSize * kGlyphSize);
   const WindowDC screen(nullptr);
-  if (GetDIBits(screen.Get(), source.Get(), 0, kGlyphSize, pixels.data(), &info,
-                DIB_RGB_COLORS) == kGlyphSize) {
+  if (GetDIBits(screen.Get(), source.Get(), 0, kGlyphSize, pixels.data(), &info, DIB_RGB_COLORS) ==
+      kGlyphSize) {
     glyph.mask = MakeLayer(screen.Get(), pixels, MaskLayerPixel, false);
     glyph.colour = MakeLayer(screen.Get(), pixels, GlyphColourPixel, false);
     glyph.greyed = MakeLayer(screen.Get(), pixels, GlyphColourPixel, true);
@@ -270,9 +272,9 @@ bool TrayMenu::IsEnabled(TrayMenuItem item) const {
 
 std::optional<TrayMenuItem> TrayMenu::Track(HWND owner, POINT screenPoint) const {
   // TPM_RETURNCMD: the chosen item runs after the menu has closed, not from inside its loop.
-  const UINT chosen = static_cast<UINT>(TrackPopupMenu(
-      menu_.Get(), TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY,
-      screenPoint.x, screenPoint.y, 0, owner, nullptr));
+  const UINT chosen = static_cast<UINT>(
+      TrackPopupMenu(menu_.Get(), TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY,
+                     screenPoint.x, screenPoint.y, 0, owner, nullptr));
   // Without a message posted to the owner, a menu opened from a notification icon does not
   // close reliably the second time it is shown (documented for TrackPopupMenu).
   PostMessageA(owner, WM_NULL, 0, 0);

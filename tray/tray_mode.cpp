@@ -2,8 +2,8 @@
 
 #include <commctrl.h>
 
-#include "tray/application.h"
 #include "power/system_power_actions.h"
+#include "tray/application.h"
 #include "tray/main_form.h"
 
 namespace {
@@ -27,7 +27,7 @@ int RunTrayMode(HINSTANCE instance) {
   INITCOMMONCONTROLSEX controls{};
   controls.dwSize = sizeof(controls);
   controls.dwICC = ICC_STANDARD_CLASSES | ICC_DATE_CLASSES | ICC_BAR_CLASSES | ICC_TAB_CLASSES |
-                    ICC_PROGRESS_CLASS;
+                   ICC_PROGRESS_CLASS;
   InitCommonControlsEx(&controls);
 
   Application application(instance);

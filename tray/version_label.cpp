@@ -24,8 +24,8 @@ std::string ReadFileVersion(const std::string& fileName) {
   std::string translation;
   void* value = nullptr;
   UINT valueLength = 0;
-  if (VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", &value, &valueLength) &&
-      value && valueLength >= sizeof(DWORD)) {
+  if (VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", &value, &valueLength) && value &&
+      valueLength >= sizeof(DWORD)) {
     translation = TranslationBlockName(*static_cast<const DWORD*>(value));
   }
   const std::string query = "\\StringFileInfo\\" + translation + "\\FileVersion";

@@ -27,8 +27,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   windowClass.hInstance = instance;
   windowClass.lpszClassName = "BaselineTray";
   if (RegisterClassA(&windowClass) == 0) return 1;
-  HWND window = CreateWindowExA(0, "BaselineTray", "Baseline", WS_OVERLAPPEDWINDOW, 0, 0, 100,
-                                100, nullptr, nullptr, instance, nullptr);
+  HWND window = CreateWindowExA(0, "BaselineTray", "Baseline", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                                nullptr, nullptr, instance, nullptr);
   if (window == nullptr) return 1;
   icon.cbSize = NOTIFYICONDATAA_V1_SIZE;
   icon.hWnd = window;

@@ -8,8 +8,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   windowClass.hInstance = instance;
   windowClass.lpszClassName = "BaselineWindow";
   if (RegisterClassA(&windowClass) == 0) return 1;
-  HWND window = CreateWindowExA(0, "BaselineWindow", "Baseline", WS_OVERLAPPEDWINDOW, 0, 0,
-                                100, 100, nullptr, nullptr, instance, nullptr);
+  HWND window = CreateWindowExA(0, "BaselineWindow", "Baseline", WS_OVERLAPPEDWINDOW, 0, 0, 100,
+                                100, nullptr, nullptr, instance, nullptr);
   if (window == nullptr) return 1;
   DestroyWindow(window);
   return 0;

@@ -34,9 +34,9 @@ TEST(PowerActionNames, EachStoredNameAndSwitchLeadsBackToItsAction) {
 }
 
 TEST(PowerActionNames, OnlyTheExactNameMatches) {
-  const std::vector<std::string> names = {"logoff", "SHUTDOWN", "",        "Shutdown ",
-                                         " Lock",  "Lockx",    "Log",     "/reboot",
-                                         std::string("Reboot\0x", 8)};
+  const std::vector<std::string> names = {"logoff",    "SHUTDOWN", "",
+                                          "Shutdown ", " Lock",    "Lockx",
+                                          "Log",       "/reboot",  std::string("Reboot\0x", 8)};
   for (const std::string& name : names) {
     EXPECT_EQ(ActionFromName(name), std::nullopt) << "'" << name << "'";
   }
@@ -72,8 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Never forced, never timed, and only where allowed.
                       RunCase{PowerAction::Suspend, true, true, {"SuspendAllowed", "Suspend"}},
                       RunCase{PowerAction::Suspend, false, false, {"SuspendAllowed"}},
-                      RunCase{PowerAction::Hibernate, true, true,
-                              {"HibernateAllowed", "Hibernate"}},
+                      RunCase{
+                          PowerAction::Hibernate, true, true, {"HibernateAllowed", "Hibernate"}},
                       RunCase{PowerAction::Hibernate, true, false, {"HibernateAllowed"}}));
 
 TEST(ActionButtonFor, SelectsTheStoredActionWhenTheSystemOffersIt) {

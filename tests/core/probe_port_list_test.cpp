@@ -12,11 +12,11 @@ namespace {
 
 TEST(NaturalLess, CountsDigitRunsByValue) {
   const std::vector<std::string> ordered = {
-      "COM1", "com2", "COM3", "COM9", "COM10", "COM11", "COM100",
-      "/dev/ttyACM0", "/dev/ttyS2", "/dev/ttyS10", "/dev/ttyUSB0", "/dev/ttyUSB1"};
-  std::vector<std::string> shuffled = {"COM100", "/dev/ttyUSB1", "COM10", "/dev/ttyS10", "COM9",
-                                       "com2", "/dev/ttyACM0", "COM1", "COM11", "/dev/ttyS2",
-                                       "COM3", "/dev/ttyUSB0"};
+      "COM1",   "com2",         "COM3",       "COM9",        "COM10",        "COM11",
+      "COM100", "/dev/ttyACM0", "/dev/ttyS2", "/dev/ttyS10", "/dev/ttyUSB0", "/dev/ttyUSB1"};
+  std::vector<std::string> shuffled = {"COM100", "/dev/ttyUSB1", "COM10",        "/dev/ttyS10",
+                                       "COM9",   "com2",         "/dev/ttyACM0", "COM1",
+                                       "COM11",  "/dev/ttyS2",   "COM3",         "/dev/ttyUSB0"};
   std::sort(shuffled.begin(), shuffled.end(), NaturalLess);
   // "/" sorts before letters, so the device paths come first.
   std::vector<std::string> expected(ordered.begin() + 7, ordered.end());
@@ -52,8 +52,7 @@ TEST(FormatPortList, OneSortedLinePerPortWithTheKnownFieldsOnly) {
 }
 
 TEST(FormatPortList, KeepsEachPortOnOneLineOfFields) {
-  const std::vector<SerialPortInfo> ports = {
-      {"COM4", "two\tfields\r\nand a line", "", "S\t1", ""}};
+  const std::vector<SerialPortInfo> ports = {{"COM4", "two\tfields\r\nand a line", "", "S\t1", ""}};
   EXPECT_EQ(FormatPortList(ports), "COM4\ttwo fields  and a line\tserial=S 1\r\n");
 }
 
@@ -69,8 +68,8 @@ TEST(UsbIdentityFromDeviceIds, ReadsVendorProductAndSerial) {
       {"USB\\VID_0403&PID_6001&REV_0600", "USB\\VID_0403&PID_6001\\A50285BI", "0403:6001",
        "A50285BI"},
       // A device without a serial number: Windows makes an id up, with '&' in it.
-      {"USB\\VID_067B&PID_2303&REV_0300", "USB\\VID_067B&PID_2303\\5&2A0E3C5B&0&2",
-       "067b:2303", ""},
+      {"USB\\VID_067B&PID_2303&REV_0300", "USB\\VID_067B&PID_2303\\5&2A0E3C5B&0&2", "067b:2303",
+       ""},
       // One interface of a composite device: the instance id is not the device's serial.
       {"USB\\VID_2341&PID_0043&MI_00", "USB\\VID_2341&PID_0043&MI_00\\6&1F2E3D4C&0&0000",
        "2341:0043", ""},

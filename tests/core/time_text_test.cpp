@@ -35,8 +35,8 @@ std::vector<Region> Regions() {
       a.millisecond == b.millisecond)
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
-         << a.hour << ":" << a.minute << ":" << a.second << "." << a.millisecond << " vs "
-         << b.hour << ":" << b.minute << ":" << b.second << "." << b.millisecond;
+         << a.hour << ":" << a.minute << ":" << a.second << "." << a.millisecond << " vs " << b.hour
+         << ":" << b.minute << ":" << b.second << "." << b.millisecond;
 }
 
 struct ParseCase {
@@ -88,26 +88,19 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Rejected, ParseTimeTextTest,
     ::testing::Values(
-        ParseCase{"", UsRules(), false, {}},
-        ParseCase{"   ", UsRules(), false, {}},
-        ParseCase{"24:00", GermanRules(), false, {}},
-        ParseCase{"11.11", GermanRules(), false, {}},
-        ParseCase{"11:11", FinnishRules(), false, {}},
-        ParseCase{"7", GermanRules(), false, {}},
-        ParseCase{"7:", GermanRules(), false, {}},
-        ParseCase{"7:05:", GermanRules(), false, {}},
+        ParseCase{"", UsRules(), false, {}}, ParseCase{"   ", UsRules(), false, {}},
+        ParseCase{"24:00", GermanRules(), false, {}}, ParseCase{"11.11", GermanRules(), false, {}},
+        ParseCase{"11:11", FinnishRules(), false, {}}, ParseCase{"7", GermanRules(), false, {}},
+        ParseCase{"7:", GermanRules(), false, {}}, ParseCase{"7:05:", GermanRules(), false, {}},
         ParseCase{"7:05:00,", GermanRules(), false, {}},
         ParseCase{"12:60", GermanRules(), false, {}},
         ParseCase{"12:00:60", GermanRules(), false, {}},
         ParseCase{"12:00:00,1000", GermanRules(), false, {}},
-        ParseCase{"0:30 AM", UsRules(), false, {}},
-        ParseCase{"13:00 PM", UsRules(), false, {}},
-        ParseCase{"PM 7:05 PM", UsRules(), false, {}},
-        ParseCase{"7:05 PX", UsRules(), false, {}},
+        ParseCase{"0:30 AM", UsRules(), false, {}}, ParseCase{"13:00 PM", UsRules(), false, {}},
+        ParseCase{"PM 7:05 PM", UsRules(), false, {}}, ParseCase{"7:05 PX", UsRules(), false, {}},
         ParseCase{"7:05 P", UsRules(), false, {}},
         ParseCase{"7:05:00 tomorrow", UsRules(), false, {}},
-        ParseCase{"at 7:05", UsRules(), false, {}},
-        ParseCase{"-1:05", GermanRules(), false, {}},
+        ParseCase{"at 7:05", UsRules(), false, {}}, ParseCase{"-1:05", GermanRules(), false, {}},
         ParseCase{"7:05\t", GermanRules(), false, {}},
         ParseCase{"7:05,5", GermanRules(), false, {}},
         ParseCase{"99999999999999999999:00", GermanRules(), false, {}}));
@@ -152,8 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{{15, 4, 0, 0}, KoreanLikeRules(), "pm 3:04:00"},
         FormatCase{{9, 4, 0, 0}, DottedDesignatorRules(), "09:04:00 a.m."},
         FormatCase{{21, 4, 5, 0}, TimeRules{":", ".", "AM", "PM", "H'h'mm t"}, "21h04 P"},
-        FormatCase{{21, 4, 5, 0}, TimeRules{":", ".", "AM", "PM", "'it''s' HH:mm"},
-                   "it's 21:04"}));
+        FormatCase{{21, 4, 5, 0}, TimeRules{":", ".", "AM", "PM", "'it''s' HH:mm"}, "it's 21:04"}));
 
 // What the writer produces the reader must give back, for every second of the day, in every
 // region: the settings file is written by one and read by the other.
@@ -212,19 +204,18 @@ TEST(ShortTimePicture, DropsTheSecondsAndTheirSeparator) {
     const char* longPicture;
     const char* shortPicture;
   } cases[] = {
-      {"h:mm:ss tt", "h:mm tt"},        // en-US
-      {"HH:mm:ss", "HH:mm"},            // de-DE
-      {"H:mm:ss", "H:mm"},              // ja-JP
-      {"hh:mm:ss tt", "hh:mm tt"},      // ar-SA
-      {"tt hh:mm:ss", "tt hh:mm"},      // designator first
-      {"HH.mm.ss", "HH.mm"},            // another separator
+      {"h:mm:ss tt", "h:mm tt"},          // en-US
+      {"HH:mm:ss", "HH:mm"},              // de-DE
+      {"H:mm:ss", "H:mm"},                // ja-JP
+      {"hh:mm:ss tt", "hh:mm tt"},        // ar-SA
+      {"tt hh:mm:ss", "tt hh:mm"},        // designator first
+      {"HH.mm.ss", "HH.mm"},              // another separator
       {"H' h 'mm' min 'ss", "H' h 'mm"},  // quoted separators
-      {"ss:mm:HH", "mm:HH"},            // seconds first
-      {"h:mm tt", "h:mm tt"},           // no seconds
+      {"ss:mm:HH", "mm:HH"},              // seconds first
+      {"h:mm tt", "h:mm tt"},             // no seconds
       {"", ""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ShortTimePicture(c.longPicture), c.shortPicture) << c.longPicture;
   }
 }
-

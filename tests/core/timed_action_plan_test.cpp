@@ -24,7 +24,7 @@ std::string Clock(const TimeOfDay& t) {
 // What happens at a second of a run of the tray, counted from its start.
 enum class Do { kCancel, kPostpone, kRunNow, kOneShot, kCancelOneShot, kSleep, kSetBack };
 struct Event {
-  int at;         // seconds after the start
+  int at;  // seconds after the start
   Do what;
   int value = 0;  // minutes of a one-shot, seconds of a sleep or of a clock set back
 };
@@ -58,18 +58,30 @@ struct Tray {
 
   void Answer(const Event& e) {
     switch (e.what) {
-      case Do::kCancel: plan.Cancel(); break;
-      case Do::kPostpone: plan.Postpone(Now()); break;
+      case Do::kCancel:
+        plan.Cancel();
+        break;
+      case Do::kPostpone:
+        plan.Postpone(Now());
+        break;
       case Do::kRunNow:
         if (plan.ActiveCountdown()) {
           plan.RunNow();
           log.push_back("run " + At());
         }
         break;
-      case Do::kOneShot: plan.StartOneShot(Now(), e.value); break;
-      case Do::kCancelOneShot: plan.CancelOneShot(); break;
-      case Do::kSleep: clock.Advance(e.value); break;
-      case Do::kSetBack: clock.Advance(-e.value); break;
+      case Do::kOneShot:
+        plan.StartOneShot(Now(), e.value);
+        break;
+      case Do::kCancelOneShot:
+        plan.CancelOneShot();
+        break;
+      case Do::kSleep:
+        clock.Advance(e.value);
+        break;
+      case Do::kSetBack:
+        clock.Advance(-e.value);
+        break;
     }
   }
 
@@ -122,58 +134,148 @@ const TimeOfDay k1000{10, 0, 0, 0};
 INSTANTIATE_TEST_SUITE_P(
     Table, Plan,
     ::testing::Values(
-        PlanCase{"without a warning every tick of the minute runs", 0, k2300, k225955, 180, {},
+        PlanCase{"without a warning every tick of the minute runs",
+                 0,
+                 k2300,
+                 k225955,
+                 180,
+                 {},
                  {"run 23:00:05", "run 23:00:15", "run 23:00:25", "run 23:00:35", "run 23:00:45",
                   "run 23:00:55"}},
-        PlanCase{"a warning runs once, at the end of its countdown", 60, k2300, k225955, 180, {},
+        PlanCase{"a warning runs once, at the end of its countdown",
+                 60,
+                 k2300,
+                 k225955,
+                 180,
+                 {},
                  {"countdown 23:00:05", "run 23:01:05"}},
-        PlanCase{"a short countdown that ended opens none again in its minute", 5, k2300, k225955,
-                 180, {}, {"countdown 23:00:05", "run 23:00:10"}},
-        PlanCase{"cancel runs nothing and starts nothing more in that minute", 60, k2300,
-                 k225955, 180, {{25, Do::kCancel}}, {"countdown 23:00:05"}},
-        PlanCase{"after a cancel the schedule stays on for the next day", 60, k2300, k225955,
-                 86400 + 180, {{25, Do::kCancel}},
+        PlanCase{"a short countdown that ended opens none again in its minute",
+                 5,
+                 k2300,
+                 k225955,
+                 180,
+                 {},
+                 {"countdown 23:00:05", "run 23:00:10"}},
+        PlanCase{"cancel runs nothing and starts nothing more in that minute",
+                 60,
+                 k2300,
+                 k225955,
+                 180,
+                 {{25, Do::kCancel}},
+                 {"countdown 23:00:05"}},
+        PlanCase{"after a cancel the schedule stays on for the next day",
+                 60,
+                 k2300,
+                 k225955,
+                 86400 + 180,
+                 {{25, Do::kCancel}},
                  {"countdown 23:00:05", "countdown 23:00:05", "run 23:01:05"}},
-        PlanCase{"postpone warns again ten minutes later, and again", 30, k2300, k225955, 1500,
-                 {{25, Do::kPostpone}, {640, Do::kPostpone}},
-                 {"countdown 23:00:05", "countdown 23:10:20", "countdown 23:20:35",
-                  "run 23:21:05"}},
-        PlanCase{"run now runs at once and only once", 60, k2300, k225955, 180,
-                 {{15, Do::kRunNow}, {40, Do::kRunNow}}, {"countdown 23:00:05", "run 23:00:10"}},
+        PlanCase{
+            "postpone warns again ten minutes later, and again",
+            30,
+            k2300,
+            k225955,
+            1500,
+            {{25, Do::kPostpone}, {640, Do::kPostpone}},
+            {"countdown 23:00:05", "countdown 23:10:20", "countdown 23:20:35", "run 23:21:05"}},
+        PlanCase{"run now runs at once and only once",
+                 60,
+                 k2300,
+                 k225955,
+                 180,
+                 {{15, Do::kRunNow}, {40, Do::kRunNow}},
+                 {"countdown 23:00:05", "run 23:00:10"}},
         PlanCase{"a schedule that is off warns of nothing", 60, kOff, k225955, 180, {}, {}},
-        PlanCase{"a one-shot without a warning runs at its time", 0, kOff, k1000, 1200,
-                 {{0, Do::kOneShot, 15}}, {"run 10:15:00"}},
-        PlanCase{"a one-shot with a warning counts down first", 30, kOff, k1000, 1200,
-                 {{0, Do::kOneShot, 15}}, {"countdown 10:15:00", "run 10:15:30"}},
-        PlanCase{"a new one-shot replaces the pending one", 0, kOff, k1000, 2000,
-                 {{0, Do::kOneShot, 15}, {60, Do::kOneShot, 30}}, {"run 10:31:00"}},
-        PlanCase{"a cancelled one-shot runs nothing", 0, kOff, k1000, 1200,
-                 {{0, Do::kOneShot, 15}, {300, Do::kCancelOneShot}}, {}},
-        PlanCase{"one-shot and schedule in one minute share one countdown", 60,
-                 DailySchedule{true, 10, 15}, k1000, 1200, {{3, Do::kOneShot, 15}},
+        PlanCase{"a one-shot without a warning runs at its time",
+                 0,
+                 kOff,
+                 k1000,
+                 1200,
+                 {{0, Do::kOneShot, 15}},
+                 {"run 10:15:00"}},
+        PlanCase{"a one-shot with a warning counts down first",
+                 30,
+                 kOff,
+                 k1000,
+                 1200,
+                 {{0, Do::kOneShot, 15}},
+                 {"countdown 10:15:00", "run 10:15:30"}},
+        PlanCase{"a new one-shot replaces the pending one",
+                 0,
+                 kOff,
+                 k1000,
+                 2000,
+                 {{0, Do::kOneShot, 15}, {60, Do::kOneShot, 30}},
+                 {"run 10:31:00"}},
+        PlanCase{"a cancelled one-shot runs nothing",
+                 0,
+                 kOff,
+                 k1000,
+                 1200,
+                 {{0, Do::kOneShot, 15}, {300, Do::kCancelOneShot}},
+                 {}},
+        PlanCase{"one-shot and schedule in one minute share one countdown",
+                 60,
+                 DailySchedule{true, 10, 15},
+                 k1000,
+                 1200,
+                 {{3, Do::kOneShot, 15}},
                  {"countdown 10:15:00", "run 10:16:00"}},
-        PlanCase{"one-shot in the schedule's minute adds no run without a warning", 0,
-                 DailySchedule{true, 10, 15}, k1000, 1200, {{3, Do::kOneShot, 15}},
+        PlanCase{"one-shot in the schedule's minute adds no run without a warning",
+                 0,
+                 DailySchedule{true, 10, 15},
+                 k1000,
+                 1200,
+                 {{3, Do::kOneShot, 15}},
                  {"run 10:15:00", "run 10:15:10", "run 10:15:20", "run 10:15:30", "run 10:15:40",
                   "run 10:15:50"}},
-        PlanCase{"a postponed run waiting swallows the schedule's minute", 30,
-                 DailySchedule{true, 10, 20}, k1000, 1600,
+        PlanCase{"a postponed run waiting swallows the schedule's minute",
+                 30,
+                 DailySchedule{true, 10, 20},
+                 k1000,
+                 1600,
                  {{0, Do::kOneShot, 15}, {905, Do::kPostpone}},
                  {"countdown 10:15:00", "countdown 10:25:05", "run 10:25:35"}},
-        PlanCase{"a tick during a long countdown starts nothing", 300, k2300, k225955, 600, {},
+        PlanCase{"a tick during a long countdown starts nothing",
+                 300,
+                 k2300,
+                 k225955,
+                 600,
+                 {},
                  {"countdown 23:00:05", "run 23:05:05"}},
-        PlanCase{"waking long after the end of a countdown waits for the user", 60, k2300,
-                 k225955, 3000, {{30, Do::kSleep, 7200}},
+        PlanCase{"waking long after the end of a countdown waits for the user",
+                 60,
+                 k2300,
+                 k225955,
+                 3000,
+                 {{30, Do::kSleep, 7200}},
                  {"countdown 23:00:05", "overdue 01:00:25"}},
-        PlanCase{"an overdue countdown runs when the user says so", 60, k2300, k225955, 3000,
+        PlanCase{"an overdue countdown runs when the user says so",
+                 60,
+                 k2300,
+                 k225955,
+                 3000,
                  {{30, Do::kSleep, 7200}, {100, Do::kRunNow}},
                  {"countdown 23:00:05", "overdue 01:00:25", "run 01:01:35"}},
-        PlanCase{"a one-shot slept through is overdue even without a warning", 0, kOff, k1000,
-                 1200, {{0, Do::kOneShot, 15}, {600, Do::kSleep, 1800}},
+        PlanCase{"a one-shot slept through is overdue even without a warning",
+                 0,
+                 kOff,
+                 k1000,
+                 1200,
+                 {{0, Do::kOneShot, 15}, {600, Do::kSleep, 1800}},
                  {"countdown 10:40:00 overdue"}},
-        PlanCase{"a one-shot a few seconds late still runs", 0, kOff, k1000, 1200,
-                 {{0, Do::kOneShot, 15}, {899, Do::kSleep, 45}}, {"run 10:15:44"}},
-        PlanCase{"a minute that comes twice warns twice", 10, k2300, k225955, 200,
+        PlanCase{"a one-shot a few seconds late still runs",
+                 0,
+                 kOff,
+                 k1000,
+                 1200,
+                 {{0, Do::kOneShot, 15}, {899, Do::kSleep, 45}},
+                 {"run 10:15:44"}},
+        PlanCase{"a minute that comes twice warns twice",
+                 10,
+                 k2300,
+                 k225955,
+                 200,
                  {{100, Do::kSetBack, 120}},
                  {"countdown 23:00:05", "run 23:00:15", "countdown 23:00:05", "run 23:00:15"}}),
     [](const ::testing::TestParamInfo<PlanCase>& info) {
@@ -228,19 +330,19 @@ struct WarnCase {
 class WarnSeconds : public ::testing::TestWithParam<WarnCase> {};
 
 TEST_P(WarnSeconds, ReadsOffOrClampsIntoRange) {
-  EXPECT_EQ(WarnSecondsFromText(GetParam().text), GetParam().seconds) << "'" << GetParam().text << "'";
+  EXPECT_EQ(WarnSecondsFromText(GetParam().text), GetParam().seconds)
+      << "'" << GetParam().text << "'";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WarnSeconds,
     ::testing::Values(WarnCase{"", 0}, WarnCase{"  ", 0}, WarnCase{"abc", 0}, WarnCase{"0", 0},
                       WarnCase{"00", 0}, WarnCase{"-0", 0}, WarnCase{"12abc", 0},
-                      WarnCase{"1 2", 0}, WarnCase{"0x10", 0}, WarnCase{"+", 0},
-                      WarnCase{"60", 60}, WarnCase{" 300 ", 300}, WarnCase{"+10", 10},
-                      WarnCase{"5", 5}, WarnCase{"4", 5}, WarnCase{"1", 5},
-                      WarnCase{"3600", 3600}, WarnCase{"3601", 3600},
-                      WarnCase{"99999999999999999999", 3600}, WarnCase{"-5", 5},
-                      WarnCase{"-99999999999999999999", 5}));
+                      WarnCase{"1 2", 0}, WarnCase{"0x10", 0}, WarnCase{"+", 0}, WarnCase{"60", 60},
+                      WarnCase{" 300 ", 300}, WarnCase{"+10", 10}, WarnCase{"5", 5},
+                      WarnCase{"4", 5}, WarnCase{"1", 5}, WarnCase{"3600", 3600},
+                      WarnCase{"3601", 3600}, WarnCase{"99999999999999999999", 3600},
+                      WarnCase{"-5", 5}, WarnCase{"-99999999999999999999", 5}));
 
 TEST(TimedTexts, SayWhatRunsWhenAndWhetherApplicationsAreClosed) {
   const std::string dash = "\x97";
@@ -249,7 +351,8 @@ TEST(TimedTexts, SayWhatRunsWhenAndWhetherApplicationsAreClosed) {
   EXPECT_EQ(CountdownHeadline("Shutdown", false, "23:00", dash), "Shutdown at 23:00");
   for (const char* forced : {"Logoff", "Poweroff", "Reboot"}) {
     EXPECT_NE(CountdownHeadline(forced, true, "1:00 AM", dash).find("applications will be closed"),
-              std::string::npos) << forced;
+              std::string::npos)
+        << forced;
   }
   // The force flag never reaches these.
   for (const char* unforced : {"Lock", "Suspend", "Hibernate"}) {

@@ -6,8 +6,8 @@
 // Bytes in "Write" entries are hexadecimal; "Out" entries carry the bytes unchanged.
 #pragma once
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <exception>
 #include <functional>

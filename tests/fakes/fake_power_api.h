@@ -34,7 +34,7 @@ class FakePowerApi : public PowerApi {
   std::optional<bool> isPwrHibernateAllowed = true;  // nullopt: not exported
   std::optional<bool> setSuspendStateResult = true;  // nullopt: not exported
   // The power plan (Vista and later). The default is a system without one, as on Windows XP.
-  std::optional<DWORD> activeSchemeStatus;   // PowerGetActiveScheme; nullopt: not exported
+  std::optional<DWORD> activeSchemeStatus;            // PowerGetActiveScheme; nullopt: not exported
   std::optional<BYTE> acLineStatus = AC_LINE_ONLINE;  // GetSystemPowerStatus; nullopt: fails
   std::optional<DWORD> readValueStatus = ERROR_SUCCESS;  // both reads; nullopt: not exported
   DWORD acWakeTimers = 1;  // "Allow wake timers" as PowerReadACValueIndex reads it
@@ -193,9 +193,9 @@ class FakePowerApi : public PowerApi {
     return activeSchemeStatus;
   }
 
-  std::optional<DWORD> CallPowerReadValueIndex(HMODULE module, const char* name,
-                                               const GUID* scheme, const GUID* subgroup,
-                                               const GUID* setting, DWORD* index) override {
+  std::optional<DWORD> CallPowerReadValueIndex(HMODULE module, const char* name, const GUID* scheme,
+                                               const GUID* subgroup, const GUID* setting,
+                                               DWORD* index) override {
     calls.push_back(std::string(name) + "(" + Module(module) + ", " +
                     Kind(const_cast<GUID*>(scheme)) + ", " + GuidText(*subgroup) + ", " +
                     GuidText(*setting) + ")");

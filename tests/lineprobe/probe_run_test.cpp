@@ -54,7 +54,8 @@ const ReplyCase kReplyCases[] = {
     {"LowerCaseOkNotFound", {"ok\r\n"}, "ok\r\nNOT FOUND ON PORT COM3\r\n"},
     {"TokenContainsOk", {"TOKEN"}, "TOKEN"},
     {"TwoStarsNotEnough", {"**", "x*"}, "**x*NOT FOUND ON PORT COM3\r\n"},
-    {"NulBytesDoNotCutTheSearch", {Bytes("\0\x01O", 3), Bytes("\0K", 2), "K"},
+    {"NulBytesDoNotCutTheSearch",
+     {Bytes("\0\x01O", 3), Bytes("\0K", 2), "K"},
      Bytes("\0\x01O\0KK", 6) + "NOT FOUND ON PORT COM3\r\n"},
     {"OkAfterNulBytes", {Bytes("\0\0\x7f\x1b", 4), "OK"}, Bytes("\0\0\x7f\x1b", 4) + "OK"},
     {"VerdictFollowsEchoOnSameLine", {"AT"}, "ATNOT FOUND ON PORT COM3\r\n"},
@@ -92,9 +93,9 @@ TEST(ProbeVerdict, IsWrittenBeforeThePortCloses) {
   ProbeRun run;
   run.port.arrivals = {"x"};
   run.Run({"COM3"});
-  EXPECT_THAT(run.port.log, ElementsAre("SetPort COM3", "Open", "Wait 2000 rx", "Count 1",
-                                        "Read 1 -> 1", "Out x", "Wait 2000 timeout",
-                                        "Out NOT FOUND ON PORT COM3\r\n", "Close"));
+  EXPECT_THAT(run.port.log,
+              ElementsAre("SetPort COM3", "Open", "Wait 2000 rx", "Count 1", "Read 1 -> 1", "Out x",
+                          "Wait 2000 timeout", "Out NOT FOUND ON PORT COM3\r\n", "Close"));
 }
 
 TEST(ProbeVerdict, RepeatsThePortNameUnchanged) {
@@ -191,8 +192,8 @@ const ConsoleCase kConsoleCases[] = {
      {"OK"},
      "Write 41",
      Request::StopSending,
-     {"SetPort COM3", "Open", "Write 0D", "Pause 20", "Write 41", "Pause 20",
-      "Wait 2000 stopped", "Out NOT FOUND ON PORT COM3\r\n", "Close"}},
+     {"SetPort COM3", "Open", "Write 0D", "Pause 20", "Write 41", "Pause 20", "Wait 2000 stopped",
+      "Out NOT FOUND ON PORT COM3\r\n", "Close"}},
     {"EndWhileSendingClosesWithoutListeningOrVerdict",
      {"COM3", "AT"},
      {"OK"},
@@ -223,9 +224,15 @@ TEST_P(ProbeConsole, StepsFollowTheRequest) {
   run.port.arrivals.assign(c.arrivals.begin(), c.arrivals.end());
   run.port.After(c.after, [&run, &c] {
     switch (c.request) {
-      case Request::Interrupt: run.cancel.Set(); break;
-      case Request::StopSending: run.cancel.StopSending(); break;
-      case Request::End: run.cancel.End(); break;
+      case Request::Interrupt:
+        run.cancel.Set();
+        break;
+      case Request::StopSending:
+        run.cancel.StopSending();
+        break;
+      case Request::End:
+        run.cancel.End();
+        break;
     }
   });
   EXPECT_EQ(run.Run(c.args), 0);
@@ -359,7 +366,8 @@ const ErrorCase kErrorCases[] = {
      1,
      EComPort(kErrPurge, -1),
      {"SetPort COM3", "Open", "Wait 2000 rx", "Count 2", "Read 2 -> 2", "Out OK",
-      "Wait 2000 timeout", "Close", "Out Error: PurgeComm function failed (win error code: -1)\r\n"}},
+      "Wait 2000 timeout", "Close",
+      "Out Error: PurgeComm function failed (win error code: -1)\r\n"}},
 };
 
 void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
@@ -423,10 +431,11 @@ const ListenCase kListenCases[] = {
     {"UsualAnswersNoLongerCount", {"READY"}, {"\r\nOK\r\n"}, ProbeOutcome::NotFound},
     {"AnyOfSeveralAnswers", {"ERROR", "CONNECT"}, {"CONN", "ECT 9600"}, ProbeOutcome::Found},
     {"AnswerIsCaseSensitive", {"Ready"}, {"READY"}, ProbeOutcome::NotFound},
-    {"AnswerWithNulBytes", {std::string("A\0B", 3)}, {std::string("xA\0", 3), "B"},
+    {"AnswerWithNulBytes",
+     {std::string("A\0B", 3)},
+     {std::string("xA\0", 3), "B"},
      ProbeOutcome::Found},
-    {"NulByteDoesNotMatchTheEndOfAText", {std::string("A\0B", 3)}, {"AB"},
-     ProbeOutcome::NotFound},
+    {"NulByteDoesNotMatchTheEndOfAText", {std::string("A\0B", 3)}, {"AB"}, ProbeOutcome::NotFound},
     {"SilenceWithTheUsualAnswers", {"***", "OK"}, {}, ProbeOutcome::NotFound},
 };
 
@@ -528,8 +537,8 @@ TEST(ProbeOutcomeOfRun, CancelAfterTheAnswerStillCountsAsFound) {
 }
 
 TEST(ProbeExitCode, IsZeroUnlessTheVerdictIsAskedFor) {
-  const ProbeOutcome all[] = {ProbeOutcome::Found, ProbeOutcome::NotFound,
-                              ProbeOutcome::Cancelled, ProbeOutcome::Failed};
+  const ProbeOutcome all[] = {ProbeOutcome::Found, ProbeOutcome::NotFound, ProbeOutcome::Cancelled,
+                              ProbeOutcome::Failed};
   const int withVerdict[] = {0, 1, 130, 2};
   for (size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(ProbeExitCode(all[i], false), 0);

@@ -76,10 +76,14 @@ std::string Render(HMODULE module, DWORD id, DWORD language, const char* inserti
 std::string Visible(const std::string& text) {
   std::string out;
   for (char c : text) {
-    if (c == '\r') out += "\\r";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\0') out += "\\0";
-    else out += c;
+    if (c == '\r')
+      out += "\\r";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\0')
+      out += "\\0";
+    else
+      out += c;
   }
   return out;
 }
@@ -116,8 +120,8 @@ class MessageTable : public ::testing::Test {
 
   // The raw resource: type 11, name 1, Russian.
   std::vector<uint8_t> Raw() const {
-    HRSRC info = FindResourceExA(module_.Get(), MAKEINTRESOURCEA(11), MAKEINTRESOURCEA(1),
-                                 kRussian);
+    HRSRC info =
+        FindResourceExA(module_.Get(), MAKEINTRESOURCEA(11), MAKEINTRESOURCEA(1), kRussian);
     if (info == nullptr) return {};
     HGLOBAL loaded = LoadResource(module_.Get(), info);
     const auto* bytes = static_cast<const uint8_t*>(LockResource(loaded));
@@ -135,8 +139,8 @@ TEST_F(MessageTable, IsTheOnlyMessageTableAndIsRussianOnly) {
   EXPECT_EQ(names, std::vector<uintptr_t>{1});
 
   std::vector<WORD> languages;
-  EnumResourceLanguagesA(module_.Get(), MAKEINTRESOURCEA(11), MAKEINTRESOURCEA(1),
-                         CollectLanguage, reinterpret_cast<LONG_PTR>(&languages));
+  EnumResourceLanguagesA(module_.Get(), MAKEINTRESOURCEA(11), MAKEINTRESOURCEA(1), CollectLanguage,
+                         reinterpret_cast<LONG_PTR>(&languages));
   EXPECT_EQ(languages, std::vector<WORD>{1049});
 }
 
@@ -168,8 +172,7 @@ TEST_F(MessageTable, LayoutIsTwoBlocksOfPaddedAnsiEntriesEndingInCrLf) {
       ASSERT_LE(offset + length, data.size());
 
       const std::string wanted = std::string(kMessages[message].text) + "\r\n";
-      const std::string stored(reinterpret_cast<const char*>(data.data()) + offset + 4,
-                               length - 4);
+      const std::string stored(reinterpret_cast<const char*>(data.data()) + offset + 4, length - 4);
       ASSERT_GT(stored.size(), wanted.size()) << "no NUL after the text";
       EXPECT_EQ(Visible(stored.substr(0, wanted.size())), Visible(wanted));
       const std::string padding = stored.substr(wanted.size());

@@ -55,8 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"Duskwatch.exe /LOCK", true, {"IsWinNT", "LockWorkStation"}},
         ModeCase{"Duskwatch.exe /lock", false, {"IsWinNT"}},
         // Overflow stops the program before any action; tray mode is not this function's.
-        ModeCase{"Duskwatch.exe /suspend 35791395", true, {}},
-        ModeCase{"Duskwatch.exe", true, {}},
+        ModeCase{"Duskwatch.exe /suspend 35791395", true, {}}, ModeCase{"Duskwatch.exe", true, {}},
         ModeCase{"Duskwatch.exe /terminate /shutdown", true, {}}));
 
 TEST(DecodeProgramCommandLine, TellsTrayModeAndOverflowApart) {
@@ -74,13 +73,18 @@ TEST(CommandLineModeWiring, ReachesTheSystemCallsWithTheirArguments) {
     const char* kind;  // the one call of this kind that must be made
     const char* call;
   } cases[] = {
-      {"Duskwatch.exe /suspend 30", "SetWaitableTimer(", "SetWaitableTimer(timer, -18000000000, 0, 1)"},
-      {"Duskwatch.exe /hibernate 30", "SetWaitableTimer(", "SetWaitableTimer(timer, -18000000000, 0, 1)"},
-      {"Duskwatch.exe /hibernate 1", "SetWaitableTimer(", "SetWaitableTimer(timer, -600000000, 0, 1)"},
-      {"Duskwatch.exe /suspend x", "SetWaitableTimer(", "SetWaitableTimer(timer, -72000000000, 0, 1)"},
+      {"Duskwatch.exe /suspend 30", "SetWaitableTimer(",
+       "SetWaitableTimer(timer, -18000000000, 0, 1)"},
+      {"Duskwatch.exe /hibernate 30", "SetWaitableTimer(",
+       "SetWaitableTimer(timer, -18000000000, 0, 1)"},
+      {"Duskwatch.exe /hibernate 1", "SetWaitableTimer(",
+       "SetWaitableTimer(timer, -600000000, 0, 1)"},
+      {"Duskwatch.exe /suspend x", "SetWaitableTimer(",
+       "SetWaitableTimer(timer, -72000000000, 0, 1)"},
       // Zero or less arms a time already past: the timer is due at once.
       {"Duskwatch.exe /suspend 0", "SetWaitableTimer(", "SetWaitableTimer(timer, 0, 0, 1)"},
-      {"Duskwatch.exe /suspend -5", "SetWaitableTimer(", "SetWaitableTimer(timer, 3000000000, 0, 1)"},
+      {"Duskwatch.exe /suspend -5", "SetWaitableTimer(",
+       "SetWaitableTimer(timer, 3000000000, 0, 1)"},
       {"Duskwatch.exe /shutdown", "ExitWindowsEx(", "ExitWindowsEx(1, 0x7FFFFFFF)"},
       {"Duskwatch.exe /shutdown /terminate", "ExitWindowsEx(", "ExitWindowsEx(5, 0x7FFFFFFF)"},
   };

@@ -10,17 +10,16 @@
 #include "allocation_count.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_power_actions.h"
-#include "settings_file_fixture.h"
 #include "fakes/recording_settings_store.h"
 #include "power/system_power_actions.h"
+#include "settings_file_fixture.h"
 
 namespace {
 
 using Calls = std::vector<std::string>;
 
 double At(int hour, int minute, int second = 0) {
-  return TimeOfDayToFraction(TimeOfDay{static_cast<uint16_t>(hour),
-                                       static_cast<uint16_t>(minute),
+  return TimeOfDayToFraction(TimeOfDay{static_cast<uint16_t>(hour), static_cast<uint16_t>(minute),
                                        static_cast<uint16_t>(second), 0});
 }
 
@@ -69,12 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchCase{"Suspend", false, false, {"SuspendAllowed"}},
         DispatchCase{"Hibernate", true, true, {"HibernateAllowed", "Hibernate"}},
         DispatchCase{"Hibernate", false, false, {"HibernateAllowed"}},
-        DispatchCase{"reboot", true, true, {}},
-        DispatchCase{"SHUTDOWN", true, true, {}},
-        DispatchCase{"", true, true, {}},
-        DispatchCase{"Shutdown ", true, true, {}},
-        DispatchCase{"Lockx", true, true, {}},
-        DispatchCase{"Log", true, true, {}}));
+        DispatchCase{"reboot", true, true, {}}, DispatchCase{"SHUTDOWN", true, true, {}},
+        DispatchCase{"", true, true, {}}, DispatchCase{"Shutdown ", true, true, {}},
+        DispatchCase{"Lockx", true, true, {}}, DispatchCase{"Log", true, true, {}}));
 
 TEST(Dispatch, ANameWithAnEmbeddedNulMatchesNothing) {
   FakePowerActions actions;
@@ -131,8 +127,7 @@ TEST(Schedule, MinuteThatComesTwiceRunsTwice) {
 TEST(Schedule, RunsAgainTheNextDay) {
   FakePowerActions actions;
   FakeClock clock(0, 0, 0);
-  TickEveryTenSeconds(Configured("Poweroff", false, At(0, 0)), clock, actions,
-                      2 * 24 * 60 * 6);
+  TickEveryTenSeconds(Configured("Poweroff", false, At(0, 0)), clock, actions, 2 * 24 * 60 * 6);
   EXPECT_EQ(actions.calls(), Calls(12, "Poweroff(false)"));
 }
 

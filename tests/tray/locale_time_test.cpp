@@ -38,15 +38,14 @@ ExpectedRegion Expected() {
 }
 
 double At(int hour, int minute, int second) {
-  return TimeOfDayToFraction(TimeOfDay{static_cast<uint16_t>(hour),
-                                       static_cast<uint16_t>(minute),
+  return TimeOfDayToFraction(TimeOfDay{static_cast<uint16_t>(hour), static_cast<uint16_t>(minute),
                                        static_cast<uint16_t>(second), 0});
 }
 
 std::string Clock(double time) {
   TimeOfDay t = SplitTimeOfDay(time);
-  return std::to_string(t.hour) + ":" + std::to_string(t.minute) + ":" +
-         std::to_string(t.second) + "." + std::to_string(t.millisecond);
+  return std::to_string(t.hour) + ":" + std::to_string(t.minute) + ":" + std::to_string(t.second) +
+         "." + std::to_string(t.millisecond);
 }
 
 // A separator that this region does not use.
@@ -127,8 +126,8 @@ using LocaleTimeSettings = SettingsFileTest;
 TEST_F(LocaleTimeSettings, TimeIsWrittenInTheRegionsFormatAndReadBack) {
   ExpectedRegion expected = Expected();
   StoreTime(At(19, 5, 9));
-  EXPECT_EQ(Entries(), (std::vector<std::pair<std::string, std::string>>{
-                           {"Time", expected.evening}}));
+  EXPECT_EQ(Entries(),
+            (std::vector<std::pair<std::string, std::string>>{{"Time", expected.evening}}));
   SettingsFields fields;
   LoadSettings(fields);
   EXPECT_EQ(Clock(fields.ActionTime), "19:5:9.0");

@@ -91,8 +91,9 @@ struct FillCase {
 TEST_F(MainForm, ControlsShowTheFileAndTheSystem) {
   const FillCase cases[] = {
       {"no file", nullptr, true, true, true, kIdRbShutdown, true, false, false, "11:11:00"},
-      {"every key", "[Settings]\r\nAction=Reboot\r\nTerminate=No\r\nShowOnClick=No\r\n"
-                    "TimerEnable=Yes\r\nTime=7:05:00 PM\r\n",
+      {"every key",
+       "[Settings]\r\nAction=Reboot\r\nTerminate=No\r\nShowOnClick=No\r\n"
+       "TimerEnable=Yes\r\nTime=7:05:00 PM\r\n",
        true, true, true, kIdRbReboot, false, true, true, "19:05:00"},
       {"logoff", "[Settings]\r\nAction=Logoff\r\n", true, false, false, kIdRbLogoff, true, false,
        false, "11:11:00"},
@@ -102,18 +103,18 @@ TEST_F(MainForm, ControlsShowTheFileAndTheSystem) {
        false, "11:11:00"},
       {"lock before NT", "[Settings]\r\nAction=Lock\r\n", false, true, true, kIdRbShutdown, true,
        false, false, "11:11:00"},
-      {"suspend allowed", "[Settings]\r\nAction=Suspend\r\n", true, true, false, kIdRbSuspend,
+      {"suspend allowed", "[Settings]\r\nAction=Suspend\r\n", true, true, false, kIdRbSuspend, true,
+       false, false, "11:11:00"},
+      {"suspend not allowed", "[Settings]\r\nAction=Suspend\r\n", true, false, true, kIdRbShutdown,
        true, false, false, "11:11:00"},
-      {"suspend not allowed", "[Settings]\r\nAction=Suspend\r\n", true, false, true,
-       kIdRbShutdown, true, false, false, "11:11:00"},
-      {"hibernate allowed", "[Settings]\r\nAction=Hibernate\r\n", true, false, true,
-       kIdRbHibernate, true, false, false, "11:11:00"},
+      {"hibernate allowed", "[Settings]\r\nAction=Hibernate\r\n", true, false, true, kIdRbHibernate,
+       true, false, false, "11:11:00"},
       {"hibernate not allowed", "[Settings]\r\nAction=Hibernate\r\n", true, true, false,
        kIdRbShutdown, true, false, false, "11:11:00"},
       {"wrong case", "[Settings]\r\nAction=reboot\r\n", true, true, true, kIdRbShutdown, true,
        false, false, "11:11:00"},
-      {"unknown name", "[Settings]\r\nAction=Nap\r\n", true, true, true, kIdRbShutdown, true,
-       false, false, "11:11:00"},
+      {"unknown name", "[Settings]\r\nAction=Nap\r\n", true, true, true, kIdRbShutdown, true, false,
+       false, "11:11:00"},
   };
   for (const FillCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "fakes/fake_power_actions.h"
+#include "fakes/recording_settings_store.h"
 #include "settings_file_fixture.h"
 #include "tray/configured_action.h"
-#include "fakes/recording_settings_store.h"
 #include "tray/ini_file.h"
 #include "tray/locale_time.h"
 
@@ -22,8 +22,7 @@ namespace {
 using KeyList = std::vector<std::string>;
 
 double At(int hour, int minute, int second = 0) {
-  return TimeOfDayToFraction(TimeOfDay{static_cast<uint16_t>(hour),
-                                       static_cast<uint16_t>(minute),
+  return TimeOfDayToFraction(TimeOfDay{static_cast<uint16_t>(hour), static_cast<uint16_t>(minute),
                                        static_cast<uint16_t>(second), 0});
 }
 
@@ -89,7 +88,7 @@ TEST_P(SettingsFlag, OnlyExactYesIsTrue) {
 }
 
 FlagCase Flag(const char* key, const char* stored, bool expected) {
-  bool SettingsFields::*field = std::string(key) == "Terminate"     ? &SettingsFields::ForceTerminate
+  bool SettingsFields::*field = std::string(key) == "Terminate" ? &SettingsFields::ForceTerminate
                                 : std::string(key) == "ShowOnClick" ? &SettingsFields::ShowOnClick
                                                                     : &SettingsFields::TimerEnabled;
   return FlagCase{key, field, stored, expected};
@@ -177,18 +176,16 @@ TEST_P(SettingsTime, IsParsedOrReportedWithTheOtherFieldsAlreadyRead) {
   EXPECT_EQ(fields.ConfiguredAction, "Lock");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EnUs, SettingsTime,
-    ::testing::Values(TimeCase{"7:05 PM", true, "19:05:00.000"},
-                      TimeCase{"PM 7:05:30", true, "19:05:30.000"},
-                      TimeCase{"23:05:00", true, "23:05:00.000"},
-                      TimeCase{"\" 12:00:01 am \"", true, "00:00:01.000"},
-                      TimeCase{"24:00", false, "24:00"},
-                      TimeCase{"11.11", false, "11.11"},
-                      TimeCase{"", false, ""},
-                      TimeCase{"\"\"", false, ""},
-                      TimeCase{"7:05 PM tomorrow", false, "7:05 PM tomorrow"},
-                      TimeCase{"13:00 PM", false, "13:00 PM"}));
+INSTANTIATE_TEST_SUITE_P(EnUs, SettingsTime,
+                         ::testing::Values(TimeCase{"7:05 PM", true, "19:05:00.000"},
+                                           TimeCase{"PM 7:05:30", true, "19:05:30.000"},
+                                           TimeCase{"23:05:00", true, "23:05:00.000"},
+                                           TimeCase{"\" 12:00:01 am \"", true, "00:00:01.000"},
+                                           TimeCase{"24:00", false, "24:00"},
+                                           TimeCase{"11.11", false, "11.11"},
+                                           TimeCase{"", false, ""}, TimeCase{"\"\"", false, ""},
+                                           TimeCase{"7:05 PM tomorrow", false, "7:05 PM tomorrow"},
+                                           TimeCase{"13:00 PM", false, "13:00 PM"}));
 
 TEST_F(SettingsLoad, ALongUnreadableTimeIsQuotedByItsFirst64Characters) {
   const std::string exact(64, '9');
@@ -222,16 +219,13 @@ TEST_P(SettingsAlphaBlend, IsYesInAnyLetterCase) {
   EXPECT_EQ(ReadUseAlphaBlend(), c.expected) << (c.line ? c.line : "(absent)");
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, SettingsAlphaBlend,
-                         ::testing::Values(AlphaCase{nullptr, true},
-                                           AlphaCase{"UseAlphaBlend=YES", true},
-                                           AlphaCase{"UseAlphaBlend=yes", true},
-                                           AlphaCase{"usealphablend=yEs", true},
-                                           AlphaCase{"UseAlphaBlend=No", false},
-                                           AlphaCase{"UseAlphaBlend=1", false},
-                                           AlphaCase{"UseAlphaBlend=true", false},
-                                           AlphaCase{"UseAlphaBlend=", false},
-                                           AlphaCase{"UseAlphaBlend=yess", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Values, SettingsAlphaBlend,
+    ::testing::Values(AlphaCase{nullptr, true}, AlphaCase{"UseAlphaBlend=YES", true},
+                      AlphaCase{"UseAlphaBlend=yes", true}, AlphaCase{"usealphablend=yEs", true},
+                      AlphaCase{"UseAlphaBlend=No", false}, AlphaCase{"UseAlphaBlend=1", false},
+                      AlphaCase{"UseAlphaBlend=true", false}, AlphaCase{"UseAlphaBlend=", false},
+                      AlphaCase{"UseAlphaBlend=yess", false}));
 
 TEST_F(SettingsLoad, ReadingLeavesTheFileAsItWas) {
   const std::string text =
@@ -288,9 +282,11 @@ TEST_F(SettingsWrite, EachSingleControlWritesExactlyItsKeys) {
       {"Terminate ticked", [] { StoreForceTerminate(true); }, {{"Terminate", "Yes"}}},
       {"Terminate clear", [] { StoreForceTerminate(false); }, {{"Terminate", "No"}}},
       {"Time", [] { StoreTime(At(19, 5)); }, {{"Time", t1905}}},
-      {"TimerEnable ticked", [] { StoreTimerEnabled(true, At(19, 5)); },
+      {"TimerEnable ticked",
+       [] { StoreTimerEnabled(true, At(19, 5)); },
        {{"TimerEnable", "Yes"}, {"Time", t1905}}},
-      {"TimerEnable clear", [] { StoreTimerEnabled(false, At(19, 5)); },
+      {"TimerEnable clear",
+       [] { StoreTimerEnabled(false, At(19, 5)); },
        {{"TimerEnable", "No"}, {"Time", t1905}}},
       {"WarnSeconds on", [] { StoreWarnSeconds(60); }, {{"WarnSeconds", "60"}}},
       {"WarnSeconds off", [] { StoreWarnSeconds(0); }, {{"WarnSeconds", "0"}}},
@@ -312,11 +308,10 @@ TEST_F(SettingsWrite, SaveSettingsWritesFourKeysInOrderAndNeverTerminate) {
   EXPECT_EQ(Entries()[3].second, "6:07:08 AM");
 
   SaveSettings("Logoff", false, 0, At(23, 59, 59));
-  EXPECT_EQ(Entries(), (std::vector<std::pair<std::string, std::string>>{
-                           {"Action", "Logoff"},
-                           {"TimerEnable", "No"},
-                           {"ShowOnClick", "Yes"},
-                           {"Time", "11:59:59 PM"}}));
+  EXPECT_EQ(Entries(), (std::vector<std::pair<std::string, std::string>>{{"Action", "Logoff"},
+                                                                         {"TimerEnable", "No"},
+                                                                         {"ShowOnClick", "Yes"},
+                                                                         {"Time", "11:59:59 PM"}}));
 }
 
 TEST_F(SettingsWrite, SaveSettingsKeepsTerminateAndUnknownLines) {
@@ -429,18 +424,26 @@ TEST_F(SettingsWriteFailure, DirectoryInPlaceOfTheFileReportsThePath) {
 TEST_F(SettingsLoad, EachOperationReleasesItsAccessor) {
   using Keys = std::vector<std::string>;
   // The five keys in their order, then the warning before timed actions.
-  const Keys load = {"Read Terminate", "Read ShowOnClick", "Read TimerEnable", "Read Action",
-                     "Read Time",      "Read WarnSeconds", "Flush"};
+  const Keys load = {"Read Terminate", "Read ShowOnClick", "Read TimerEnable",
+                     "Read Action",    "Read Time",        "Read WarnSeconds",
+                     "Flush"};
   struct Case {
     const char* name;
     void (*run)();
     Keys calls;  // reads and writes in order, then the release
   };
   const Case cases[] = {
-      {"LoadSettings", [] { SettingsFields f; LoadSettings(f); }, load},
-      {"SaveSettings", [] { SaveSettings("Lock", false, 0, 0.5); },
+      {"LoadSettings",
+       [] {
+         SettingsFields f;
+         LoadSettings(f);
+       },
+       load},
+      {"SaveSettings",
+       [] { SaveSettings("Lock", false, 0, 0.5); },
        {"Write Action", "Write TimerEnable", "Write ShowOnClick", "Write Time", "Flush"}},
-      {"StoreTimerEnabled", [] { StoreTimerEnabled(false, 0.5); },
+      {"StoreTimerEnabled",
+       [] { StoreTimerEnabled(false, 0.5); },
        {"Write TimerEnable", "Write Time", "Flush"}},
       {"ReadUseAlphaBlend", [] { ReadUseAlphaBlend(); }, {"Read UseAlphaBlend", "Flush"}},
   };

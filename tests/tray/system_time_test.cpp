@@ -50,8 +50,8 @@ TEST(SystemTime, TimeOfDayIsReplacedAndTheDateKept) {
 
 TEST(SystemTime, EverySecondOfTheDayRoundTrips) {
   for (int second = 0; second < 86400; ++second) {
-    const SYSTEMTIME t = Clock(static_cast<WORD>(second / 3600), static_cast<WORD>(second / 60 % 60),
-                               static_cast<WORD>(second % 60));
+    const SYSTEMTIME t = Clock(static_cast<WORD>(second / 3600),
+                               static_cast<WORD>(second / 60 % 60), static_cast<WORD>(second % 60));
     const SYSTEMTIME back = SystemTimeWithDayFraction(t, DayFractionFromSystemTime(t));
     ASSERT_EQ(back.wHour * 3600 + back.wMinute * 60 + back.wSecond, second);
     ASSERT_EQ(back.wMilliseconds, 0);

@@ -15,7 +15,8 @@ TEST(ShellHasNotificationArea, NeedsMajorVersionFourFromTheLowByte) {
       {0x1DB10106, true},   // 7, as Wine reports it
       {0x8000000A, true},   // 10, with the 9x bit set in the high word
   };
-  for (const auto& c : cases) EXPECT_EQ(ShellHasNotificationArea(c.version), c.has) << std::hex << c.version;
+  for (const auto& c : cases)
+    EXPECT_EQ(ShellHasNotificationArea(c.version), c.has) << std::hex << c.version;
 }
 
 TEST(TrayIcon, RecordIsTheFirstVersionWithIdZeroFlagsSevenAndTheTip) {

@@ -23,12 +23,17 @@ TEST(ActionItemForName, MatchesTheSevenNamesExactly) {
     const char* name;
     std::optional<TrayMenuItem> item;
   } cases[] = {
-      {"Logoff", TrayMenuItem::miLogoff},     {"Lock", TrayMenuItem::miLock},
-      {"Reboot", TrayMenuItem::miReboot},     {"Poweroff", TrayMenuItem::miPoweroff},
-      {"Shutdown", TrayMenuItem::miShutdown}, {"Suspend", TrayMenuItem::miSuspend},
+      {"Logoff", TrayMenuItem::miLogoff},
+      {"Lock", TrayMenuItem::miLock},
+      {"Reboot", TrayMenuItem::miReboot},
+      {"Poweroff", TrayMenuItem::miPoweroff},
+      {"Shutdown", TrayMenuItem::miShutdown},
+      {"Suspend", TrayMenuItem::miSuspend},
       {"Hibernate", TrayMenuItem::miHibernate},
-      {"reboot", std::nullopt},               {"Shutdown ", std::nullopt},
-      {"", std::nullopt},                     {"Exit", std::nullopt},
+      {"reboot", std::nullopt},
+      {"Shutdown ", std::nullopt},
+      {"", std::nullopt},
+      {"Exit", std::nullopt},
       {"Show settings", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(ActionItemForName(c.name), c.item) << c.name;
@@ -175,11 +180,13 @@ TEST_F(TrayMenuTest, WithoutGlyphResourcesTheItemsArePlainText) {
 TEST_F(TrayMenuTest, HasTheItemsInOrderWithoutShortcuts) {
   // The timed actions' two items come before "Force terminate"; the others keep their order
   // and "Exit" stays last.
-  const std::vector<std::string> expected = {"Logoff",   "Lock",    "Reboot",
-                                             "Poweroff", "Shutdown", "Suspend",
-                                             "Hibernate", "-",      "Run action in",
-                                             "Warn before timed action", "Force terminate",
-                                             "-",        "Show settings", "Exit"};
+  const std::vector<std::string> expected = {"Logoff",          "Lock",
+                                             "Reboot",          "Poweroff",
+                                             "Shutdown",        "Suspend",
+                                             "Hibernate",       "-",
+                                             "Run action in",   "Warn before timed action",
+                                             "Force terminate", "-",
+                                             "Show settings",   "Exit"};
   EXPECT_EQ(Captions(), expected);
 }
 
@@ -208,19 +215,17 @@ TEST_F(TrayMenuTest, RunActionInOffersCancelOnlyWhileAOneShotIsPending) {
   menu.Prepare(true, true, Fields("Shutdown", true));
   EXPECT_EQ(captions(), times);
   EXPECT_EQ(GetMenuItemID(runIn, 0), static_cast<UINT>(TrayMenuItem::miRunIn15));
-  for (const auto& [item, minutes] : {std::pair{TrayMenuItem::miRunIn15, 15},
-                                      std::pair{TrayMenuItem::miRunIn30, 30},
-                                      std::pair{TrayMenuItem::miRunIn60, 60},
-                                      std::pair{TrayMenuItem::miRunIn120, 120},
-                                      std::pair{TrayMenuItem::miWarn, 0},
-                                      std::pair{TrayMenuItem::miExit, 0}}) {
+  for (const auto& [item, minutes] :
+       {std::pair{TrayMenuItem::miRunIn15, 15}, std::pair{TrayMenuItem::miRunIn30, 30},
+        std::pair{TrayMenuItem::miRunIn60, 60}, std::pair{TrayMenuItem::miRunIn120, 120},
+        std::pair{TrayMenuItem::miWarn, 0}, std::pair{TrayMenuItem::miExit, 0}}) {
     EXPECT_EQ(OneShotMinutes(item), minutes) << static_cast<UINT>(item);
   }
 }
 
 TEST_F(TrayMenuTest, WarnMarkShowsAWarningAboveZero) {
-  for (const auto& [seconds, checked] : {std::pair{0, false}, std::pair{60, true},
-                                         std::pair{300, true}, std::pair{5, true}}) {
+  for (const auto& [seconds, checked] :
+       {std::pair{0, false}, std::pair{60, true}, std::pair{300, true}, std::pair{5, true}}) {
     SettingsFields fields = Fields("Shutdown", false);
     fields.WarnSeconds = seconds;
     menu.Prepare(true, true, fields);

@@ -7,12 +7,8 @@ TEST(TranslationBlockName, IsLanguageThenCodePageInUpperCaseHex) {
     DWORD translation;
     const char* name;
   } cases[] = {
-      {0x04E40409, "040904E4"},
-      {0x04B00409, "040904B0"},
-      {0x00000000, "00000000"},
-      {0xFFFFFFFF, "FFFFFFFF"},
-      {0x000004E4, "04E40000"},
-      {0x0C0A0000, "00000C0A"},
+      {0x04E40409, "040904E4"}, {0x04B00409, "040904B0"}, {0x00000000, "00000000"},
+      {0xFFFFFFFF, "FFFFFFFF"}, {0x000004E4, "04E40000"}, {0x0C0A0000, "00000C0A"},
   };
   for (const auto& c : cases) EXPECT_EQ(TranslationBlockName(c.translation), c.name);
 }

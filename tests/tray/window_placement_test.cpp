@@ -9,10 +9,8 @@ TEST(BottomRightPlacement, LeavesFivePixelsRightAndTheGivenGapBelow) {
     int screenW, screenH, windowW, windowH, gap;
     ScreenPoint at;
   } cases[] = {
-      {1024, 768, 175, 294, 30, {844, 444}},
-      {1024, 768, 175, 294, 31, {844, 443}},
-      {800, 600, 175, 294, 30, {620, 276}},
-      {1920, 1080, 263, 441, 30, {1652, 609}},
+      {1024, 768, 175, 294, 30, {844, 444}}, {1024, 768, 175, 294, 31, {844, 443}},
+      {800, 600, 175, 294, 30, {620, 276}},  {1920, 1080, 263, 441, 30, {1652, 609}},
       {100, 100, 175, 294, 30, {-80, -224}},  // a display smaller than the window
   };
   for (const auto& c : cases) {
@@ -52,8 +50,8 @@ TEST(MainFormLayout, ControlsStayInsideTheClientArea) {
     EXPECT_LE(r.left + r.width, kFormClientWidth) << r.left << "," << r.top;
     EXPECT_LE(r.top + r.height, kFormClientHeight) << r.left << "," << r.top;
   }
-  for (const LayoutRect& r : {kRbLogoff, kRbLock, kRbPoweroff, kRbReboot, kRbShutdown,
-                              kRbSuspend, kRbHibernate, kPowerLogo}) {
+  for (const LayoutRect& r : {kRbLogoff, kRbLock, kRbPoweroff, kRbReboot, kRbShutdown, kRbSuspend,
+                              kRbHibernate, kPowerLogo}) {
     EXPECT_LE(r.left + r.width, kGbAction.width) << r.left << "," << r.top;
     EXPECT_LE(r.top + r.height, kGbAction.height) << r.left << "," << r.top;
   }

@@ -59,12 +59,22 @@ TEST(DevicePathForPort, MapsComNamesAndKeepsEverythingElse) {
     const char* port;
     const char* path;
   } cases[] = {
-      {"COM1", "/dev/ttyS0"},      {"COM4", "/dev/ttyS3"},       {"COM10", "/dev/ttyS9"},
-      {"COM256", "/dev/ttyS255"},  {"com3", "/dev/ttyS2"},       {"Com12", "/dev/ttyS11"},
-      {"COM0", "COM0"},            {"COM01", "COM01"},           {"COM", "COM"},
-      {"COM1 ", "COM1 "},          {"COMx", "COMx"},             {"XCOM1", "XCOM1"},
-      {"COM1234567890", "COM1234567890"},                        {"/dev/ttyUSB0", "/dev/ttyUSB0"},
-      {"relative/pty", "relative/pty"},                          {"", ""},
+      {"COM1", "/dev/ttyS0"},
+      {"COM4", "/dev/ttyS3"},
+      {"COM10", "/dev/ttyS9"},
+      {"COM256", "/dev/ttyS255"},
+      {"com3", "/dev/ttyS2"},
+      {"Com12", "/dev/ttyS11"},
+      {"COM0", "COM0"},
+      {"COM01", "COM01"},
+      {"COM", "COM"},
+      {"COM1 ", "COM1 "},
+      {"COMx", "COMx"},
+      {"XCOM1", "XCOM1"},
+      {"COM1234567890", "COM1234567890"},
+      {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+      {"relative/pty", "relative/pty"},
+      {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(DevicePathForPort(c.port), c.path) << c.port;
 }
@@ -124,8 +134,7 @@ class ComPortPty : public ::testing::Test {
 
   // Sends bytes from the device side and waits until they are queued at the port.
   void DeviceSends(const std::string& bytes) {
-    ASSERT_EQ(write(device_.Get(), bytes.data(), bytes.size()),
-              static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(write(device_.Get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     const auto start = Clock::now();
     while (port_.InputQueueCount() < static_cast<int>(bytes.size()) && MsSince(start) < 2000) {
       std::this_thread::sleep_for(milliseconds(1));
@@ -360,8 +369,7 @@ TEST_F(ComPortPty, HangUpOfTheOtherSideFailsTheWait) {
   pair_.Stop();
   TComEvents events{evRxChar};
   const auto start = Clock::now();
-  EXPECT_EQ(ErrorOf([&] { port_.WaitForEvent(events, cancel_, 2000); }),
-            WithCode(kErrWait, EIO));
+  EXPECT_EQ(ErrorOf([&] { port_.WaitForEvent(events, cancel_, 2000); }), WithCode(kErrWait, EIO));
   EXPECT_LT(MsSince(start), 500);
   EXPECT_EQ(events, TComEvents{evRxChar}) << "the set must be left alone when the wait fails";
 }

@@ -32,7 +32,8 @@ TEST(MakeLineTermios, SetsTheFrameAndTheSpeedAskedFor) {
       {{115200, 7, LineParity::Even, LineStopBits::One}, CS7 | PARENB, B115200},
       {{300, 7, LineParity::Odd, LineStopBits::Two}, CS7 | PARENB | PARODD | CSTOPB, B300},
       {{50, 6, LineParity::Mark, LineStopBits::One}, CS6 | PARENB | PARODD | CMSPAR, B50},
-      {{4000000, 8, LineParity::Space, LineStopBits::Two}, CS8 | PARENB | CMSPAR | CSTOPB,
+      {{4000000, 8, LineParity::Space, LineStopBits::Two},
+       CS8 | PARENB | CMSPAR | CSTOPB,
        B4000000},
       // A UART sends 1.5 stop bits for CSTOPB with 5 data bits.
       {{1200, 5, LineParity::None, LineStopBits::OneAndHalf}, CS5 | CSTOPB, B1200},

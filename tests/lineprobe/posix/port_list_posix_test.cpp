@@ -28,9 +28,10 @@ namespace {
 class SysfsFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("lineprobe-sysfs-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root_ =
+        fs::temp_directory_path() /
+        ("lineprobe-sysfs-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     sys_ = root_ / "sys";
     dev_ = root_ / "dev";
@@ -78,8 +79,8 @@ class SysfsFixture : public ::testing::Test {
   // device, under devices/virtual), and that directory's "device" links to the device.
   void Tty(const std::string& name, const fs::path& device,
            const std::map<std::string, std::string>& values) {
-    const fs::path own = device.empty() ? fs::path("devices/virtual/tty") / name
-                                        : device / "tty" / name;
+    const fs::path own =
+        device.empty() ? fs::path("devices/virtual/tty") / name : device / "tty" / name;
     Attributes(own, values);
     fs::create_directory_symlink(fs::path("../..") / own, sys_ / "class/tty" / name);
     if (!device.empty()) {
@@ -132,8 +133,8 @@ TEST_F(SysfsFixture, ListingIsSortedAndOneLinePerPort) {
   EXPECT_EQ(FormatPortList(ListSerialPortsUnder(sys_.string(), dev_.string())),
             Dev("ttyACM0") + "\tu-blox GNSS receiver\tusb=1546:01a8\tby-id=" +
                 Dev("serial/by-id/usb-u-blox_AG_GNSS-if00") + "\r\n" + Dev("ttyS0") +
-                "\t16550A UART (system console)\tby-id=" +
-                Dev("serial/by-id/pci-serial-console") + "\r\n" + Dev("ttyUSB0") +
+                "\t16550A UART (system console)\tby-id=" + Dev("serial/by-id/pci-serial-console") +
+                "\r\n" + Dev("ttyUSB0") +
                 "\tFTDI FT232R USB UART\tusb=0403:6001\tserial=A50285BI\tby-id=" +
                 Dev("serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0") + "\r\n");
 }

@@ -27,7 +27,8 @@ long long ProcessCpuMs() {
   GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
   const auto ms = [](const FILETIME& f) {
     return static_cast<long long>((static_cast<ULONGLONG>(f.dwHighDateTime) << 32) |
-                                  f.dwLowDateTime) / 10000;
+                                  f.dwLowDateTime) /
+           10000;
   };
   return ms(kernel) + ms(user);
 }

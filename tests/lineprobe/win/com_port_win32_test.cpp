@@ -17,11 +17,9 @@ TEST(ComDeviceName, PutsEveryPortIntoTheDeviceNamespace) {
     const char* device;
   };
   const Case cases[] = {
-      {"COM1", "\\\\.\\COM1"},
-      {"COM10", "\\\\.\\COM10"},  // only reachable as \\.\COM10
-      {"com5", "\\\\.\\com5"},    // the name is used as typed
-      {"\\\\.\\COM3", "\\\\.\\COM3"},
-      {"\\\\?\\COM4", "\\\\?\\COM4"},
+      {"COM1", "\\\\.\\COM1"},        {"COM10", "\\\\.\\COM10"},  // only reachable as \\.\COM10
+      {"com5", "\\\\.\\com5"},                                    // the name is used as typed
+      {"\\\\.\\COM3", "\\\\.\\COM3"}, {"\\\\?\\COM4", "\\\\?\\COM4"},
   };
   for (const Case& c : cases) EXPECT_EQ(ComDeviceName(c.port), c.device) << c.port;
 }
@@ -86,10 +84,9 @@ TEST(ComEventMask, TranslatesEachEventToItsBitAndBack) {
     DWORD mask;
   };
   const Case cases[] = {
-      {evRxChar, EV_RXCHAR}, {evTxEmpty, EV_TXEMPTY}, {evRxFlag, EV_RXFLAG},
-      {evRing, EV_RING},     {evBreak, EV_BREAK},     {evCTS, EV_CTS},
-      {evDSR, EV_DSR},       {evError, EV_ERR},       {evRLSD, EV_RLSD},
-      {evRx80Full, EV_RX80FULL},
+      {evRxChar, EV_RXCHAR}, {evTxEmpty, EV_TXEMPTY},   {evRxFlag, EV_RXFLAG}, {evRing, EV_RING},
+      {evBreak, EV_BREAK},   {evCTS, EV_CTS},           {evDSR, EV_DSR},       {evError, EV_ERR},
+      {evRLSD, EV_RLSD},     {evRx80Full, EV_RX80FULL},
   };
   TComEvents all;
   DWORD allMask = 0;

@@ -69,8 +69,7 @@ TEST(MergePorts, AddsOnlyPortsNotFoundYet) {
 TEST(ListSerialPorts, HoldsEverySerialCommPortOnce) {
   // Wine's device manager names the ports it made in SERIALCOMM; the Ports class may add more.
   HKEY raw = nullptr;
-  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ,
-                          &raw),
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &raw),
             ERROR_SUCCESS);
   const std::vector<SerialPortInfo> registered = PortsOfSerialCommKey(raw);
   RegCloseKey(raw);
@@ -81,7 +80,10 @@ TEST(ListSerialPorts, HoldsEverySerialCommPortOnce) {
     EXPECT_EQ(seen, 1) << r.name;
   }
   // Printer ports of the Ports class are left out.
-  for (const SerialPortInfo& p : all) EXPECT_EQ(CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, p.name.c_str(), 3, "COM", 3), CSTR_EQUAL) << p.name;
+  for (const SerialPortInfo& p : all)
+    EXPECT_EQ(CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, p.name.c_str(), 3, "COM", 3),
+              CSTR_EQUAL)
+        << p.name;
 }
 
 // A device the test adds to the Ports class, removed again when the test ends.
@@ -95,8 +97,8 @@ class RegisteredPort {
   void Register(const char* instanceId, const char* hardwareId, const char* friendlyName,
                 const char* description, const char* portName) {
     ASSERT_NE(set_, INVALID_HANDLE_VALUE);
-    ASSERT_TRUE(SetupDiCreateDeviceInfoA(set_, instanceId, &kPortsClass, description, nullptr, 0,
-                                         &device_))
+    ASSERT_TRUE(
+        SetupDiCreateDeviceInfoA(set_, instanceId, &kPortsClass, description, nullptr, 0, &device_))
         << GetLastError();
     created_ = true;
     // A list of strings: the id, then an empty one.
@@ -105,14 +107,14 @@ class RegisteredPort {
                                                   reinterpret_cast<const BYTE*>(ids.data()),
                                                   static_cast<DWORD>(ids.size())));
     if (friendlyName) {
-      ASSERT_TRUE(SetupDiSetDeviceRegistryPropertyA(
-          set_, &device_, SPDRP_FRIENDLYNAME, reinterpret_cast<const BYTE*>(friendlyName),
-          static_cast<DWORD>(strlen(friendlyName) + 1)));
+      ASSERT_TRUE(SetupDiSetDeviceRegistryPropertyA(set_, &device_, SPDRP_FRIENDLYNAME,
+                                                    reinterpret_cast<const BYTE*>(friendlyName),
+                                                    static_cast<DWORD>(strlen(friendlyName) + 1)));
     }
     ASSERT_TRUE(SetupDiRegisterDeviceInfo(set_, &device_, 0, nullptr, nullptr, nullptr))
         << GetLastError();
-    HKEY key = SetupDiCreateDevRegKeyA(set_, &device_, DICS_FLAG_GLOBAL, 0, DIREG_DEV, nullptr,
-                                       nullptr);
+    HKEY key =
+        SetupDiCreateDevRegKeyA(set_, &device_, DICS_FLAG_GLOBAL, 0, DIREG_DEV, nullptr, nullptr);
     ASSERT_NE(key, INVALID_HANDLE_VALUE);
     RegSetValueExA(key, "PortName", 0, REG_SZ, reinterpret_cast<const BYTE*>(portName),
                    static_cast<DWORD>(strlen(portName) + 1));
@@ -125,8 +127,8 @@ class RegisteredPort {
   RegisteredPort(const RegisteredPort&) = delete;
   RegisteredPort& operator=(const RegisteredPort&) = delete;
 
-  static constexpr GUID kPortsClass = {0x4d36e978, 0xe325, 0x11ce,
-                                       {0xbf, 0xc1, 0x08, 0x00, 0x2b, 0xe1, 0x03, 0x18}};
+  static constexpr GUID kPortsClass = {
+      0x4d36e978, 0xe325, 0x11ce, {0xbf, 0xc1, 0x08, 0x00, 0x2b, 0xe1, 0x03, 0x18}};
 
  private:
   HDEVINFO set_;

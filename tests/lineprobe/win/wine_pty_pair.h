@@ -42,9 +42,9 @@ class WinePtyPair {
     ASSERT_TRUE(WaitForLinks(false));
     // socat gets no part of our standard streams: were it ever left running, it would keep
     // the test runner waiting for the end of our output.
-    RunShell("/usr/bin/socat pty,raw,echo=0,link=" + Link(first_) + " pty,raw,echo=0,link=" +
-             Link(second_) + " </dev/null >/dev/null 2>&1 & echo $! > " + pidFile_ + ".new && mv " +
-             pidFile_ + ".new " + pidFile_);
+    RunShell("/usr/bin/socat pty,raw,echo=0,link=" + Link(first_) +
+             " pty,raw,echo=0,link=" + Link(second_) + " </dev/null >/dev/null 2>&1 & echo $! > " +
+             pidFile_ + ".new && mv " + pidFile_ + ".new " + pidFile_);
     started_ = true;
     ASSERT_TRUE(WaitForLinks(true)) << "socat did not link " << Link(first_);
     for (int i = 0; i < 500 && !Exists(pidFile_); ++i) Sleep(10);
@@ -77,8 +77,8 @@ class WinePtyPair {
     STARTUPINFOA si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &si, &pi)) {
+    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                        &pi)) {
       ADD_FAILURE() << "cannot start /bin/sh: error " << GetLastError();
       return;
     }
