@@ -153,26 +153,23 @@ def NoticesText(version):
     ]
     for what, package in NOTICE_PACKAGES:
         parts.append(f"- {what}:\n  Debian package {package} {PackageVersion(package)}\n")
+    rule = "=" * 78
     for what, package in NOTICE_PACKAGES:
         path = f"/usr/share/doc/{package}/copyright"
-        try:
-            with open(path, encoding="utf-8") as f:
-                text = f.read()
-        except OSError as error:
-            Fail(f"cannot read {path}: {error}")
-        rule = "=" * 78
-        parts.append(f"{rule}\n{package}: {path}\n{rule}\n\n{text}")
+        parts.append(f"{rule}\n{package}: {path}\n{rule}\n\n{LicenceText(path)}")
     # libgcc and libstdc++ are under the GPL version 3 with the runtime exception above; their
     # copyright file names the licence by its path instead of carrying it, so it follows here.
     for path in COMMON_LICENCES:
-        try:
-            with open(path, encoding="utf-8") as f:
-                text = f.read()
-        except OSError as error:
-            Fail(f"cannot read {path}: {error}")
-        rule = "=" * 78
-        parts.append(f"{rule}\n{path}\n{rule}\n\n{text}")
+        parts.append(f"{rule}\n{path}\n{rule}\n\n{LicenceText(path)}")
     return "\n".join(parts)
+
+
+def LicenceText(path):
+    try:
+        with open(path, encoding="utf-8") as f:
+            return f.read()
+    except OSError as error:
+        Fail(f"cannot read {path}: {error}")
 
 
 def Crlf(text):
