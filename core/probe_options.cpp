@@ -10,7 +10,7 @@ constexpr const char kEndOfOptions[] = "--";
 
 enum class OptionId { List, Baud, Format, Timeout, Expect, ExitCode, Help, Version };
 
-struct OptionSpec {
+struct OptionRule {
   const char* name;
   OptionId id;
   // The value's placeholder in the usage, or null for an option without a value.
@@ -19,7 +19,7 @@ struct OptionSpec {
   const char* help;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionRule kOptions[] = {
     {"--list", OptionId::List, nullptr, "print the serial ports of this machine and end"},
     {"--baud", OptionId::Baud, "N", "line speed in baud (default 9600)"},
     {"--format", OptionId::Format, "DPS",
@@ -33,8 +33,8 @@ constexpr OptionSpec kOptions[] = {
     {"--version", OptionId::Version, nullptr, "print the version and end"},
 };
 
-const OptionSpec* FindOption(const std::string& name) {
-  for (const OptionSpec& o : kOptions) {
+const OptionRule* FindOption(const std::string& name) {
+  for (const OptionRule& o : kOptions) {
     if (name == o.name) return &o;
   }
   return nullptr;
@@ -55,7 +55,7 @@ bool ParseDecimal(const std::string& text, uint64_t max, uint64_t& value) {
 
 std::string AcceptedOptions() {
   std::string list;
-  for (const OptionSpec& o : kOptions) {
+  for (const OptionRule& o : kOptions) {
     if (!list.empty()) list += ", ";
     list += o.name;
   }
@@ -68,12 +68,12 @@ struct ParseState {
   bool answersGiven = false;
 };
 
-// Applies option `spec` with `value` (empty for an option without one). Returns the error
+// Applies `option` with `value` (empty for an option without one). Returns the error
 // message, or an empty string when the value was taken.
-std::string Apply(const OptionSpec& spec, const std::string& value, ParseState& state) {
+std::string Apply(const OptionRule& option, const std::string& value, ParseState& state) {
   ProbeOptions& options = state.options;
   uint64_t number = 0;
-  switch (spec.id) {
+  switch (option.id) {
     // Of --help, --version and --list the first in this order wins, whatever their order.
     case OptionId::Help:
       options.action = ProbeAction::Help;
@@ -137,22 +137,22 @@ ProbeOptions ParseProbeOptions(const std::vector<std::string>& args) {
     // "--name=value" and "--name value" are the same.
     const size_t equals = arg.find('=');
     const std::string name = arg.substr(0, equals);
-    const OptionSpec* spec = FindOption(name);
+    const OptionRule* option = FindOption(name);
     std::string error;
-    if (!spec) {
+    if (!option) {
       error = "unknown option " + name + "; the options are " + AcceptedOptions();
-    } else if (spec->value && equals != std::string::npos) {
-      error = Apply(*spec, arg.substr(equals + 1), state);
-    } else if (spec->value) {
+    } else if (option->value && equals != std::string::npos) {
+      error = Apply(*option, arg.substr(equals + 1), state);
+    } else if (option->value) {
       if (i + 1 < args.size()) {
-        error = Apply(*spec, args[++i], state);
+        error = Apply(*option, args[++i], state);
       } else {
-        error = name + " needs a value: " + name + " " + spec->value;
+        error = name + " needs a value: " + name + " " + option->value;
       }
     } else if (equals != std::string::npos) {
       error = name + " takes no value";
     } else {
-      error = Apply(*spec, {}, state);
+      error = Apply(*option, {}, state);
     }
 
     if (!error.empty()) {
@@ -176,7 +176,7 @@ std::string ProbeUsage() {
       "Opens the port (default COM1), types the text, echoes the reply and writes\r\n"
       "\"NOT FOUND ON PORT <port>\" when no expected text came back.\r\n"
       "Options (before the port):\r\n";
-  for (const OptionSpec& o : kOptions) {
+  for (const OptionRule& o : kOptions) {
     std::string left = std::string("  ") + o.name;
     if (o.value) left += std::string(" ") + o.value;
     left.resize(std::max<size_t>(left.size() + 2, 22), ' ');

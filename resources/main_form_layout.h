@@ -79,7 +79,7 @@ enum class ControlKind {
   Label,        // navy text sized to itself
 };
 
-struct ControlSpec {
+struct ControlEntry {
   int id;
   ControlKind kind;
   const char* caption;
@@ -92,7 +92,7 @@ struct ControlSpec {
 
 // In creation order, which is the tab order. "Lock" is second from the top of the action
 // group but last in its tab order.
-constexpr ControlSpec kMainFormControls[] = {
+constexpr ControlEntry kMainFormControls[] = {
     {kIdBtnReboot, ControlKind::PushButton, "Do now", nullptr, kBtnReboot, nullptr, true, false},
     {kIdCbForceterminate, ControlKind::CheckBox, "Force processes to terminate", nullptr,
      kCbForceterminate, nullptr, true, false},

@@ -83,9 +83,9 @@ const char* ControlClass(ControlKind kind) {
   return "BUTTON";
 }
 
-DWORD ControlStyle(const ControlSpec& spec) {
-  DWORD style = WS_CHILD | WS_VISIBLE | (spec.startsGroup ? WS_GROUP : 0);
-  switch (spec.kind) {
+DWORD ControlStyle(const ControlEntry& entry) {
+  DWORD style = WS_CHILD | WS_VISIBLE | (entry.startsGroup ? WS_GROUP : 0);
+  switch (entry.kind) {
     case ControlKind::PushButton:
       return style | BS_PUSHBUTTON | WS_TABSTOP;
     case ControlKind::CheckBox:
@@ -93,7 +93,7 @@ DWORD ControlStyle(const ControlSpec& spec) {
     case ControlKind::GroupBox:
       return style | BS_GROUPBOX;
     case ControlKind::RadioButton:
-      return style | BS_AUTORADIOBUTTON | (spec.startsGroup ? WS_TABSTOP : 0);
+      return style | BS_AUTORADIOBUTTON | (entry.startsGroup ? WS_TABSTOP : 0);
     case ControlKind::TimePicker:
       return style | DTS_TIMEFORMAT | DTS_UPDOWN | WS_TABSTOP;
     case ControlKind::Icon:
@@ -172,20 +172,20 @@ void TShutDownForm::CreateControls() {
   hints_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
                            WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
                            CW_USEDEFAULT, CW_USEDEFAULT, parent, nullptr, instance, nullptr);
-  for (const ControlSpec& spec : kMainFormControls) {
-    const LayoutRect at = ScaleLayout(spec.place, dpi_, spec.origin ? spec.origin->left : 0,
-                                      spec.origin ? spec.origin->top : 0);
+  for (const ControlEntry& entry : kMainFormControls) {
+    const LayoutRect at = ScaleLayout(entry.place, dpi_, entry.origin ? entry.origin->left : 0,
+                                      entry.origin ? entry.origin->top : 0);
     HWND control =
-        CreateWindowExA(0, ControlClass(spec.kind), spec.caption, ControlStyle(spec), at.left,
+        CreateWindowExA(0, ControlClass(entry.kind), entry.caption, ControlStyle(entry), at.left,
                         at.top, at.width, at.height, parent,
-                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance, nullptr);
-    const UniqueFont& font = spec.bold ? boldFont_ : font_;
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(entry.id)), instance, nullptr);
+    const UniqueFont& font = entry.bold ? boldFont_ : font_;
     SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.Get()), FALSE);
-    if (spec.kind == ControlKind::Icon) {
+    if (entry.kind == ControlKind::Icon) {
       SendMessageA(control, STM_SETICON, reinterpret_cast<WPARAM>(logo_.Get()), 0);
     }
-    if (spec.kind == ControlKind::Label) FitLabelToText(control);
-    if (spec.hint) {
+    if (entry.kind == ControlKind::Label) FitLabelToText(control);
+    if (entry.hint) {
       // Hints show only inside the action group, over the buttons that have one.
       // The first version of the record: the common controls of Windows 2000 reject a tool
       // registered with the size of a newer one, and then no hint ever shows.
@@ -194,7 +194,7 @@ void TShutDownForm::CreateControls() {
       tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
       tool.hwnd = parent;
       tool.uId = reinterpret_cast<UINT_PTR>(control);
-      tool.lpszText = const_cast<char*>(spec.hint);
+      tool.lpszText = const_cast<char*>(entry.hint);
       SendMessageA(hints_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
     }
   }
