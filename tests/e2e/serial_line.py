@@ -288,6 +288,19 @@ class Lineprobe:
         self.proc.stderr.close()
 
 
+def wine_lineprobe_prefix(name):
+    """A Wine prefix of its own for lineprobe.exe tests, with a server that outlives each run
+    so that Wine's start-up stays out of the timings."""
+    import harness  # the Windows helpers; the native tests run without them
+    harness.require_tools(harness.WINE, SOCAT, CHAT, "wineserver")
+    harness.dist("lineprobe.exe")
+    prefix = harness.wine_prefix(name)
+    subprocess.run(["wineserver", "-p"], env=harness.wine_env(prefix),
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=True)
+    return prefix
+
+
 def run_lineprobe(command, timeout=120, on_start=None, env=None, preexec_fn=None):
     """Runs `command` (a list) to its end, collecting stdout as it arrives.
     on_start(proc, start) is called once the process has started; preexec_fn runs in the

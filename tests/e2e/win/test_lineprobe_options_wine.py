@@ -12,7 +12,7 @@ import time
 import unittest
 
 import harness
-from serial_line import CHAT, SOCAT, Lineprobe, PtyPair
+from serial_line import CHAT, SOCAT, Lineprobe, PtyPair, wine_lineprobe_prefix
 
 VERDICT_COM5 = b"NOT FOUND ON PORT com5\r\n"
 
@@ -31,14 +31,9 @@ def port_line(link):
 class OptionsUnderWine(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        harness.require_tools(harness.WINE, SOCAT, CHAT, "wineserver")
-        harness.dist("lineprobe.exe")
         # A prefix of its own: the other lineprobe module may run at the same time, with its
         # own server and its own COM links.
-        cls.prefix = harness.wine_prefix("lineprobe-options")
-        subprocess.run(["wineserver", "-p"], env=harness.wine_env(cls.prefix),
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, check=True)
+        cls.prefix = wine_lineprobe_prefix("lineprobe-options")
 
     @classmethod
     def tearDownClass(cls):

@@ -9,7 +9,7 @@ import time
 import unittest
 
 import harness
-from serial_line import CHAT, SOCAT, Lineprobe, PtyPair
+from serial_line import CHAT, SOCAT, Lineprobe, PtyPair, wine_lineprobe_prefix
 
 VERDICT_COM5 = b"NOT FOUND ON PORT com5\r\n"
 
@@ -17,13 +17,7 @@ VERDICT_COM5 = b"NOT FOUND ON PORT com5\r\n"
 class LineprobeUnderWine(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        harness.require_tools(harness.WINE, SOCAT, CHAT, "wineserver")
-        harness.dist("lineprobe.exe")
-        cls.prefix = harness.wine_prefix("lineprobe")
-        # A server that outlives each run keeps Wine's start-up out of the timings.
-        subprocess.run(["wineserver", "-p"], env=harness.wine_env(cls.prefix),
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, check=True)
+        cls.prefix = wine_lineprobe_prefix("lineprobe")
         # The first program of a prefix is slow to start; the CPU baseline is a later one.
         for _ in range(2):
             baseline = cls.lineprobe("com9").finish()
