@@ -114,14 +114,6 @@ std::optional<int64_t> TimedActionPlan::OneShotDue() const {
   return it->dueAt;
 }
 
-std::optional<int64_t> TimedActionPlan::PostponedDue() const {
-  std::optional<int64_t> due;
-  for (const TimedRun& run : runs_) {
-    if (run.postponedWarn > 0 && (!due || run.dueAt < *due)) due = run.dueAt;
-  }
-  return due;
-}
-
 std::optional<int64_t> TimedActionPlan::NextDue() const {
   if (countdown_) return countdown_->dueAt;
   std::optional<int64_t> next;

@@ -116,8 +116,6 @@ class TimedActionPlan {
   const std::optional<Countdown>& ActiveCountdown() const { return countdown_; }
   // The one-shot that has not started.
   std::optional<int64_t> OneShotDue() const;
-  // The earliest postponed run.
-  std::optional<int64_t> PostponedDue() const;
   // The due time of what is pending, for the icon's tip: the countdown's, otherwise the
   // earliest run's.
   std::optional<int64_t> NextDue() const;
@@ -126,7 +124,7 @@ class TimedActionPlan {
 
  private:
   TickResult StartNext(const ClockReading& now, int warnSeconds, std::vector<TimedRun> takenAlong);
-  // Moves the runs that `keep` rejects into the countdown's joined runs.
+  // Moves the runs for which `join` holds into the countdown's joined runs.
   template <typename Pred>
   void JoinCountdown(Pred join);
 

@@ -379,6 +379,27 @@ INSTANTIATE_TEST_SUITE_P(
                  180,
                  {{0, Do::kOneShot, 1}, {20, Do::kUntick}},
                  {"countdown 23:00:05", "run 23:01:05"}},
+        PlanCase{"waking past a one-shot into the schedule's minute opens one countdown",
+                 60,
+                 k2300,
+                 TimeOfDay{22, 0, 0, 0},
+                 3900,
+                 {{0, Do::kOneShot, 30}, {1500, Do::kSleep, 2105}},
+                 {"countdown 23:00:05", "run 23:01:05"}},
+        PlanCase{"without a warning the schedule's minute closes an overdue window with one run",
+                 0,
+                 DailySchedule{true, 10, 45},
+                 k1000,
+                 3000,
+                 {{0, Do::kOneShot, 15}, {600, Do::kSleep, 1800}},
+                 {"countdown 10:40:00 (10:15) overdue", "run 10:45:00"}},
+        PlanCase{"the schedule's tick joins a one-shot's countdown of the same minute",
+                 60,
+                 DailySchedule{true, 10, 15},
+                 TimeOfDay{10, 0, 8, 0},
+                 1200,
+                 {{53, Do::kOneShot, 14}},
+                 {"countdown 10:15:01", "run 10:16:01"}},
         PlanCase{"an overdue window postponed without a warning warns again",
                  0,
                  kOff,
@@ -466,11 +487,9 @@ TEST_F(PlanState, TellsWhatIsPendingForTheTip) {
   clock.Advance(5);
   plan.Postpone(Now());  // the postponed run comes before the one-shot
   EXPECT_EQ(Shown(plan.NextDue()), "23:10:10");
-  EXPECT_EQ(Shown(plan.PostponedDue()), "23:10:10");
   EXPECT_EQ(Shown(plan.OneShotDue()), "23:40:00");
   plan.StopSchedule();
   EXPECT_EQ(Shown(plan.NextDue()), "23:40:00");
-  EXPECT_EQ(Shown(plan.PostponedDue()), "none");
   plan.CancelOneShot();
   EXPECT_EQ(Shown(plan.NextDue()), "none");
   EXPECT_FALSE(plan.NeedsTicks());
