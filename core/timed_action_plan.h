@@ -135,6 +135,7 @@ class TimedActionPlan {
   // first tick in another minute, so a minute that comes twice (the clock set back) runs
   // twice, as it does without a warning.
   std::optional<int> startedMinute_;
+  // The time of the previous tick: a longer gap than ticks leave means the clock jumped.
   std::optional<int64_t> lastTick_;
 };
 
