@@ -91,8 +91,8 @@ class TrayMenuTest(unittest.TestCase):
             self.assertEqual(len(menu.action_rows), 7, "seven action rows with glyphs")
             self.assertEqual(menu.checked_actions(), ["Reboot"])
             self.assertFalse(menu.force_terminate_checked())
-            harness.save_artifact(menu.shot.crop(menu.x - 20, menu.y - 20, SCREEN_W, SCREEN_H,
-                                                 f"{desk.dir}/tray-menu.png"))
+            harness.save_docs_picture(self, menu.shot.crop(
+                menu.x - 20, menu.y - 20, SCREEN_W, SCREEN_H, f"{desk.dir}/tray-menu.png"))
             # Wine allows hibernate but not suspend: "Suspend" is greyed, its neighbours are not.
             self.assertFalse(any(dark(p) for p in menu.text_colours("Suspend")), "Suspend greyed")
             self.assertTrue(any(dark(p) for p in menu.text_colours("Hibernate")))
