@@ -93,7 +93,7 @@ class PowerApi {
   virtual void DeregisterEventSource(HANDLE eventSource) = 0;
 
   // The current local date and time as the user's short date, a blank and the user's long
-  // time; the date alone at exactly midnight (see date_time_text.h).
+  // time; the date alone at exactly midnight (see platform/date_time_text.h).
   virtual std::string DateTimeText() = 0;
   // Full, absolute path of the running executable (GetModuleFileNameA).
   virtual std::string ExecutablePath() = 0;

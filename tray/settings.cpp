@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "core/timed_action_plan.h"
-#include "power/module_path.h"
+#include "core/settings_values.h"
+#include "platform/module_path.h"
 #include "tray/ini_file.h"
 #include "tray/locale_time.h"
 

@@ -1,4 +1,4 @@
-#include "tray/tray_mode.h"
+#include "app/tray_mode.h"
 
 #include <commctrl.h>
 
