@@ -1,7 +1,7 @@
-// Tray mode: the settings window, the tray icon and the message loop.
+// Tray mode: the tray icon with its menu, the settings window and the message loop.
 #pragma once
 
 #include <windows.h>
 
-// Runs tray mode until the main window is closed; returns the process exit code (0).
+// Runs tray mode until the user exits it; returns the process exit code (0).
 int RunTrayMode(HINSTANCE instance);

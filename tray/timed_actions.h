@@ -1,6 +1,6 @@
 // The timed runs of tray mode: the daily schedule, the one-shot timer and the warning before
-// either. The plan decides at each tick; this carries its decisions out on the settings fields
-// of the main window, through the clock and power-action seams.
+// either. The plan decides at each tick; this carries its decisions out with the settings in
+// memory, through the clock and power-action seams.
 #pragma once
 
 #include <functional>
@@ -12,10 +12,9 @@
 
 class TimedActions {
  public:
-  // `fields` are the main window's settings fields, read at each tick and reloaded when a
-  // one-shot fires.
-  TimedActions(SettingsFields& fields, const Clock& clock, PowerActions& actions)
-      : fields_(fields), clock_(clock), actions_(actions) {}
+  // `settings` is read at each tick, and reloaded when a one-shot fires.
+  TimedActions(Settings& settings, const Clock& clock, PowerActions& actions)
+      : settings_(settings), clock_(clock), actions_(actions) {}
   TimedActions(const TimedActions&) = delete;
   TimedActions& operator=(const TimedActions&) = delete;
 
@@ -25,7 +24,8 @@ class TimedActions {
 
   // A tick of the schedule's 10-second timer (`scheduleTick`) or of the timer that watches
   // pending items. `scheduleOn`: "Run action at" is ticked. A one-shot that falls due reloads
-  // the settings (LoadSettings) before anything else; its errors propagate.
+  // the settings before anything else; an unreadable time is thrown as SettingsError. An
+  // action name that is none of the seven never counts down: it runs nothing, at once.
   void Tick(bool scheduleOn, bool scheduleTick);
 
   // The countdown window's answers.
@@ -43,7 +43,7 @@ class TimedActions {
  private:
   void Run();
 
-  SettingsFields& fields_;
+  Settings& settings_;
   const Clock& clock_;
   PowerActions& actions_;
   std::function<void()> beforeRun_;
