@@ -1,6 +1,6 @@
 // The settings window of tray mode: the action, the force flag, what a double-click on the
 // icon does and the daily time, each change stored at once through the settings; "Do now",
-// "Hide to tray" and the close button that ends the program. Made when it is first shown.
+// "Hide to tray" and the close button that ends the program.
 #pragma once
 
 #include <windows.h>

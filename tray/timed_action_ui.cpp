@@ -40,7 +40,10 @@ TimedActionUi::~TimedActionUi() {
 
 void TimedActionUi::SetScheduleOn(bool on) {
   if (on && !scheduleOn_) SetTimer(owner_, kScheduleTimerId, kScheduleInterval, nullptr);
-  if (!on && scheduleOn_) KillTimer(owner_, kScheduleTimerId);
+  if (!on && scheduleOn_) {
+    KillTimer(owner_, kScheduleTimerId);
+    timed_.StopSchedule();
+  }
   scheduleOn_ = on;
   Refresh();
 }

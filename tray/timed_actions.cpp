@@ -16,12 +16,17 @@ int WarningFor(const SettingsFields& fields) {
 
 void TimedActions::Tick(bool scheduleOn, bool scheduleTick) {
   const SettingsFields& fields = settings_.Fields();
-  if (scheduleTick && scheduleOn && WarningFor(fields) == 0 && !plan_.NeedsTicks()) {
-    // Neither a warning nor anything pending: the schedule's tick as it has always been.
-    ActionTimerTimer(fields, clock_, actions_);
+  const ClockReading now = Read();
+  const int64_t minuteStart = now.seconds - now.local.second;
+  // Neither a warning nor anything pending: the schedule's tick as it has always been. Once
+  // the plan has had a tick in a minute, the rest of that minute stays with it, so that an
+  // occurrence it has taken is not run again when the warning is switched off meanwhile.
+  const bool planMinute = planMinute_ && *planMinute_ == minuteStart;
+  if (scheduleTick && scheduleOn && WarningFor(fields) == 0 && !plan_.NeedsTicks() && !planMinute) {
+    RunScheduleTick(fields, clock_, actions_);
     return;
   }
-  const ClockReading now = Read();
+  planMinute_ = minuteStart;
   // The one-shot acts on the settings as they are when it fires, as "Do now" does.
   if (plan_.OneShotFallsDue(now)) {
     if (const std::optional<std::string> error = settings_.Reload()) {
@@ -51,6 +56,8 @@ void TimedActions::Cancel() { plan_.Cancel(); }
 void TimedActions::StartOneShot(int minutes) { plan_.StartOneShot(Read(), minutes); }
 
 void TimedActions::CancelOneShot() { plan_.CancelOneShot(); }
+
+void TimedActions::StopSchedule() { plan_.StopSchedule(); }
 
 void TimedActions::Run() {
   if (beforeRun_) beforeRun_();

@@ -3,7 +3,9 @@
 // memory, through the clock and power-action seams.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "core/timed_action_plan.h"
@@ -36,6 +38,8 @@ class TimedActions {
   // "Run action in" and its "Cancel" item.
   void StartOneShot(int minutes);
   void CancelOneShot();
+  // "Run action at" cleared: ends the schedule's countdown and drops its postponed run.
+  void StopSchedule();
 
   ClockReading Read() const { return ClockReading{clock_.Seconds(), clock_.Now()}; }
   const TimedActionPlan& Plan() const { return plan_; }
@@ -48,4 +52,6 @@ class TimedActions {
   PowerActions& actions_;
   std::function<void()> beforeRun_;
   TimedActionPlan plan_;
+  // The start (seconds count) of the minute of the last tick the plan took.
+  std::optional<int64_t> planMinute_;
 };

@@ -7,6 +7,9 @@
 namespace {
 
 constexpr char kTrayWindowClass[] = "DuskwatchTray";
+// Posted once the icon is added: the settings window is made when the message loop runs,
+// after the icon shows.
+constexpr UINT kMakeSettingsWindow = WM_APP + 1;
 
 }  // namespace
 
@@ -23,6 +26,7 @@ TrayController::TrayController(Application& application, PowerActions& actions, 
                                            actions);
   settings_.SetOnChange([this] { timed_->Refresh(); });
   application_.Guard([this] { Start(); });
+  PostMessageA(window_.Get(), kMakeSettingsWindow, 0, 0);
 }
 
 TrayController::~TrayController() {
@@ -59,6 +63,9 @@ LRESULT TrayController::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
       if (timed_ && timed_->OnTimer(wParam)) return 0;
       break;
+    case kMakeSettingsWindow:
+      SettingsWindowMade();
+      return 0;
     case WM_MEASUREITEM:
       if (menu_ && menu_->MeasureItem(*reinterpret_cast<MEASUREITEMSTRUCT*>(lParam))) return TRUE;
       break;
@@ -129,12 +136,14 @@ void TrayController::Choose(TrayMenuItem item) {
   }
 }
 
-void TrayController::ShowSettings(int bottomGap) {
+SettingsWindow& TrayController::SettingsWindowMade() {
   if (!settingsWindow_) {
     settingsWindow_ = std::make_unique<SettingsWindow>(application_, settings_, actions_, *timed_);
   }
-  settingsWindow_->Show(bottomGap);
+  return *settingsWindow_;
 }
+
+void TrayController::ShowSettings(int bottomGap) { SettingsWindowMade().Show(bottomGap); }
 
 bool TrayController::Reload() {
   if (const std::optional<std::string> error = settings_.Reload()) {

@@ -1,6 +1,6 @@
 // Tray mode's owner of the notification icon: the icon and its hidden window, the tray menu,
 // the timed actions and the one copy of the settings in memory. It turns clicks on the icon
-// and menu choices into actions, and makes the settings window when it is first shown.
+// and menu choices into actions, and makes the settings window once the icon shows.
 #pragma once
 
 #include <windows.h>
@@ -43,6 +43,8 @@ class TrayController {
   void OnDoubleClick();
   void OpenMenu(POINT at);
   void ShowSettings(int bottomGap);
+  // The settings window, made now if it was not yet.
+  SettingsWindow& SettingsWindowMade();
   // Reloads the settings for the icon's paths: an unreadable time is shown in the standard
   // error box and the caller goes on with the other fields as read. False when the time was
   // not read.
@@ -54,7 +56,7 @@ class TrayController {
   TrayIcon trayIcon_;
   UniqueWindow window_;
   std::unique_ptr<TimedActionUi> timed_;
-  // Made on first use: the icon shows before either.
+  // Made after the icon shows: the menu on first use, the window once the loop runs.
   std::unique_ptr<TrayMenu> menu_;
   std::unique_ptr<SettingsWindow> settingsWindow_;
 };

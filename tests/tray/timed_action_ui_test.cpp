@@ -127,6 +127,29 @@ TEST_F(TimedActionUiTest, ClearingTheScheduleStopsItsTimer) {
   EXPECT_EQ(actions_.actions(), Calls{});
 }
 
+// Clearing "Run action at" while the schedule's countdown stands, or while its postponed run
+// waits, ends them: nothing runs at a time the user switched off.
+TEST_F(TimedActionUiTest, ClearingTheScheduleEndsItsCountdownAndItsPostponedRun) {
+  for (const bool postpone : {false, true}) {
+    SCOPED_TRACE(postpone);
+    WriteFileText("[Settings]\r\nTime=11:00:00 PM\r\nWarnSeconds=60\r\n");
+    clock_.Set(22, 59, 55);
+    Create();
+    Play(20);
+    ASSERT_TRUE(CountdownShown());
+    if (postpone) ClickCountdown(kIdPostpone);
+    timed_->SetScheduleOn(false);
+    EXPECT_FALSE(CountdownShown());
+    Play(15 * 60);
+    EXPECT_FALSE(CountdownShown());
+    EXPECT_EQ(actions_.actions(), Calls{});
+    EXPECT_EQ(Tip(), "Duskwatch");
+    settings_.SetOnChange(nullptr);
+    timed_.reset();
+    application_.reset();
+  }
+}
+
 // A name that is none of the seven runs nothing: no countdown announces it, and the tip says
 // why nothing will happen.
 TEST_F(TimedActionUiTest, AnUnknownActionShowsNoCountdownAndTheTipNamesIt) {

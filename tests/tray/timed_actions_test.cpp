@@ -70,6 +70,18 @@ TEST_F(TimedActionsTest, WarningRunsOnceAtTheEndOfTheCountdownWithTheLoadedForce
   EXPECT_FALSE(timed.Plan().NeedsTicks());
 }
 
+// The warning switched off inside the minute whose occurrence already ran: the rest of that
+// minute runs nothing more.
+TEST_F(TimedActionsTest, AWarningSwitchedOffAfterTheRunAddsNoRunInTheSameMinute) {
+  Settings& configured = Configured("Shutdown", false, 5);
+  TimedActions timed(configured, clock, actions);
+  Play(timed, 17);  // 22:59:55 .. 23:00:11: countdown from 23:00:05, run at 23:00:10
+  EXPECT_EQ(actions.calls(), Calls{"Shutdown(false)"});
+  configured.SetWarnSeconds(0);
+  Play(timed, 60);
+  EXPECT_EQ(actions.calls(), Calls{"Shutdown(false)"});
+}
+
 TEST_F(TimedActionsTest, AnswersRunNowCancelAndPostpone) {
   {
     Settings& configured = Configured("Shutdown", false, 60);
