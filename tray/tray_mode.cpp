@@ -24,10 +24,13 @@ void DeclareDpiAware() {
 
 int RunTrayMode(HINSTANCE instance) {
   DeclareDpiAware();
+  // Two calls: the common controls of Windows 2000 (5.81) know no ICC_STANDARD_CLASSES, and
+  // a version that refuses a flag it does not know would register none of the others.
   INITCOMMONCONTROLSEX controls{};
   controls.dwSize = sizeof(controls);
-  controls.dwICC = ICC_STANDARD_CLASSES | ICC_DATE_CLASSES | ICC_BAR_CLASSES | ICC_TAB_CLASSES |
-                   ICC_PROGRESS_CLASS;
+  controls.dwICC = ICC_DATE_CLASSES | ICC_BAR_CLASSES | ICC_TAB_CLASSES | ICC_PROGRESS_CLASS;
+  InitCommonControlsEx(&controls);
+  controls.dwICC = ICC_STANDARD_CLASSES;
   InitCommonControlsEx(&controls);
 
   Application application(instance);
