@@ -9,7 +9,7 @@ import shutil
 import subprocess
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-CXX = "x86_64-w64-mingw32-g++-posix"
+CXX = "x86_64-w64-mingw32-g++-win32"
 STRIP = "x86_64-w64-mingw32-strip"
 
 

@@ -33,10 +33,17 @@ def dist(name):
 def wine_prefix(name, headless=False):
     """A private Wine prefix under the build directory, created once and reused. A headless
     one draws windows with Wine's null display driver (for test programs, never for a
-    desktop that is looked at)."""
-    prefix = os.path.join(BUILD_DIR, "e2e-prefixes", name)
+    desktop that is looked at).
+    With E2E_WINDOWS_VERSION set (win2k, winxp, ...), the prefix's programs see that Windows
+    version, so that a module runs as on an older system; such prefixes are kept apart."""
+    version = os.environ.get("E2E_WINDOWS_VERSION", "")
+    prefix = os.path.join(BUILD_DIR, "e2e-prefixes", *([version] if version else []), name)
     subprocess.run([WINE, "--prefix", prefix] + (["--headless"] if headless else []) + ["--init"],
                    check=True)
+    if version:
+        rc, out = wine_reg(prefix, "add", r"HKCU\Software\Wine", "/v", "Version", "/d", version,
+                           "/f")
+        assert rc == 0, out
     return prefix
 
 
