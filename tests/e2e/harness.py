@@ -13,6 +13,10 @@ BUILD_DIR = os.environ.get("BUILD_DIR", os.path.join(SOURCE_DIR, "build", "win64
 DIST_DIR = os.environ.get("DIST_DIR", os.path.join(SOURCE_DIR, "dist", "win64"))
 # Runs a Windows program under Wine in the prefix that $WINEPREFIX names (see wine_env).
 WINE = os.path.join(SOURCE_DIR, "cmake", "wine-run")
+# The prefix that every test prefix is cloned from, booted once per build (see cmake/wine-run).
+WINE_TEMPLATE = os.path.join(BUILD_DIR, "wine-template")
+# Where wine_prefix makes its prefixes; run_module.py gives each module a folder of its own.
+PREFIX_DIR = os.path.join(BUILD_DIR, "e2e-prefixes")
 ARTIFACTS_DIR = os.path.join(SOURCE_DIR, "artifacts")
 
 
@@ -34,9 +38,9 @@ def wine_prefix(name, headless=False):
     """A private Wine prefix under the build directory, created once and reused. A headless
     one draws windows with Wine's null display driver (for test programs, never for a
     desktop that is looked at)."""
-    prefix = os.path.join(BUILD_DIR, "e2e-prefixes", name)
-    subprocess.run([WINE, "--prefix", prefix] + (["--headless"] if headless else []) + ["--init"],
-                   check=True)
+    prefix = os.path.join(PREFIX_DIR, name)
+    subprocess.run([WINE, "--prefix", prefix, "--template", WINE_TEMPLATE]
+                   + (["--headless"] if headless else []) + ["--init"], check=True)
     return prefix
 
 
@@ -61,6 +65,15 @@ def set_windows_version(prefix, exe_name, version):
     rc, out = wine_reg(prefix, "add", rf"HKCU\Software\Wine\AppDefaults\{exe_name}",
                        "/v", "Version", "/d", version, "/f")
     assert rc == 0, out
+
+
+def start_lasting_server(prefix, seconds=None):
+    """Starts the prefix's wineserver so that it outlives each program run: Wine's start-up is
+    then paid once, not per run. It lasts until stop_wineserver, or `seconds` after the last
+    program ended."""
+    subprocess.run(["wineserver", f"-p{seconds}" if seconds else "-p"], env=wine_env(prefix),
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   check=True)
 
 
 def stop_wineserver(prefix):
