@@ -22,7 +22,7 @@ fuzz: deps
 	@scripts/fuzz
 
 bench: build
-	@scripts/bench
+	@tests/bench/bench
 
 release: deps
 	@scripts/release
