@@ -60,6 +60,29 @@ def wine_reg(prefix, *args):
     return r.returncode, r.stdout
 
 
+def set_registry(prefix, keys):
+    """Writes registry values in one start of Wine (reg import of a .reg file), where a reg add
+    per value would start it once each. keys: {key: {name: value}}; an int value is a
+    REG_DWORD, a str a REG_SZ."""
+    lines = ["Windows Registry Editor Version 5.00", ""]
+    roots = {"HKCU": "HKEY_CURRENT_USER", "HKLM": "HKEY_LOCAL_MACHINE"}
+    for key, values in keys.items():
+        top, _, rest = key.partition("\\")
+        lines.append(f"[{roots.get(top, top)}\\{rest}]")
+        for name, value in values.items():
+            if isinstance(value, int):
+                lines.append(f'"{name}"=dword:{value:08x}')
+            else:
+                text = value.replace("\\", "\\\\").replace('"', '\\"')
+                lines.append(f'"{name}"="{text}"')
+        lines.append("")
+    path = os.path.join(prefix, "drive_c", "settings.reg")
+    with open(path, "w", encoding="utf-16", newline="\r\n") as f:
+        f.write("\n".join(lines) + "\n")
+    rc, out = wine_reg(prefix, "import", r"C:\settings.reg")
+    assert rc == 0, f"reg import {keys}: {out}"
+
+
 def set_windows_version(prefix, exe_name, version):
     """Makes one program see another Windows version ("winxp", "win2k", "win10", ...)."""
     rc, out = wine_reg(prefix, "add", rf"HKCU\Software\Wine\AppDefaults\{exe_name}",
