@@ -111,6 +111,23 @@ class CancelSignal {
   virtual bool EndRequested() const { return false; }
 };
 
+// Notices when a port that could not be opened may open now: the device has appeared, or the
+// program holding it has let it go. Used only when the user asks to wait for the port.
+class PortWatch {
+ public:
+  virtual ~PortWatch() = default;
+
+  // Starts noticing changes to `port` (a port name as SetPort takes it). Called before each
+  // attempt to open, so that a change between a failed attempt and the wait is not missed.
+  virtual void Watch(const std::string& port) = 0;
+  // Blocks until a change has been noticed since Watch, `stop` is set, or `timeoutMs` has run
+  // out. Uses no CPU while it waits.
+  virtual void WaitForChange(const CancelSignal& stop, int timeoutMs) = 0;
+  // True when `error`, raised by OpenPort, says the port is absent or held by another
+  // program, which waiting can cure.
+  virtual bool Curable(const EComPort& error) const = 0;
+};
+
 // The blocking serial port lineprobe drives. No event thread and no callbacks: every
 // operation finishes before it returns, and they never overlap. Every failure raises EComPort.
 class SerialPort {

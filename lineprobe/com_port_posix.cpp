@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "lineprobe/com_port.h"
 #include "lineprobe/com_port_posix.h"
@@ -146,6 +147,17 @@ int MakeLineTermios(termios& tio, const LineSettings& line) {
   return 0;
 }
 
+ModemLineRequest ModemLineRequests(const ModemLines& lines) {
+  ModemLineRequest request{0, 0};
+  (lines.dtr ? request.raise : request.lower) |= TIOCM_DTR;
+  (lines.rts ? request.raise : request.lower) |= TIOCM_RTS;
+  return request;
+}
+
+void KeepDtrOnClose(termios& tio, const ModemLines& lines) {
+  if (lines.dtr && lines.keepDtrOnClose) tio.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+}
+
 struct TComPort::Device {
   UniqueFd fd;
   // TIOCEXCL was set by us and must be cleared before the descriptor goes: on a pty the flag
@@ -211,15 +223,21 @@ void TComPort::OpenPort() {
   termios tio{};
   if (::tcgetattr(fd, &tio) != 0) Fail(kErrSetCommState, errno);
   if (const int error = MakeLineTermios(tio, line_)) Fail(kErrSetCommState, error);
+  KeepDtrOnClose(tio, modemLines_);
   if (::tcsetattr(fd, TCSANOW, &tio) != 0) Fail(kErrSetCommState, errno);
   if (line_ != kDefaultLine) ApplyAskedLine(fd, tio, line_);
 
   // DTR and RTS belong to the line settings (on Windows they are part of the DCB). A pty has
   // no modem lines and refuses the request with ENOTTY (EINVAL on some kernels); a line that
-  // does not exist cannot be raised, so that alone is not an error.
-  const int lines = TIOCM_DTR | TIOCM_RTS;
-  if (::ioctl(fd, TIOCMBIS, &lines) != 0 && errno != ENOTTY && errno != EINVAL) {
-    Fail(kErrSetCommState, errno);
+  // does not exist cannot be raised or lowered, so that alone is not an error. The kernel
+  // raised both at open already: a line asked to stay down is lowered as soon as can be.
+  const ModemLineRequest request = ModemLineRequests(modemLines_);
+  for (const auto& [ioctlRequest, lines] :
+       {std::pair<unsigned long, int>{TIOCMBIC, request.lower}, {TIOCMBIS, request.raise}}) {
+    if (lines != 0 && ::ioctl(fd, ioctlRequest, &lines) != 0 && errno != ENOTTY &&
+        errno != EINVAL) {
+      Fail(kErrSetCommState, errno);
+    }
   }
 
   device_.reset(device.release());

@@ -24,6 +24,18 @@ std::string DevicePathForPort(const std::string& port);
 // bits and 2 with 5 have no setting.
 int MakeLineTermios(termios& tio, const LineSettings& line);
 
+// The modem control requests made right after opening: the lines to raise (TIOCMBIS) and
+// the lines to lower (TIOCMBIC), as TIOCM_ bits.
+struct ModemLineRequest {
+  int raise;
+  int lower;
+};
+ModemLineRequest ModemLineRequests(const ModemLines& lines);
+
+// Clears HUPCL in `tio` when `lines` asks for DTR to stay raised after closing (the kernel
+// drops DTR at the last close while HUPCL is set); otherwise leaves it as it was found.
+void KeepDtrOnClose(termios& tio, const ModemLines& lines);
+
 // The termios constant for exactly `baud` (B9600 for 9600), or B0 when there is none.
 speed_t TermiosSpeed(uint32_t baud);
 

@@ -3,8 +3,10 @@
 // Opens the port (default COM1) at 9600 8N1 with DTR and RTS raised, types the text when
 // given, echoes the reply and writes "NOT FOUND ON PORT <port>" when it holds neither "***"
 // nor "OK". The exit code is 0 unless --exit-code asks for the verdict. The options (speed,
-// format, time-out, answers, listing) come before the port.
+// format, time-out, answers, line ends, modem lines, listing) come before the port, which may
+// be given by identity (usb:VID:PID, serial:TEXT, path:TEXT).
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,10 +16,11 @@
 #include "lineprobe/com_port.h"
 #include "lineprobe/console.h"
 #include "lineprobe/port_list.h"
+#include "lineprobe/port_watch.h"
 
 int main(int argc, char** argv) {
   SetBinaryStdout();
-  const ProbeOptions options = ParseProbeOptions(ProgramArguments(argc, argv));
+  ProbeOptions options = ParseProbeOptions(ProgramArguments(argc, argv));
   switch (options.action) {
     case ProbeAction::Help:
       WriteStdout(ProbeUsage());
@@ -26,13 +29,24 @@ int main(int argc, char** argv) {
       WriteStdout("lineprobe " LINEPROBE_VERSION "\r\n");
       return 0;
     case ProbeAction::List:
-      WriteStdout(FormatPortList(ListSerialPorts()));
+      WriteStdout(options.json ? FormatPortListJson(ListSerialPorts())
+                               : FormatPortList(ListSerialPorts()));
       return 0;
     case ProbeAction::Invalid:
       WriteStdout(ErrorLine(options.error));
       return ProbeExitCode(ProbeOutcome::Failed, options.exitCode);
     case ProbeAction::Probe:
       break;
+  }
+  // A port given by identity is looked up among the ports --list shows; nothing is opened
+  // unless exactly one matches.
+  if (!options.args.empty() && IsPortIdentity(options.args[0])) {
+    const std::string identity = options.args[0];
+    const std::string error = ResolvePortIdentity(identity, ListSerialPorts(), options.args[0]);
+    if (!error.empty()) {
+      WriteStdout(ErrorLine(error));
+      return ProbeExitCode(ProbeOutcome::Failed, options.exitCode);
+    }
   }
   CancelSignal* cancel = nullptr;
   try {
@@ -44,7 +58,9 @@ int main(int argc, char** argv) {
   }
   TComPort port;
   port.SetLine(options.line);
-  const ProbeOutcome outcome =
-      ProbeLine(options.args, options.listen, port, *cancel, WriteStdout, PauseMs, MonotonicMs);
+  port.SetModemLines(options.modemLines);
+  const std::unique_ptr<PortWatch> watch = MakePortWatch();
+  const ProbeOutcome outcome = ProbeLine(options.args, options.listen, port, *cancel, WriteStdout,
+                                         PauseMs, MonotonicMs, watch.get());
   return ProbeExitCode(outcome, options.exitCode);
 }
