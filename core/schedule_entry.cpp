@@ -195,3 +195,30 @@ int ActionStrength(PowerAction action) {
   }
   return 0;
 }
+
+ScheduleRowTexts ScheduleRow(const ScheduleEntry& entry, const std::string& timeText,
+                             bool wakeTimersAllowed) {
+  ScheduleRowTexts row;
+  row.time = timeText;
+  row.days = entry.days.IsEveryDay() ? "Every day" : WeekdaysText(entry.days);
+  row.action = ActionName(entry.action);
+  if (entry.terminate && InfoOf(entry.action).takesForce) row.action += ", forced";
+
+  const int minutes = entry.warnSeconds / 60;
+  const int seconds = entry.warnSeconds % 60;
+  if (entry.warnSeconds <= 0) {
+    row.warning = "None";
+  } else {
+    if (minutes > 0) row.warning = std::to_string(minutes) + " min";
+    if (seconds > 0) row.warning += (minutes > 0 ? " " : "") + std::to_string(seconds) + " s";
+  }
+
+  if (!entry.enabled) {
+    row.state = "Off";
+  } else if (!entry.wake) {
+    row.state = "On";
+  } else {
+    row.state = wakeTimersAllowed ? "On, wakes the PC" : "On, cannot wake: wake timers off";
+  }
+  return row;
+}

@@ -101,3 +101,15 @@ std::string UnreadableDaysMessage(const std::string& text);
 // the machine. Power off, shut down and reboot stop the machine; hibernate and suspend stop it
 // and keep the session; log off and lock end or cover the session alone. Higher is stronger.
 int ActionStrength(PowerAction action);
+
+// The texts of an entry's row in the list of entries.
+struct ScheduleRowTexts {
+  std::string time;     // `timeText`, the time as the caller shows it
+  std::string days;     // "Every day", "Mon-Fri"
+  std::string action;   // "Reboot", or "Reboot, forced" for a forced exit action
+  std::string warning;  // "None", "45 s", "1 min", "1 min 30 s"
+  std::string state;    // "Off", "On", "On, wakes the PC", "On, cannot wake: wake timers off"
+};
+// `wakeTimersAllowed`: whether the power plan lets the program's timers wake the machine.
+ScheduleRowTexts ScheduleRow(const ScheduleEntry& entry, const std::string& timeText,
+                             bool wakeTimersAllowed);

@@ -214,4 +214,46 @@ TEST(ActionStrength, TheActionThatStopsMostOfTheMachineIsStrongest) {
   }
 }
 
+
+TEST(ScheduleRow, ShowsWhatTheEntryDoesAndWhetherItCanWakeTheMachine) {
+  const struct {
+    ScheduleEntry entry;
+    bool wakeTimersAllowed;
+    const char *days, *action, *warning, *state;
+  } cases[] = {
+      {{true, 6, 0, WeekdaySet::EveryDay(), PowerAction::Reboot, true, 60, false},
+       true,
+       "Every day",
+       "Reboot, forced",
+       "1 min",
+       "On"},
+      {{false, 6, 0, Days("Mon-Fri"), PowerAction::Lock, true, 45, true},
+       true,
+       "Mon-Fri",
+       "Lock",
+       "45 s",
+       "Off"},
+      {{true, 6, 0, Days("Sat,Sun"), PowerAction::Suspend, false, 90, true},
+       true,
+       "Sat,Sun",
+       "Suspend",
+       "1 min 30 s",
+       "On, wakes the PC"},
+      {{true, 6, 0, Days("Fri-Mon"), PowerAction::Shutdown, false, 0, true},
+       false,
+       "Fri-Mon",
+       "Shutdown",
+       "None",
+       "On, cannot wake: wake timers off"},
+  };
+  for (const auto& c : cases) {
+    const ScheduleRowTexts row = ScheduleRow(c.entry, "6:00 AM", c.wakeTimersAllowed);
+    EXPECT_EQ(row.time, "6:00 AM");
+    EXPECT_EQ(row.days, c.days);
+    EXPECT_EQ(row.action, c.action);
+    EXPECT_EQ(row.warning, c.warning);
+    EXPECT_EQ(row.state, c.state);
+  }
+}
+
 }  // namespace
