@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "core/timed_action_plan.h"
+#include "core/settings_values.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/timed_action_plan.h"
+#include "core/settings_values.h"
 
 namespace {
 
