@@ -214,7 +214,6 @@ TEST(ActionStrength, TheActionThatStopsMostOfTheMachineIsStrongest) {
   }
 }
 
-
 TEST(ScheduleRow, ShowsWhatTheEntryDoesAndWhetherItCanWakeTheMachine) {
   const struct {
     ScheduleEntry entry;
