@@ -26,9 +26,8 @@ class SettingsError : public std::runtime_error {
 };
 
 // An unreadable time as the error box quotes it: the text, or its first 64 bytes followed by
-// "..." when it is longer. The cut never splits a double-byte character of `codePage`.
-// `codePage` 0 is CP_ACP, the ANSI code page: this header stays free of <windows.h>, so that
-// portable tests can use the clock seam beside it.
+// "..." when it is longer. The cut never splits a double-byte character of `codePage` (0: the
+// system's ANSI code page, CP_ACP).
 std::string QuotedTime(const std::string& text, unsigned codePage = 0);
 
 // Full path of the settings file: directory of the running executable + "duskwatch.ini".
