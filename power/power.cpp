@@ -190,3 +190,7 @@ bool SuspendWithWakeup(int32_t seconds, bool disableWakeEvents) {
 bool HibernateWithWakeup(int32_t seconds, bool disableWakeEvents) {
   return SleepWithWakeup(kHibernate, seconds, disableWakeEvents);
 }
+
+std::optional<bool> PowerPlanAllowsWakeTimers() {
+  return PowerPlanLetsTimersWake(CurrentPowerApi());
+}

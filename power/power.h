@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 // Operating-system version probes; each asks the system afresh.
 bool IsWinXP();
@@ -28,3 +29,8 @@ bool DoHibernate(bool disableWakeEvents);
 // not Enable for the current power source), nothing is armed and nothing sleeps: false.
 bool SuspendWithWakeup(int32_t seconds, bool disableWakeEvents);
 bool HibernateWithWakeup(int32_t seconds, bool disableWakeEvents);
+
+// Whether the active power plan's "Allow wake timers" lets a program's timer wake the machine
+// on the current power source, asked afresh; nullopt when it cannot be asked (no power plans
+// before Vista, a function missing or failing, the power source unknown).
+std::optional<bool> PowerPlanAllowsWakeTimers();
