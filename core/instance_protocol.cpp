@@ -219,3 +219,31 @@ std::string SidText(uint64_t authority, const std::vector<uint32_t>& subAuthorit
 std::string InstancePipeName(const std::string& sidText, uint32_t sessionId) {
   return "\\\\.\\pipe\\Duskwatch-" + sidText + "-" + std::to_string(sessionId);
 }
+
+InstanceReply AnswerInstanceRequest(ScriptableTray& tray, const InstanceRequest& request) {
+  InstanceReply reply;
+  switch (request.verb) {
+    case ScriptVerb::In:
+      reply.text = tray.StartOneShotIn(request.minutes);
+      reply.done = true;
+      break;
+    case ScriptVerb::At:
+      reply.text = tray.StartOneShotAt(request.hour, request.minute);
+      reply.done = true;
+      break;
+    case ScriptVerb::Abort: {
+      const std::vector<std::string> cancelled = tray.CancelPending();
+      reply.done = !cancelled.empty();
+      for (const std::string& item : cancelled) {
+        if (!reply.text.empty()) reply.text += "; ";
+        reply.text += item;
+      }
+      break;
+    }
+    case ScriptVerb::Status:
+    case ScriptVerb::Check:
+      break;
+  }
+  reply.pending = tray.Pending();
+  return reply;
+}

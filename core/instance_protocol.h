@@ -90,3 +90,21 @@ std::string SidText(uint64_t authority, const std::vector<uint32_t>& subAuthorit
 // \\.\pipe\Duskwatch-<SID>-<session id>. Pipe names are shared by every session of the
 // machine, so both parts are needed to keep two users, or one user's two sessions, apart.
 std::string InstancePipeName(const std::string& sidText, uint32_t sessionId);
+
+// What the tray program does for the commands; the tray implements it over its timed actions.
+class ScriptableTray {
+ public:
+  virtual ~ScriptableTray() = default;
+  // Sets the one-shot, as "Run action in" does (a one-shot that has not started is replaced),
+  // to `minutes` from now, or to the next hour:minute of the day. Returns it as the tray shows
+  // it ("Shutdown at 23:40").
+  virtual std::string StartOneShotIn(int minutes) = 0;
+  virtual std::string StartOneShotAt(uint16_t hour, uint16_t minute) = 0;
+  // Cancels the one-shot and the condition that wait, and a countdown as its Cancel button
+  // does. Returns what was cancelled, one text per item; empty when nothing was pending.
+  virtual std::vector<std::string> CancelPending() = 0;
+  virtual PendingReport Pending() = 0;
+};
+
+// The tray's answer to a request it has validated.
+InstanceReply AnswerInstanceRequest(ScriptableTray& tray, const InstanceRequest& request);

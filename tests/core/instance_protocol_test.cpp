@@ -181,3 +181,61 @@ TEST(InstancePipeNameTest, KeepsUsersAndSessionsApart) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tray with one pending one-shot at most, recording what it was asked.
+class FakeScriptableTray : public ScriptableTray {
+ public:
+  std::string oneShot;
+  std::string countdown;
+  std::vector<std::string> asked;
+
+  std::string StartOneShotIn(int minutes) override {
+    asked.push_back("in " + std::to_string(minutes));
+    return oneShot = "Shutdown in " + std::to_string(minutes);
+  }
+  std::string StartOneShotAt(uint16_t hour, uint16_t minute) override {
+    asked.push_back("at " + std::to_string(hour) + ":" + std::to_string(minute));
+    return oneShot = "Shutdown at " + std::to_string(hour) + ":" + std::to_string(minute);
+  }
+  std::vector<std::string> CancelPending() override {
+    asked.push_back("cancel");
+    std::vector<std::string> cancelled;
+    if (!countdown.empty()) cancelled.push_back("Countdown " + countdown);
+    if (!oneShot.empty()) cancelled.push_back("One-shot " + oneShot);
+    countdown.clear();
+    oneShot.clear();
+    return cancelled;
+  }
+  PendingReport Pending() override { return {countdown, oneShot, "", ""}; }
+};
+
+TEST(AnswerInstanceRequestTest, SetsCancelsAndReportsWhatIsPending) {
+  FakeScriptableTray tray;
+
+  InstanceReply reply = AnswerInstanceRequest(tray, {ScriptVerb::In, 1, 0, 0});
+  EXPECT_TRUE(reply.done);
+  EXPECT_EQ(reply.text, "Shutdown in 1");
+  EXPECT_EQ(reply.pending.oneShot, "Shutdown in 1");
+
+  reply = AnswerInstanceRequest(tray, {ScriptVerb::Status, 0, 0, 0});
+  EXPECT_EQ(OutcomeOf(ScriptVerb::Status, reply).exitCode, kExitNotDone);
+
+  tray.countdown = "Shutdown at 23:00";
+  reply = AnswerInstanceRequest(tray, {ScriptVerb::Abort, 0, 0, 0});
+  EXPECT_TRUE(reply.done);
+  EXPECT_EQ(reply.text, "Countdown Shutdown at 23:00; One-shot Shutdown in 1");
+  EXPECT_FALSE(reply.pending.Any());
+  EXPECT_EQ(OutcomeOf(ScriptVerb::Abort, reply).exitCode, kExitDone);
+
+  reply = AnswerInstanceRequest(tray, {ScriptVerb::Abort, 0, 0, 0});
+  EXPECT_FALSE(reply.done);
+  EXPECT_EQ(OutcomeOf(ScriptVerb::Abort, reply).exitCode, kExitNotDone);
+
+  reply = AnswerInstanceRequest(tray, {ScriptVerb::At, 0, 0, 10});
+  EXPECT_EQ(reply.text, "Shutdown at 0:10");
+  EXPECT_EQ(tray.asked, (std::vector<std::string>{"in 1", "cancel", "cancel", "at 0:10"}));
+}
+
+}  // namespace
