@@ -14,17 +14,11 @@
 // first argument is not one of the script words.
 std::optional<ScriptCommand> DecodeProgramScriptCommand(const std::string& commandLine);
 
-struct ScriptModeResult {
-  // The process ends with this code...
-  int exitCode = kExitDone;
-  // ...unless this is set: /in or /at found no tray program, so this process goes on in tray
-  // mode with this one-shot pending.
-  std::optional<InstanceRequest> startTrayWith;
-};
-
-// Runs `command` and shows its text (see script_output.h). `settingsPath` is the settings file
-// that /check looks at.
-ScriptModeResult RunScriptCommand(const ScriptCommand& command, const std::string& settingsPath);
+// Runs `command`, shows its text (see script_output.h) and returns the exit code. /in and
+// /at with no tray program running start one (Duskwatch without arguments, in this session)
+// and hand it the one-shot once it listens, so that the command still ends at once.
+// `settingsPath` is the settings file that /check looks at.
+int RunScriptCommand(const ScriptCommand& command, const std::string& settingsPath);
 
 // The text and exit code of /check from the system as it is now.
 ScriptOutcome CheckOutcome(CheckScope scope, const std::string& settingsPath);
