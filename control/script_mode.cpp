@@ -50,6 +50,9 @@ InstanceExchange SendToNewTray(const InstanceRequest& request) {
   std::string commandLine = "\"" + program + "\"";
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
+  // No standard handles: a caller that reads this command's output until it ends must not
+  // wait for the tray program as well.
+  startup.dwFlags = STARTF_USESTDHANDLES;
   PROCESS_INFORMATION started{};
   if (program.empty() || !::CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr,
                                            FALSE, 0, nullptr, nullptr, &startup, &started)) {

@@ -126,8 +126,11 @@ class ScriptCommandsWithoutTrayTest(unittest.TestCase):
         shutil.rmtree(cls.dir, ignore_errors=True)
 
     def run_command(self, *args):
+        # Standard error is left out: a tray program this command starts keeps Wine's debug
+        # output (the Unix stderr of its Wine process) open after the command has ended.
         r = subprocess.run([harness.WINE, self.exe, *args], env=harness.wine_env(self.prefix),
-                           capture_output=True, text=True, errors="replace", timeout=60)
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                           errors="replace", timeout=60)
         return r.returncode, r.stdout.replace("\r\n", "\n")
 
     def test_abort_and_status_without_a_tray_program(self):
@@ -135,6 +138,22 @@ class ScriptCommandsWithoutTrayTest(unittest.TestCase):
                          (1, "Duskwatch is not running in this session. Nothing was cancelled.\n"))
         self.assertEqual(self.run_command("/status", "/quiet"),
                          (0, "Duskwatch is not running in this session. Nothing is pending.\n"))
+
+    def test_in_without_a_tray_program_starts_one_with_the_one_shot(self):
+        with open(os.path.join(self.dir, "duskwatch.ini"), "w", newline="\r\n") as f:
+            f.write("[Settings]\nAction=Hibernate\n")
+        try:
+            code, out = self.run_command("/in", "30")
+            self.assertEqual(code, 0, out)
+            self.assertRegex(out, r"^One-shot set: Hibernate at \d+:\d\d (AM|PM)\n$")
+            # The command has ended; the tray program it started answers.
+            code, status = self.run_command("/status")
+            self.assertEqual((code, status), (1, out.replace("One-shot set", "One-shot")))
+            code, out = self.run_command("/abort")
+            self.assertEqual(code, 0, out)
+        finally:
+            harness.stop_wineserver(self.prefix)
+            os.remove(os.path.join(self.dir, "duskwatch.ini"))
 
     def test_check_reads_wine_as_it_is(self):
         code, out = self.run_command("/check")
