@@ -58,7 +58,7 @@ class TrayController {
   TrayIcon trayIcon_;
   UniqueWindow window_;
   std::unique_ptr<TimedActionUi> timed_;
-  // Made after the icon shows: the menu on first use, the window once the loop runs.
+  // Made after the icon shows: the menu on first use, the window when the program is idle.
   std::unique_ptr<TrayMenu> menu_;
   std::unique_ptr<SettingsWindow> settingsWindow_;
   // The script commands of this user and session: answered over the timed actions.
