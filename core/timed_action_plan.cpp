@@ -48,8 +48,12 @@ bool TimedActionPlan::OneShotFallsDue(const ClockReading& now) const {
 }
 
 void TimedActionPlan::StartOneShot(const ClockReading& now, int minutes) {
+  StartOneShotAt(now.seconds + int64_t{minutes} * 60);
+}
+
+void TimedActionPlan::StartOneShotAt(int64_t dueAt) {
   CancelOneShot();
-  runs_.push_back(TimedRun{TimedSource::kOneShot, now.seconds + int64_t{minutes} * 60});
+  runs_.push_back(TimedRun{TimedSource::kOneShot, dueAt});
 }
 
 void TimedActionPlan::CancelOneShot() {

@@ -90,6 +90,8 @@ class TimedActionPlan {
 
   // "Run action in": replaces a one-shot that has not started.
   void StartOneShot(const ClockReading& now, int minutes);
+  // The same, due at `dueAt` (a time on the clock's seconds).
+  void StartOneShotAt(int64_t dueAt);
   // Drops a one-shot that has not started; a countdown it joined goes on.
   void CancelOneShot();
   // "Run action at" cleared: ends what the schedule started (its countdown, its postponed and

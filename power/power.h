@@ -15,6 +15,12 @@ bool IsWin9x();
 bool SuspendAllowed();
 bool HibernateAllowed();
 
+// Whether the active power plan lets an application's timer wake the machine on the current
+// power source ("Allow wake timers" is Enable), as the timed sleep reads it before it arms its
+// timer; nothing when it cannot be asked (no power plans before Vista, a function missing or
+// failing, the power source unknown).
+std::optional<bool> WakeTimersAllowed();
+
 // Session and power actions. True when the system call was made and accepted.
 bool DoLogoff(bool force);
 bool DoPoweroff(bool force);

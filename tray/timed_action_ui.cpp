@@ -70,6 +70,17 @@ void TimedActionUi::StartOneShot(int minutes) {
   Refresh();
 }
 
+void TimedActionUi::StartOneShotAt(uint16_t hour, uint16_t minute) {
+  timed_.StartOneShotAt(hour, minute);
+  Refresh();
+}
+
+std::string TimedActionUi::PendingCountdown() const {
+  const std::optional<Countdown>& countdown = timed_.Plan().ActiveCountdown();
+  if (!countdown) return {};
+  return PendingText(countdown->dueAt) + " (" + CountdownStatus(*countdown, timed_.Read()) + ")";
+}
+
 void TimedActionUi::CancelOneShot() {
   timed_.CancelOneShot();
   Refresh();

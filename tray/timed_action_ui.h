@@ -38,9 +38,14 @@ class TimedActionUi {
   bool OnTimer(UINT_PTR timerId);
 
   void StartOneShot(int minutes);
+  void StartOneShotAt(uint16_t hour, uint16_t minute);
   void CancelOneShot();
   // "Shutdown at 23:40" while a one-shot is pending, otherwise empty.
   std::string PendingOneShot() const;
+  // "Shutdown at 23:00 (Runs in 0:42)" while a countdown stands, otherwise empty.
+  std::string PendingCountdown() const;
+  // Ends the countdown as its "Cancel" button does.
+  void CancelCountdown() { Answer(CountdownAnswer::Cancel); }
 
   // Brings the countdown window, the watch timer and the tip in line with the plan and the
   // settings; run after every change of either.

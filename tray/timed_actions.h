@@ -37,6 +37,8 @@ class TimedActions {
 
   // "Run action in" and its "Cancel" item.
   void StartOneShot(int minutes);
+  // The one-shot at the next hour:minute of the local day (the script command /at).
+  void StartOneShotAt(uint16_t hour, uint16_t minute);
   void CancelOneShot();
   // "Run action at" cleared: ends the schedule's countdown and drops its postponed run.
   void StopSchedule();

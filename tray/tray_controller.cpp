@@ -26,11 +26,14 @@ TrayController::TrayController(Application& application, PowerActions& actions, 
   timed_ = std::make_unique<TimedActionUi>(application, window_.Get(), trayIcon_, settings_, clock,
                                            actions);
   settings_.SetOnChange([this] { timed_->Refresh(); });
+  scripting_ = std::make_unique<TrayScripting>(*timed_, settings_);
   application_.Guard([this] { Start(); });
   SetTimer(window_.Get(), kMakeSettingsTimerId, kMakeSettingsDelay, nullptr);
 }
 
 TrayController::~TrayController() {
+  // First: a command being answered must not reach what goes next.
+  listener_.reset();
   trayIcon_.RemoveFromTray();
   settingsWindow_.reset();
   settings_.SetOnChange(nullptr);
@@ -47,6 +50,11 @@ void TrayController::Start() {
   // Never run an action at a time the user did not choose: without a readable time the
   // schedule stays off until the user sets one.
   timed_->SetScheduleOn(settings_.Fields().TimerEnabled && !error);
+  // After the icon: a command finds the tray once the user can. Without the pipe (another
+  // tray program of this user and session listens already) this one runs without it.
+  listener_ = InstanceListener::Start([this](const InstanceRequest& request) {
+    return AnswerInstanceRequest(*scripting_, request);
+  });
   if (error) application_.ShowException(*error);
 }
 

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "control/instance_channel.h"
 #include "core/power_action.h"
 #include "tray/application.h"
 #include "tray/configured_action.h"
@@ -16,6 +17,7 @@
 #include "tray/timed_action_ui.h"
 #include "tray/tray_icon.h"
 #include "tray/tray_menu.h"
+#include "tray/tray_scripting.h"
 
 class TrayController {
  public:
@@ -59,4 +61,7 @@ class TrayController {
   // Made after the icon shows: the menu on first use, the window when the program is idle.
   std::unique_ptr<TrayMenu> menu_;
   std::unique_ptr<SettingsWindow> settingsWindow_;
+  // The script commands of this user and session: answered over the timed actions.
+  std::unique_ptr<TrayScripting> scripting_;
+  std::unique_ptr<InstanceListener> listener_;
 };
