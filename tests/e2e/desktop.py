@@ -6,6 +6,7 @@ program's windows are X windows inside the desktop window, so xwininfo gives the
 screenshots of the root window show the taskbar, the icon, windows and menus as a user sees them.
 """
 
+import datetime
 import os
 import re
 import shutil
@@ -27,6 +28,46 @@ BUTTON_STRIP = (60, 752, 960, 764)
 def clock_text(moment):
     """A time as the settings file holds it in a new prefix: en-US long time, h:mm:ss tt."""
     return moment.strftime("%I:%M:%S %p").lstrip("0")
+
+
+FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+
+
+class WallClock:
+    """Wine's wall clock, moved forward by libfaketime, as a machine's clock moves when it is
+    set or wakes from sleep: a test of a timed action moves it to just before the action's
+    minute instead of waiting for that minute. Give `env()` to the desktop. Only the wall clock
+    moves; the monotonic clock that paces the program's timers runs on as it does."""
+
+    def __init__(self):
+        harness.require_tools(FAKETIME_LIB)
+        self.path = os.path.join(tempfile.mkdtemp(prefix="dw-faketime-"), "offset")
+        self.offset = 0
+        self._write()
+
+    def env(self):
+        # The offset file is read again at most a second after it changed.
+        return {"LD_PRELOAD": FAKETIME_LIB, "FAKETIME_TIMESTAMP_FILE": self.path,
+                "FAKETIME_CACHE_DURATION": "1", "DONT_FAKE_MONOTONIC": "1"}
+
+    def now(self):
+        """The time the program sees."""
+        return datetime.datetime.now() + datetime.timedelta(seconds=self.offset)
+
+    def move(self, seconds):
+        self.offset += seconds
+        self._write()
+
+    def move_to(self, moment):
+        """Moves the clock forward to `moment` (to the second) and waits until Wine sees it."""
+        seconds = int((moment - self.now()).total_seconds())
+        if seconds > 0:
+            self.move(seconds)
+            time.sleep(1.2)
+
+    def _write(self):
+        with open(self.path, "w") as f:
+            f.write(f"+{self.offset}\n")
 
 
 _MSGBOX = re.compile(r'^\w+:trace:msgbox:MSGBOX_OnInit L"(.*)"$')
@@ -223,24 +264,28 @@ class WineDesktop:
         return (field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
                 field("Height"), mapped)
 
-    def find_main_window(self, timeout=30):
-        """The settings window: the program's window titled "Duskwatch" that is larger than 1x1
-        and is the first such window (a message box comes later)."""
-        def find():
+    def _settings_window_now(self):
+        """The settings window if the program has made it (it does when the window is first
+        shown): its window titled "Duskwatch" that is larger than a message box."""
+        if self.main_window is None:
             for wid, title, w, h in self.program_windows():
                 if title == "Duskwatch" and w > 100 and h > 200:
-                    return wid
-            return None
-        if self.main_window is None:
-            self.main_window = self.wait_until(find, timeout, what="the settings window")
+                    self.main_window = wid
+                    break
         return self.main_window
 
+    def find_main_window(self, timeout=30):
+        """The settings window, waiting for the program to make it."""
+        return self.wait_until(self._settings_window_now, timeout, what="the settings window")
+
     def main_window_mapped(self):
-        return self.geometry(self.find_main_window())[4]
+        """Whether the settings window is on the screen; False before it was ever made."""
+        main = self._settings_window_now()
+        return main is not None and self.geometry(main)[4]
 
     def message_boxes(self):
         """Mapped windows of the program titled "Duskwatch" other than the settings window."""
-        main = self.find_main_window()
+        main = self._settings_window_now()
         return [wid for wid, title, w, h in self.program_windows()
                 if title == "Duskwatch" and wid != main and w > 1 and self.geometry(wid)[4]]
 
