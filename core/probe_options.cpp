@@ -20,6 +20,7 @@ enum class OptionId {
   Dtr,
   Rts,
   Json,
+  All,
   ExitCode,
   Help,
   Version
@@ -37,6 +38,8 @@ struct OptionRule {
 constexpr OptionRule kOptions[] = {
     {"--list", OptionId::List, nullptr, "print the serial ports of this machine and end"},
     {"--json", OptionId::Json, nullptr, "with --list: one JSON object per port and line"},
+    {"--all", OptionId::All, nullptr,
+     "probe every listed port at once; a usb:/serial:/path: filter may take the port's place"},
     {"--baud", OptionId::Baud, "N", "line speed in baud (default 9600)"},
     {"--format", OptionId::Format, "DPS",
      "data bits 5-8, parity N/E/O/M/S, stop bits 1/1.5/2 (default 8N1)"},
@@ -154,6 +157,9 @@ std::string Apply(const OptionRule& option, const std::string& value, ParseState
       return {};
     case OptionId::Json:
       options.json = true;
+      return {};
+    case OptionId::All:
+      options.all = true;
       return {};
     case OptionId::Baud:
       if (!ParseDecimal(value, UINT32_MAX, number) || number == 0) {

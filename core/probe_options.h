@@ -32,6 +32,8 @@ struct ProbeOptions {
   bool exitCode = false;
   // --list prints JSON lines.
   bool json = false;
+  // Probe every listed port at once; `args` are then [filter] [text].
+  bool all = false;
   // The port and the text (and anything after them), as the program without options takes
   // them: no element is empty.
   std::vector<std::string> args;

@@ -69,8 +69,9 @@ class EComPort : public std::runtime_error {
  public:
   // An error without an operating-system number.
   explicit EComPort(const std::string& text);
-  // An error carrying the operating-system number `winCode`.
-  EComPort(const std::string& text, int winCode);
+  // An error carrying the operating-system number `winCode`, and `detail` (what more is
+  // known, e.g. who holds a busy port) after the number when it is not empty.
+  EComPort(const std::string& text, int winCode, const std::string& detail = {});
 
   bool HasWinCode() const { return hasWinCode_; }
   int WinCode() const { return winCode_; }
@@ -126,6 +127,9 @@ class PortWatch {
   // True when `error`, raised by OpenPort, says the port is absent or held by another
   // program, which waiting can cure.
   virtual bool Curable(const EComPort& error) const = 0;
+  // What can be read of who holds `port`, to follow the error of a port still busy when the
+  // time is up: "; held by NAME (pid N)", "; lock file PATH"; empty when nothing is known.
+  virtual std::string Holders(const std::string& port) const = 0;
 };
 
 // The blocking serial port lineprobe drives. No event thread and no callbacks: every

@@ -189,8 +189,11 @@ bool IsPortIdentity(const std::string& name) {
   return false;
 }
 
-std::string ResolvePortIdentity(const std::string& name, const std::vector<SerialPortInfo>& ports,
-                                std::string& resolved) {
+// The ports among `ports` that the identity `name` matches, into `found`; the error message
+// of a malformed identity, else an empty string.
+static std::string MatchPortIdentity(const std::string& name,
+                                     const std::vector<SerialPortInfo>& ports,
+                                     std::vector<SerialPortInfo>& found) {
   std::function<bool(const SerialPortInfo&)> matches;
   if (StartsWith(name, "usb:")) {
     // usb:VID:PID or usb:VID:PID:SERIAL; the serial number may hold ':' itself.
@@ -222,8 +225,16 @@ std::string ResolvePortIdentity(const std::string& name, const std::vector<Seria
     return name + " is no port identity";
   }
 
-  std::vector<SerialPortInfo> found;
+  found.clear();
   std::copy_if(ports.begin(), ports.end(), std::back_inserter(found), matches);
+  return {};
+}
+
+std::string ResolvePortIdentity(const std::string& name, const std::vector<SerialPortInfo>& ports,
+                                std::string& resolved) {
+  std::vector<SerialPortInfo> found;
+  const std::string error = MatchPortIdentity(name, ports, found);
+  if (!error.empty()) return error;
   if (found.size() == 1) {
     resolved = found.front().name;
     return {};
@@ -234,6 +245,24 @@ std::string ResolvePortIdentity(const std::string& name, const std::vector<Seria
   }
   return name + " names more than one port: " + CandidateList(found) +
          "; add the serial number or pick one by path";
+}
+
+std::string PortsToProbeAll(const std::string& filter, const std::vector<SerialPortInfo>& ports,
+                            std::vector<std::string>& names) {
+  std::vector<SerialPortInfo> chosen;
+  if (filter.empty()) {
+    for (const SerialPortInfo& p : ports) {
+      const bool bluetooth = LowerText(p.description).find("bluetooth") != std::string::npos ||
+                             p.name.find("rfcomm") != std::string::npos;
+      if (!p.console && !bluetooth) chosen.push_back(p);
+    }
+  } else {
+    const std::string error = MatchPortIdentity(filter, ports, chosen);
+    if (!error.empty()) return error;
+  }
+  names.clear();
+  for (const SerialPortInfo& p : SortedByName(chosen)) names.push_back(p.name);
+  return {};
 }
 
 UsbIdentity UsbIdentityFromDeviceIds(const std::string& hardwareId, const std::string& instanceId) {

@@ -50,6 +50,13 @@ bool IsPortIdentity(const std::string& name);
 std::string ResolvePortIdentity(const std::string& name, const std::vector<SerialPortInfo>& ports,
                                 std::string& resolved);
 
+// The ports `lineprobe --all` probes, into `names` in the order --list shows them: with no
+// `filter`, every port but the system console's UART and Bluetooth ports; with a filter
+// (usb:, serial:, path: as for a port), the ports that match it, whatever they are. Returns
+// the error message of a malformed filter, else an empty string.
+std::string PortsToProbeAll(const std::string& filter, const std::vector<SerialPortInfo>& ports,
+                            std::vector<std::string>& names);
+
 struct UsbIdentity {
   std::string usbId;   // "0403:6001", or empty
   std::string serial;  // or empty

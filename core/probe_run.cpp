@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <thread>
 
 namespace {
 
@@ -80,7 +81,12 @@ void OpenPort(SerialPort& port, int waitMs, PortWatch* watch, const CancelSignal
       return;
     } catch (const EComPort& e) {
       const int64_t left = end - now();
-      if (!watch->Curable(e) || left <= 0 || cancel.IsSet()) throw;
+      if (!watch->Curable(e)) throw;
+      if (left <= 0 || cancel.IsSet()) {
+        const std::string holders = watch->Holders(port.Port());
+        if (holders.empty()) throw;
+        throw EComPort(e.what() + holders);
+      }
       watch->WaitForChange(cancel, static_cast<int>(left));
     }
   }
@@ -144,6 +150,63 @@ ProbeOutcome ProbeLine(const std::vector<std::string>& args, const ListenSetting
     return ProbeOutcome::Failed;
   }
   return outcome;
+}
+
+ProbeOutcome ProbeAll(const std::vector<std::string>& names, const std::string& text,
+                      const ListenSettings& listen, const MakeSerialPort& makePort,
+                      const CancelSignal& cancel, const ProbeOutput& output,
+                      const ProbePause& pause, const ProbeClock& now) {
+  struct PortRun {
+    std::unique_ptr<SerialPort> port;
+    std::string said;  // what ProbeLine wrote
+    ProbeOutcome outcome = ProbeOutcome::Failed;
+  };
+  std::vector<PortRun> runs(names.size());
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < names.size(); ++i) {
+    runs[i].port = makePort();
+    threads.emplace_back([&, i] {
+      PortRun& run = runs[i];
+      std::vector<std::string> args{names[i]};
+      if (!text.empty()) args.push_back(text);
+      run.outcome = ProbeLine(
+          args, listen, *run.port, cancel, [&run](const std::string& bytes) { run.said += bytes; },
+          pause, now);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+
+  bool found = false, failure = false, listened = false;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const PortRun& run = runs[i];
+    switch (run.outcome) {
+      case ProbeOutcome::Found:
+        found = true;
+        output("FOUND ON PORT " + names[i] + kCrLf);
+        break;
+      case ProbeOutcome::FailureAnswer:
+        failure = true;
+        output(kFailedOn + names[i] + ": " + *FirstFailure(run.said, listen.failures) + kCrLf);
+        break;
+      case ProbeOutcome::NotFound:
+      case ProbeOutcome::Cancelled:
+        listened = true;
+        output(kNotFound + names[i] + kCrLf);
+        break;
+      case ProbeOutcome::Failed: {
+        // The error line comes last: "Error: <message>" CR LF.
+        const size_t at = run.said.rfind("Error: ");
+        std::string message = at == std::string::npos ? std::string() : run.said.substr(at + 7);
+        if (message.size() >= 2) message.resize(message.size() - 2);
+        output("ERROR ON PORT " + names[i] + ": " + message + kCrLf);
+        break;
+      }
+    }
+  }
+  if (found) return ProbeOutcome::Found;
+  if (failure) return ProbeOutcome::FailureAnswer;
+  if (listened) return ProbeOutcome::NotFound;
+  return ProbeOutcome::Failed;
 }
 
 int ProbeExitCode(ProbeOutcome outcome, bool verdictExitCode) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,22 @@ int RunProbe(const std::vector<std::string>& args, SerialPort& port, const Cance
 ProbeOutcome ProbeLine(const std::vector<std::string>& args, const ListenSettings& listen,
                        SerialPort& port, const CancelSignal& cancel, const ProbeOutput& output,
                        const ProbePause& pause, const ProbeClock& now, PortWatch* watch = nullptr);
+
+// Makes a closed serial port, one for each port `ProbeAll` probes.
+using MakeSerialPort = std::function<std::unique_ptr<SerialPort>()>;
+
+// Probes every port of `names` at once, each on a thread of its own with a port from
+// `makePort`, as ProbeLine does with `text` typed when it is not empty (`args` being the port
+// and the text). The replies are not echoed; once all have ended, one line per port in the
+// order of `names`: "FOUND ON PORT <name>", "NOT FOUND ON PORT <name>", "FAILED ON PORT
+// <name>: <text>" or "ERROR ON PORT <name>: <message>" (a port that cannot be opened is
+// reported so and does not stop the others). Returns Found when any port answered, else
+// FailureAnswer when any gave a failure text, else NotFound when any was listened to (or
+// Cancelled after Ctrl+C), else Failed.
+ProbeOutcome ProbeAll(const std::vector<std::string>& names, const std::string& text,
+                      const ListenSettings& listen, const MakeSerialPort& makePort,
+                      const CancelSignal& cancel, const ProbeOutput& output,
+                      const ProbePause& pause, const ProbeClock& now);
 
 // The exit code of a run that ended with `outcome`: 0 always without `verdictExitCode`;
 // with it 0 found, 1 not found, 2 failed, 3 a failure answer, 130 cancelled before an answer

@@ -11,6 +11,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <utility>
@@ -145,6 +149,50 @@ int MakeLineTermios(termios& tio, const LineSettings& line) {
     cfsetospeed(&tio, speed);
   }
   return 0;
+}
+
+std::string PortHolders(const std::string& device, const std::string& procRoot,
+                        const std::vector<std::string>& lockDirs) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path target = fs::canonical(device, ec);
+  if (ec) return {};
+  std::string holders;
+  const std::string self = std::to_string(::getpid());
+  for (fs::directory_iterator proc(procRoot, ec), end; !ec && proc != end; proc.increment(ec)) {
+    const std::string pid = proc->path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos || pid == self) continue;
+    std::error_code fdEc;
+    for (fs::directory_iterator fd(proc->path() / "fd", fdEc); !fdEc && fd != end;
+         fd.increment(fdEc)) {
+      std::error_code linkEc;
+      if (fs::read_symlink(fd->path(), linkEc) == target && !linkEc) {
+        std::string name;
+        std::getline(std::ifstream(proc->path() / "comm"), name);
+        holders +=
+            "; held by " + (name.empty() ? std::string("a program") : name) + " (pid " + pid + ")";
+        break;
+      }
+    }
+  }
+  // UUCP lock files: LCK..ttyUSB0 holding the pid, as ten ASCII digits or a binary int.
+  for (const std::string& dir : lockDirs) {
+    const fs::path lock = fs::path(dir) / ("LCK.." + target.filename().string());
+    std::ifstream in(lock, std::ios::binary);
+    if (!in) continue;
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string pid;
+    for (char c : content) {
+      if (c >= '0' && c <= '9') pid += c;
+    }
+    if (pid.empty() && content.size() == sizeof(int)) {
+      int binary = 0;
+      std::memcpy(&binary, content.data(), sizeof binary);
+      pid = std::to_string(binary);
+    }
+    holders += "; lock file " + lock.string() + (pid.empty() ? "" : " (pid " + pid + ")");
+  }
+  return holders;
 }
 
 ModemLineRequest ModemLineRequests(const ModemLines& lines) {

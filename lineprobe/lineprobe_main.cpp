@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/command_line.h"
 #include "core/probe_options.h"
 #include "core/probe_port_list.h"
 #include "core/probe_run.h"
@@ -17,6 +18,45 @@
 #include "lineprobe/console.h"
 #include "lineprobe/port_list.h"
 #include "lineprobe/port_watch.h"
+
+namespace {
+
+// --all: every listed port (or those a filter names) at once, one verdict line each.
+int ProbeAllPorts(const ProbeOptions& options) {
+  const std::vector<std::string>& args = options.args;
+  const bool filtered = !args.empty() && IsPortIdentity(args[0]);
+  const std::string filter = filtered ? args[0] : std::string();
+  const std::string text = ParamStr(args, filtered ? 1 : 0);
+  std::vector<std::string> names;
+  std::string error = PortsToProbeAll(filter, ListSerialPorts(), names);
+  if (error.empty() && names.empty()) {
+    error = "no serial port to probe (the system console's UART and Bluetooth ports are left "
+            "out unless a filter names them)";
+  }
+  if (!error.empty()) {
+    WriteStdout(ErrorLine(error));
+    return ProbeExitCode(ProbeOutcome::Failed, options.exitCode);
+  }
+  CancelSignal* cancel = nullptr;
+  try {
+    cancel = &InstallCancelHandler();
+  } catch (const std::exception& e) {
+    WriteStdout(ErrorLine(e.what()));
+    return ProbeExitCode(ProbeOutcome::Failed, options.exitCode);
+  }
+  const ProbeOutcome outcome = ProbeAll(
+      names, text, options.listen,
+      [&options]() -> std::unique_ptr<SerialPort> {
+        auto port = std::make_unique<TComPort>();
+        port->SetLine(options.line);
+        port->SetModemLines(options.modemLines);
+        return port;
+      },
+      *cancel, WriteStdout, PauseMs, MonotonicMs);
+  return ProbeExitCode(outcome, options.exitCode);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   SetBinaryStdout();
@@ -38,6 +78,7 @@ int main(int argc, char** argv) {
     case ProbeAction::Probe:
       break;
   }
+  if (options.all) return ProbeAllPorts(options);
   // A port given by identity is looked up among the ports --list shows; nothing is opened
   // unless exactly one matches.
   if (!options.args.empty() && IsPortIdentity(options.args[0])) {

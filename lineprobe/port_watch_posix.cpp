@@ -43,6 +43,10 @@ class InotifyPortWatch final : public PortWatch {
     ::poll(fds, fd_.Valid() ? 2 : 1, timeoutMs);
   }
 
+  std::string Holders(const std::string& port) const override {
+    return PortHolders(DevicePathForPort(port), "/proc", {"/var/lock", "/run/lock"});
+  }
+
   bool Curable(const EComPort& error) const override {
     if (!error.HasWinCode() || std::string(error.what()).rfind(kErrOpen, 0) != 0) return false;
     switch (error.WinCode()) {

@@ -21,6 +21,9 @@ class RetryingPortWatch final : public PortWatch {
                         static_cast<DWORD>(std::min(timeoutMs, kRetryMs)));
   }
 
+  // Windows tells no one which program has a COM port open.
+  std::string Holders(const std::string& /*port*/) const override { return {}; }
+
   bool Curable(const EComPort& error) const override {
     if (!error.HasWinCode() || std::string(error.what()).rfind(kErrOpen, 0) != 0) return false;
     switch (error.WinCode()) {

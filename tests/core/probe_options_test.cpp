@@ -298,8 +298,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProbeOptionsParse, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 const std::string kOptionList =
-    "--list, --json, --baud, --format, --timeout, --wait, --expect, --fail, --eol, --dtr, "
-    "--rts, --exit-code, --help, --version, --";
+    "--list, --json, --all, --baud, --format, --timeout, --wait, --expect, --fail, --eol, "
+    "--dtr, --rts, --exit-code, --help, --version, --";
 
 struct ErrorCase {
   const char* name;
@@ -527,6 +527,14 @@ TEST(ProbeOptionsParse, WaitForThePort) {
   EXPECT_EQ(ParseProbeOptions({"--wait=2147483647"}).listen.openWaitMs, 2147483647);
 }
 
+TEST(ProbeOptionsParse, AllPorts) {
+  EXPECT_FALSE(ParseProbeOptions({"COM3"}).all);
+  const ProbeOptions o = ParseProbeOptions({"--all", "usb:0403:6001", "AT"});
+  EXPECT_TRUE(o.all);
+  EXPECT_EQ(o.action, ProbeAction::Probe);
+  EXPECT_EQ(o.args, (Args{"usb:0403:6001", "AT"}));
+}
+
 TEST(ProbeOptionsParse, JsonListing) {
   for (const Args& args : {Args{"--list", "--json"}, Args{"--json", "--list"}}) {
     const ProbeOptions o = ParseProbeOptions(args);
@@ -540,7 +548,7 @@ TEST(ProbeOptionsParse, JsonListing) {
 TEST(ProbeUsage, ListsEveryOptionOnLinesEndingInCrLf) {
   const std::string usage = ProbeUsage();
   for (const char* option :
-       {"--list", "--json", "--baud N", "--format DPS", "--timeout MS", "--wait MS",
+       {"--list", "--json", "--all", "--baud N", "--format DPS", "--timeout MS", "--wait MS",
         "--expect TEXT", "--fail TEXT", "--eol cr|lf|crlf|none", "--dtr on|off", "--rts on|off",
         "--exit-code", "--help", "--version", "  --  "}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;

@@ -155,6 +155,30 @@ TEST(ResolvePortIdentity, NoneOrSeveralListTheCandidates) {
   }
 }
 
+TEST(PortsToProbeAll, LeavesOutTheConsoleAndBluetoothUnlessAFilterNamesThem) {
+  std::vector<SerialPortInfo> ports = BenchPorts();
+  ports.push_back({"/dev/ttyS0", "16550A UART (system console)", "", "", ""});
+  ports.back().console = true;
+  ports.push_back({"/dev/rfcomm0", "serial port", "", "", ""});
+  ports.push_back({"COM9", "Standard Serial over Bluetooth link (COM9)", "", "", ""});
+  const struct {
+    const char* filter;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"", {"/dev/ttyACM0", "/dev/ttyUSB0", "/dev/ttyUSB1", "COM5"}},
+      {"usb:0403:6001", {"/dev/ttyUSB0", "/dev/ttyUSB1"}},
+      {"serial:0001", {"COM5"}},
+      {"usb:ffff:0000", {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> names{"stale"};
+    EXPECT_EQ(PortsToProbeAll(c.filter, ports, names), "") << c.filter;
+    EXPECT_EQ(names, c.names) << c.filter;
+  }
+  std::vector<std::string> names;
+  EXPECT_NE(PortsToProbeAll("usb:12", ports, names), "");
+}
+
 TEST(IsPortIdentity, PlainNamesAreNot) {
   for (const char* name : {"COM3", "/dev/ttyUSB0", "usb", "USB:0403:6001", "./usb:x", ""}) {
     EXPECT_FALSE(IsPortIdentity(name)) << name;

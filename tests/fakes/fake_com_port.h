@@ -237,6 +237,8 @@ class FakePortWatch final : public PortWatch {
     port_.Record("WaitForChange " + std::to_string(timeoutMs));
     if (!stop.IsSet()) port_.nowMs += std::min(changeEveryMs, timeoutMs);
   }
+  std::string holders;
+  std::string Holders(const std::string& /*port*/) const override { return holders; }
   bool Curable(const EComPort& error) const override {
     return error.HasWinCode() && std::find(curableCodes.begin(), curableCodes.end(),
                                            error.WinCode()) != curableCodes.end();

@@ -818,3 +818,123 @@ TEST(ProbeOpenWait, CtrlCEndsTheWait) {
 }
 
 }  // namespace
+
+// ---- Every port at once ---------------------------------------------------------------------
+
+namespace {
+
+// A port that forwards to a fake the test keeps, so the fake outlives the run.
+class PortRef final : public SerialPort {
+ public:
+  explicit PortRef(FakeComPort& port) : port_(port) {}
+  void SetPort(const std::string& name) override { port_.SetPort(name); }
+  const std::string& Port() const override { return port_.Port(); }
+  void OpenPort() override { port_.OpenPort(); }
+  void WriteText(const std::string& text) override { port_.WriteText(text); }
+  void WaitForEvent(TComEvents& events, const CancelSignal& stop, int timeoutMs) override {
+    port_.WaitForEvent(events, stop, timeoutMs);
+  }
+  int InputQueueCount() override { return port_.InputQueueCount(); }
+  void ReadText(std::string& out, int count) override { port_.ReadText(out, count); }
+  void ClosePort() override { port_.ClosePort(); }
+
+ private:
+  FakeComPort& port_;
+};
+
+TEST(ProbeAll, OneVerdictLinePerPortInOrderWhateverEachDid) {
+  std::vector<std::unique_ptr<FakeComPort>> kept;
+  std::vector<FakeComPort*> fakes;
+  std::deque<std::function<void(FakeComPort&)>> scripts = {
+      [](FakeComPort& p) { p.arrivals = {"\r\nOK\r\n"}; },
+      [](FakeComPort& p) { p.arrivals = {"ATZ\r\n"}; },
+      [](FakeComPort& p) { p.FailOn(Op::Open, 1, EComPort(kErrOpen, 16)); },
+      [](FakeComPort& p) {
+        p.arrivals = {"\r\nERR", "OR\r\n"};
+      },
+  };
+  const MakeSerialPort make = [&]() -> std::unique_ptr<SerialPort> {
+    kept.push_back(std::make_unique<FakeComPort>());
+    scripts.front()(*kept.back());
+    scripts.pop_front();
+    fakes.push_back(kept.back().get());
+    return std::make_unique<PortRef>(*kept.back());
+  };
+  FakeCancelSignal cancel;
+  std::string out;
+  ListenSettings listen;
+  listen.failures = {"ERROR"};
+  const int64_t start = 0;
+  const ProbeOutcome outcome = ProbeAll(
+      {"/dev/ttyACM0", "/dev/ttyS1", "/dev/ttyUSB0", "/dev/ttyUSB1"}, "AT", listen, make, cancel,
+      [&out](const std::string& bytes) { out += bytes; }, [](int) {}, [start] { return start; });
+
+  EXPECT_EQ(out, "FOUND ON PORT /dev/ttyACM0\r\n"
+                 "NOT FOUND ON PORT /dev/ttyS1\r\n"
+                 "ERROR ON PORT /dev/ttyUSB0: Unable to open com port (win error code: 16)\r\n"
+                 "FAILED ON PORT /dev/ttyUSB1: ERROR\r\n");
+  EXPECT_EQ(outcome, ProbeOutcome::Found);
+  for (FakeComPort* fake : fakes) {
+    EXPECT_FALSE(fake->IsOpen());
+    EXPECT_EQ(fake->output.find("NOT FOUND"), fake->output.rfind("NOT FOUND"));
+  }
+  // The text went to every port that opened.
+  EXPECT_EQ(fakes[0]->log[2], "Write 0D");
+  EXPECT_EQ(fakes[0]->log.front(), "SetPort /dev/ttyACM0");
+}
+
+TEST(ProbeAll, OutcomeIsTheBestOfThePorts) {
+  const struct {
+    std::vector<std::string> replies;  // "!" for a port that does not open
+    ProbeOutcome outcome;
+  } cases[] = {
+      {{"x", "OK", "!"}, ProbeOutcome::Found},
+      {{"x", "ERROR", "!"}, ProbeOutcome::FailureAnswer},
+      {{"x", "!"}, ProbeOutcome::NotFound},
+      {{"!", "!"}, ProbeOutcome::Failed},
+  };
+  for (const auto& c : cases) {
+    size_t next = 0;
+    const MakeSerialPort make = [&]() -> std::unique_ptr<SerialPort> {
+      auto port = std::make_unique<FakeComPort>();
+      const std::string& reply = c.replies[next++];
+      if (reply == "!") {
+        port->FailOn(Op::Open, 1, EComPort(kErrOpen, 2));
+      } else {
+        port->arrivals = {reply};
+      }
+      return port;
+    };
+    std::vector<std::string> names;
+    for (size_t i = 0; i < c.replies.size(); ++i) names.push_back("COM" + std::to_string(i + 1));
+    FakeCancelSignal cancel;
+    ListenSettings listen;
+    listen.failures = {"ERROR"};
+    EXPECT_EQ(ProbeAll(
+                  names, "", listen, make, cancel, [](const std::string&) {}, [](int) {},
+                  [] { return int64_t{0}; }),
+              c.outcome)
+        << c.replies[0] << c.replies[1];
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProbeOpenWait, PortStillBusyWhenTheTimeIsUpNamesItsHolder) {
+  for (const std::string holders : {"", "; held by minicom (pid 4242)"}) {
+    FakeComPort port;
+    FakeCancelSignal cancel;
+    FakePortWatch watch(port);
+    watch.holders = holders;
+    for (int i = 1; i <= 9; ++i) port.FailOn(Op::Open, i, EComPort(kErrOpen, 16));
+    ListenSettings listen;
+    listen.openWaitMs = 250;
+    ProbeLine({"COM3"}, listen, port, cancel, port.Output(), port.Pause(), port.Clock(), &watch);
+    EXPECT_EQ(port.output,
+              "Error: Unable to open com port (win error code: 16)" + holders + "\r\n");
+  }
+}
+
+}  // namespace

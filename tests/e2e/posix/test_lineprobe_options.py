@@ -254,8 +254,8 @@ class ExitCodes(unittest.TestCase):
             (["--baud", "fast"], b"Error: --baud takes a line speed in baud, a whole number "
                                  b"from 1 to 4294967295, not \"fast\"\r\n"),
             (["--verbose"], b"Error: unknown option --verbose; the options are --list, --json, "
-                            b"--baud, --format, --timeout, --wait, --expect, --fail, --eol, "
-                            b"--dtr, --rts, --exit-code, --help, --version, --\r\n"),
+                            b"--all, --baud, --format, --timeout, --wait, --expect, --fail, "
+                            b"--eol, --dtr, --rts, --exit-code, --help, --version, --\r\n"),
             (["--format", "8N3"], None),
         ]
         for args, message in cases:
@@ -408,6 +408,49 @@ class BenchOptions(unittest.TestCase):
         self.assertGreater(run.elapsed, 0.3)
         self.assertLess(run.elapsed, 2.0)
         self.assertLess(run.cpu, 0.1)
+
+    def test_all_leaves_the_console_uart_alone(self):
+        # The ports of this machine are its UARTs; the console's is never probed unless a
+        # filter names it, and a filter that names nothing opens nothing.
+        listed = subprocess.run([self.exe, "--list", "--json"], capture_output=True,
+                                timeout=10).stdout
+        ports = [json.loads(l) for l in listed.split(b"\r\n")[:-1]]
+        if any(not p["console"] for p in ports):
+            self.skipTest("this machine has serial ports besides the console's; not opened here")
+        for args, error in (([], b"Error: no serial port to probe (the system console's UART and "
+                                 b"Bluetooth ports are left out unless a filter names them)\r\n"),
+                            (["usb:ffff:0000"], b"Error: no serial port to probe (the system "
+                                                b"console's UART and Bluetooth ports are left out "
+                                                b"unless a filter names them)\r\n"),
+                            (["usb:ffff"], b"Error: usb: takes usb:VID:PID or usb:VID:PID:SERIAL, "
+                                           b"four hex digits each, not \"usb:ffff\"\r\n")):
+            with self.subTest(args=args):
+                run = run_lineprobe([self.exe, "--exit-code", "--all", *args, "AT"])
+                self.assertEqual(run.stdout, error)
+                self.assertEqual(run.returncode, 2)
+
+    def test_port_still_busy_when_the_wait_is_up_names_its_holder(self):
+        holder_code = ("import fcntl, os, sys\n"
+                       "fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)\n"
+                       "fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)\n"
+                       "print('held', flush=True)\n"
+                       "sys.stdin.read()\n")
+        with PtyPair() as line:
+            with subprocess.Popen([sys.executable, "-c", holder_code, line.port],
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  text=True) as holder:
+                self.assertEqual(holder.stdout.readline().strip(), "held")
+                waited = run_lineprobe([self.exe, "--exit-code", "--wait", "300", line.port])
+                plain = run_lineprobe([self.exe, line.port])
+                holder.stdin.close()
+                holder.wait(timeout=10)
+        # socat keeps the pty open as well, and is named too.
+        self.assertRegex(waited.stdout, rb"^Error: Unable to open com port \(win error code: 11\)"
+                         rb"(; held by \S+ \(pid \d+\))*; held by python[0-9.]* \(pid "
+                         + str(holder.pid).encode() + rb"\)(; held by \S+ \(pid \d+\))*\r\n$")
+        self.assertEqual(waited.returncode, 2)
+        # Without --wait the error line stays as it always was.
+        self.assertEqual(plain.stdout, b"Error: Unable to open com port (win error code: 11)\r\n")
 
     def test_dtr_kept_on_stays_up_after_closing(self):
         # The kernel drops DTR at the last close while HUPCL is set; keeping DTR clears it.
