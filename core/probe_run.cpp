@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <thread>
 
 namespace {
 
@@ -155,17 +154,18 @@ ProbeOutcome ProbeLine(const std::vector<std::string>& args, const ListenSetting
 ProbeOutcome ProbeAll(const std::vector<std::string>& names, const std::string& text,
                       const ListenSettings& listen, const MakeSerialPort& makePort,
                       const CancelSignal& cancel, const ProbeOutput& output,
-                      const ProbePause& pause, const ProbeClock& now) {
+                      const ProbePause& pause, const ProbeClock& now,
+                      const RunJobsTogether& together) {
   struct PortRun {
     std::unique_ptr<SerialPort> port;
     std::string said;  // what ProbeLine wrote
     ProbeOutcome outcome = ProbeOutcome::Failed;
   };
   std::vector<PortRun> runs(names.size());
-  std::vector<std::thread> threads;
+  std::vector<std::function<void()>> jobs;
   for (size_t i = 0; i < names.size(); ++i) {
     runs[i].port = makePort();
-    threads.emplace_back([&, i] {
+    jobs.emplace_back([&, i] {
       PortRun& run = runs[i];
       std::vector<std::string> args{names[i]};
       if (!text.empty()) args.push_back(text);
@@ -174,7 +174,7 @@ ProbeOutcome ProbeAll(const std::vector<std::string>& names, const std::string& 
           pause, now);
     });
   }
-  for (std::thread& t : threads) t.join();
+  together(jobs);
 
   bool found = false, failure = false, listened = false;
   for (size_t i = 0; i < names.size(); ++i) {

@@ -91,8 +91,10 @@ ProbeOutcome ProbeLine(const std::vector<std::string>& args, const ListenSetting
 
 // Makes a closed serial port, one for each port `ProbeAll` probes.
 using MakeSerialPort = std::function<std::unique_ptr<SerialPort>()>;
+// Runs every job of `jobs` at once and returns when all have ended.
+using RunJobsTogether = std::function<void(const std::vector<std::function<void()>>& jobs)>;
 
-// Probes every port of `names` at once, each on a thread of its own with a port from
+// Probes every port of `names` at once, each as a job of `together` with a port from
 // `makePort`, as ProbeLine does with `text` typed when it is not empty (`args` being the port
 // and the text). The replies are not echoed; once all have ended, one line per port in the
 // order of `names`: "FOUND ON PORT <name>", "NOT FOUND ON PORT <name>", "FAILED ON PORT
@@ -103,7 +105,8 @@ using MakeSerialPort = std::function<std::unique_ptr<SerialPort>()>;
 ProbeOutcome ProbeAll(const std::vector<std::string>& names, const std::string& text,
                       const ListenSettings& listen, const MakeSerialPort& makePort,
                       const CancelSignal& cancel, const ProbeOutput& output,
-                      const ProbePause& pause, const ProbeClock& now);
+                      const ProbePause& pause, const ProbeClock& now,
+                      const RunJobsTogether& together);
 
 // The exit code of a run that ended with `outcome`: 0 always without `verdictExitCode`;
 // with it 0 found, 1 not found, 2 failed, 3 a failure answer, 130 cancelled before an answer

@@ -18,6 +18,7 @@
 #include "lineprobe/console.h"
 #include "lineprobe/port_list.h"
 #include "lineprobe/port_watch.h"
+#include "lineprobe/run_together.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ int ProbeAllPorts(const ProbeOptions& options) {
         port->SetModemLines(options.modemLines);
         return port;
       },
-      *cancel, WriteStdout, PauseMs, MonotonicMs);
+      *cancel, WriteStdout, PauseMs, MonotonicMs, RunTogether);
   return ProbeExitCode(outcome, options.exitCode);
 }
 

@@ -8,9 +8,9 @@
 #include <atomic>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "control/kernel_handle.h"
+#include "support/background_thread.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ std::string TestPipeName(const char* test) {
 // Runs `work` on another thread while this one pumps messages, as the tray's UI thread does.
 void WhilePumping(const std::function<void()>& work) {
   std::atomic<bool> done{false};
-  std::thread worker([&] {
+  BackgroundThread worker([&] {
     work();
     done = true;
   });
@@ -37,7 +37,7 @@ void WhilePumping(const std::function<void()>& work) {
     while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&message);
     ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
   }
-  worker.join();
+  worker.Join();
 }
 
 TEST(CurrentSessionIdentityTest, NamesTheUserAndSession) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fakes/fake_com_port.h"
+#include "lineprobe/run_together.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -867,7 +868,8 @@ TEST(ProbeAll, OneVerdictLinePerPortInOrderWhateverEachDid) {
   const int64_t start = 0;
   const ProbeOutcome outcome = ProbeAll(
       {"/dev/ttyACM0", "/dev/ttyS1", "/dev/ttyUSB0", "/dev/ttyUSB1"}, "AT", listen, make, cancel,
-      [&out](const std::string& bytes) { out += bytes; }, [](int) {}, [start] { return start; });
+      [&out](const std::string& bytes) { out += bytes; }, [](int) {}, [start] { return start; },
+      RunTogether);
 
   EXPECT_EQ(out, "FOUND ON PORT /dev/ttyACM0\r\n"
                  "NOT FOUND ON PORT /dev/ttyS1\r\n"
@@ -912,7 +914,7 @@ TEST(ProbeAll, OutcomeIsTheBestOfThePorts) {
     listen.failures = {"ERROR"};
     EXPECT_EQ(ProbeAll(
                   names, "", listen, make, cancel, [](const std::string&) {}, [](int) {},
-                  [] { return int64_t{0}; }),
+                  [] { return int64_t{0}; }, RunTogether),
               c.outcome)
         << c.replies[0] << c.replies[1];
   }
