@@ -26,6 +26,16 @@ struct InterfaceOctets {
 
 enum class PowerSource { Mains, Battery, Unknown };
 
+// The power source from the two bytes of SYSTEM_POWER_STATUS: the AC line status (0 offline,
+// 1 online, 255 unknown) and the battery flags (128: no system battery, 255: unknown). A
+// machine without a battery runs on mains whatever the line status says.
+constexpr PowerSource PowerSourceFromStatus(uint8_t acLineStatus, uint8_t batteryFlag) {
+  if (batteryFlag != 255 && (batteryFlag & 128) != 0) return PowerSource::Mains;
+  if (acLineStatus == 0) return PowerSource::Battery;
+  if (acLineStatus == 1) return PowerSource::Mains;
+  return PowerSource::Unknown;
+}
+
 // A running program as the program list shows it.
 struct RunningProgram {
   uint32_t pid = 0;

@@ -331,6 +331,23 @@ TEST(Vetoes, HoldOnBatteryOrWhileAListedProgramRuns) {
   }
 }
 
+TEST(Vetoes, PowerSourceFromTheSystemsPowerStatus) {
+  struct Row {
+    uint8_t acLine, batteryFlag;
+    PowerSource source;
+  };
+  const Row rows[] = {
+      {0, 1, PowerSource::Battery},   {0, 8, PowerSource::Battery},
+      {1, 8, PowerSource::Mains},     {255, 1, PowerSource::Unknown},
+      {0, 128, PowerSource::Mains},   {255, 128, PowerSource::Mains},
+      {0, 255, PowerSource::Battery}, {255, 255, PowerSource::Unknown},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(PowerSourceFromStatus(row.acLine, row.batteryFlag), row.source)
+        << int(row.acLine) << " " << int(row.batteryFlag);
+  }
+}
+
 // ---- Pending conditions on the machine ----
 
 RunCondition Idle(int minutes) { return {ConditionKind::Idle, minutes, 0, ""}; }
