@@ -214,6 +214,45 @@ std::string ConditionMetText(const RunCondition& condition) {
   return ConditionText(condition);
 }
 
+std::vector<ConditionMenuEntry> ConditionMenuEntries(const RunCondition* pending,
+                                                     bool quietAvailable,
+                                                     const std::string& ellipsis) {
+  std::vector<ConditionMenuEntry> entries;
+  const ConditionChoice idle[] = {ConditionChoice::Idle15, ConditionChoice::Idle30,
+                                  ConditionChoice::Idle60, ConditionChoice::Idle120};
+  for (ConditionChoice choice : idle) {
+    const int minutes = ConditionOfChoice(choice).minutes;
+    entries.push_back(
+        {choice, "Idle for " + std::to_string(minutes) + " minutes",
+         pending && pending->kind == ConditionKind::Idle && pending->minutes == minutes, true});
+  }
+  entries.push_back({ConditionChoice::ProgramEnds, "A program ends" + ellipsis,
+                     pending && pending->kind == ConditionKind::ProgramEnds, true});
+  entries.push_back({ConditionChoice::Quiet, "The machine is quiet",
+                     pending && pending->kind == ConditionKind::Quiet, quietAvailable});
+  return entries;
+}
+
+RunCondition ConditionOfChoice(ConditionChoice choice) {
+  RunCondition condition;
+  switch (choice) {
+    case ConditionChoice::Idle15:
+    case ConditionChoice::Idle30:
+    case ConditionChoice::Idle60:
+    case ConditionChoice::Idle120:
+      condition.kind = ConditionKind::Idle;
+      condition.minutes = kIdleMinuteChoices[static_cast<int>(choice)];
+      break;
+    case ConditionChoice::ProgramEnds:
+      condition.kind = ConditionKind::ProgramEnds;
+      break;
+    case ConditionChoice::Quiet:
+      condition.kind = ConditionKind::Quiet;
+      break;
+  }
+  return condition;
+}
+
 std::string ConditionToText(const RunCondition& condition) {
   switch (condition.kind) {
     case ConditionKind::Idle:

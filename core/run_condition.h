@@ -150,6 +150,23 @@ std::string PendingConditionText(const std::string& action, const RunCondition& 
 // Why the countdown runs: "idle for 30 min", "backup.exe ended", "the machine is quiet".
 std::string ConditionMetText(const RunCondition& condition);
 
+// The items of the "Run action when…" submenu, in menu order.
+enum class ConditionChoice { Idle15, Idle30, Idle60, Idle120, ProgramEnds, Quiet };
+struct ConditionMenuEntry {
+  ConditionChoice choice = ConditionChoice::Idle15;
+  std::string caption;   // "Idle for 15 minutes", "A program ends…", "The machine is quiet"
+  bool checked = false;  // the condition pending is this one
+  bool enabled = true;
+};
+// The submenu's items for the condition pending (null for none); "The machine is quiet" is
+// greyed where the machine cannot tell it. `ellipsis` is "…" in the menu's code page.
+std::vector<ConditionMenuEntry> ConditionMenuEntries(const RunCondition* pending,
+                                                     bool quietAvailable,
+                                                     const std::string& ellipsis);
+// The condition an item sets; for "A program ends…" only its kind (the program is chosen in
+// the program list).
+RunCondition ConditionOfChoice(ConditionChoice choice);
+
 // Settings values.
 // The stored form of a pending condition: "Idle 30", "Quiet", "ProgramEnds 1234 backup.exe".
 std::string ConditionToText(const RunCondition& condition);

@@ -504,6 +504,48 @@ TEST(ConditionTexts, SayWhatIsAwaitedAndWhyTheActionRuns) {
   }
 }
 
+TEST(ConditionMenu, ChecksThePendingConditionAndGreysWhatTheMachineCannotTell) {
+  struct Row {
+    const char* name;
+    std::optional<RunCondition> pending;
+    bool quietAvailable;
+    std::string checked;  // caption of the checked item, "" for none
+    bool quietEnabled;
+  };
+  const Row rows[] = {
+      {"nothing pending", std::nullopt, true, "", true},
+      {"idle 60", Idle(60), true, "Idle for 60 minutes", true},
+      {"idle for minutes the menu does not offer", Idle(45), true, "", true},
+      {"a program", RunCondition{ConditionKind::ProgramEnds, 0, 8, "a.exe"}, true,
+       "A program ends...", true},
+      {"quiet", RunCondition{ConditionKind::Quiet, 0, 0, ""}, true, "The machine is quiet", true},
+      {"no processor times", std::nullopt, false, "", false},
+  };
+  for (const Row& row : rows) {
+    const std::vector<ConditionMenuEntry> entries =
+        ConditionMenuEntries(row.pending ? &*row.pending : nullptr, row.quietAvailable, "...");
+    std::vector<std::string> captions, checked;
+    for (const ConditionMenuEntry& entry : entries) {
+      captions.push_back(entry.caption);
+      if (entry.checked) checked.push_back(entry.caption);
+      EXPECT_EQ(entry.enabled, entry.choice != ConditionChoice::Quiet || row.quietEnabled)
+          << row.name;
+      // Each item sets the condition it names.
+      const RunCondition set = ConditionOfChoice(entry.choice);
+      if (set.kind == ConditionKind::Idle) {
+        EXPECT_EQ(entry.caption, "Idle for " + std::to_string(set.minutes) + " minutes");
+      }
+    }
+    EXPECT_EQ(captions, (std::vector<std::string>{"Idle for 15 minutes", "Idle for 30 minutes",
+                                                  "Idle for 60 minutes", "Idle for 120 minutes",
+                                                  "A program ends...", "The machine is quiet"}))
+        << row.name;
+    EXPECT_EQ(checked, row.checked.empty() ? std::vector<std::string>{}
+                                           : std::vector<std::string>{row.checked})
+        << row.name;
+  }
+}
+
 TEST(ConditionTexts, StoredFormReadsBackAndRejectsWhatIsNoCondition) {
   const RunCondition kept[] = {Idle(15),
                                Idle(120),
