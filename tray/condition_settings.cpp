@@ -35,9 +35,11 @@ ConditionSettings ReadConditionSettings() {
   return settings;
 }
 
-bool StoreKeptCondition(const ConditionSettings& settings, const RunCondition* pending) {
-  if (!settings.keepCondition) return true;
+void StoreKeptCondition(const ConditionSettings& settings, const RunCondition* pending) {
+  if (!settings.keepCondition) return;
   IniFile ini(SettingsFilePath());
   const std::string text = pending ? ConditionToText(*pending) : std::string();
-  return ini.WriteString(kSection, "Condition", text.c_str());
+  if (!ini.WriteString(kSection, "Condition", text.c_str())) {
+    throw SettingsError("Unable to write to " + ini.Path());
+  }
 }

@@ -24,5 +24,6 @@ struct ConditionSettings {
 ConditionSettings ReadConditionSettings();
 
 // With KeepCondition=Yes, writes the condition pending into "Condition" (empty for none);
-// without it, writes nothing. False when the file could not be written.
-bool StoreKeptCondition(const ConditionSettings& settings, const RunCondition* pending);
+// without it, writes nothing. Throws SettingsError("Unable to write to <path>") when the file
+// cannot be written.
+void StoreKeptCondition(const ConditionSettings& settings, const RunCondition* pending);

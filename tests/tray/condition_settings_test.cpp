@@ -19,7 +19,7 @@ TEST_F(ConditionSettingsTest, WithoutTheKeysNothingIsKeptOrVetoedAndNothingIsWri
   EXPECT_EQ(settings.quiet.networkBytesPerSecond, 50u * 1024);
   EXPECT_EQ(settings.quiet.minutes, 10);
   RunCondition idle{ConditionKind::Idle, 30, 0, ""};
-  EXPECT_TRUE(StoreKeptCondition(settings, &idle));
+  StoreKeptCondition(settings, &idle);
   EXPECT_FALSE(FileExists());
 }
 
@@ -52,11 +52,11 @@ TEST_F(ConditionSettingsTest, AKeptConditionIsWrittenAndClearedInItsKey) {
   WriteFileText("[Settings]\r\nAction=Shutdown\r\nKeepCondition=Yes\r\n");
   ConditionSettings settings = ReadConditionSettings();
   RunCondition idle{ConditionKind::Idle, 30, 0, ""};
-  ASSERT_TRUE(StoreKeptCondition(settings, &idle));
+  StoreKeptCondition(settings, &idle);
   settings = ReadConditionSettings();
   ASSERT_TRUE(settings.kept);
   EXPECT_EQ(settings.kept->minutes, 30);
-  ASSERT_TRUE(StoreKeptCondition(settings, nullptr));
+  StoreKeptCondition(settings, nullptr);
   EXPECT_FALSE(ReadConditionSettings().kept);
   EXPECT_EQ(Keys(), (std::vector<std::string>{"Action", "KeepCondition", "Condition"}));
 }
