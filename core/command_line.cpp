@@ -16,13 +16,12 @@ int HexDigitValue(char c) {
 
 }  // namespace
 
-std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
-  // An argument that is empty once its quotes are gone ("" or a lone trailing quote) is
-  // dropped and does not count.
+std::vector<std::string> SplitCommandLine(const std::string& commandLine, EmptyArguments empty) {
   std::vector<std::string> args;
   const char* p = commandLine.c_str();  // stops at the first NUL, like the platform's text
   while (*p != '\0') {
     while (*p != '\0' && IsSeparator(*p)) ++p;
+    if (*p == '\0') break;
     std::string arg;
     bool quoted = false;
     while (*p != '\0' && (quoted || !IsSeparator(*p))) {
@@ -33,7 +32,9 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
       }
       ++p;
     }
-    if (!arg.empty()) args.push_back(std::move(arg));
+    // An argument that is empty once its quotes are gone ("" or a lone trailing quote) is
+    // dropped and does not count, unless the caller keeps it.
+    if (!arg.empty() || empty == EmptyArguments::Keep) args.push_back(std::move(arg));
   }
   return args;
 }

@@ -15,12 +15,15 @@
 //   inside quotes every byte except '"' (blanks and control characters too) is kept;
 // - backslashes are ordinary characters (no \" escape);
 // - an argument that is empty once its quotes are removed ("" or a lone trailing ") is
-//   dropped and does not count.
+//   dropped and does not count; with EmptyArguments::Keep it stays, as an empty element.
 // The text ends at its first NUL byte, like the C string the platform hands over. Bytes are
 // taken one at a time (single-byte ANSI code pages; no DBCS lead-byte handling).
 // Returns every argument, the first one (the program name as typed) included, so that
-// result[i] is ParamStr(i) for i >= 1. No element is empty and none contains '"'.
-std::vector<std::string> SplitCommandLine(const std::string& commandLine);
+// result[i] is ParamStr(i) for i >= 1. No element contains '"', and none is empty unless
+// EmptyArguments::Keep asks for them.
+enum class EmptyArguments { Drop, Keep };
+std::vector<std::string> SplitCommandLine(const std::string& commandLine,
+                                          EmptyArguments empty = EmptyArguments::Drop);
 
 // args[i], or the empty text when there is no such argument (a missing argument reads as "").
 std::string ParamStr(const std::vector<std::string>& args, size_t i);

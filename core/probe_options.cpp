@@ -24,7 +24,8 @@ constexpr OptionRule kOptions[] = {
     {"--baud", OptionId::Baud, "N", "line speed in baud (default 9600)"},
     {"--format", OptionId::Format, "DPS",
      "data bits 5-8, parity N/E/O/M/S, stop bits 1/1.5/2 (default 8N1)"},
-    {"--timeout", OptionId::Timeout, "MS", "silence in ms that ends listening (default 2000)"},
+    {"--timeout", OptionId::Timeout, "MS",
+     "silence in ms that ends listening, at most 30 x MS in all (default 2000)"},
     {"--expect", OptionId::Expect, "TEXT",
      "a text that counts as an answer; repeatable (default OK and ***)"},
     {"--exit-code", OptionId::ExitCode, nullptr,
@@ -62,6 +63,33 @@ std::string AcceptedOptions() {
   return list + ", --";
 }
 
+// A value that looks like an option: taken only when joined, as in --expect=--x.
+bool LooksLikeAnOption(const std::string& value) { return value.compare(0, 2, kEndOfOptions) == 0; }
+
+// The message for a value `option` does not take.
+std::string ValueError(const OptionRule& option, const std::string& value) {
+  const std::string quoted = "\"" + value + "\"";
+  switch (option.id) {
+    case OptionId::Baud:
+      return "--baud takes a line speed in baud, a whole number from 1 to 4294967295, not " +
+             quoted;
+    case OptionId::Format:
+      return "--format takes data bits 5-8, parity N, E, O, M or S and stop bits 1, 1.5 or 2, "
+             "e.g. 7E1, not " +
+             quoted;
+    case OptionId::Timeout:
+      return "--timeout takes milliseconds, a whole number from 1 to 2147483647, not " + quoted;
+    case OptionId::Expect:
+      // An empty text would be found in every reply, silence included.
+      if (value.empty()) return "--expect takes a text that is not empty";
+      return "--expect takes a text; one that begins with \"--\" is written --expect=TEXT, "
+             "not " +
+             quoted;
+    default:
+      return std::string(option.name) + " takes no value";
+  }
+}
+
 struct ParseState {
   ProbeOptions options;
   // The first --expect replaces the usual answers, the later ones add to it.
@@ -89,29 +117,22 @@ std::string Apply(const OptionRule& option, const std::string& value, ParseState
       return {};
     case OptionId::Baud:
       if (!ParseDecimal(value, UINT32_MAX, number) || number == 0) {
-        return "--baud takes a line speed in baud, a whole number from 1 to 4294967295, "
-               "not \"" +
-               value + "\"";
+        return ValueError(option, value);
       }
       options.line.baud = static_cast<uint32_t>(number);
       return {};
     case OptionId::Format:
-      if (!ParseLineFormat(value, options.line)) {
-        return "--format takes data bits 5-8, parity N, E, O, M or S and stop bits 1, 1.5 or "
-               "2, e.g. 7E1, not \"" +
-               value + "\"";
-      }
+      if (!ParseLineFormat(value, options.line)) return ValueError(option, value);
       return {};
     case OptionId::Timeout:
-      if (!ParseDecimal(value, INT32_MAX, number)) {
-        return "--timeout takes milliseconds, a whole number from 0 to 2147483647, not \"" + value +
-               "\"";
+      // A wait of 0 ms would be a poll that never sees an answer.
+      if (!ParseDecimal(value, INT32_MAX, number) || number == 0) {
+        return ValueError(option, value);
       }
       options.listen.waitMs = static_cast<int>(number);
       return {};
     case OptionId::Expect:
-      // An empty text would be found in every reply, silence included.
-      if (value.empty()) return "--expect takes a text that is not empty";
+      if (value.empty()) return ValueError(option, value);
       if (!state.answersGiven) options.listen.answers.clear();
       state.answersGiven = true;
       options.listen.answers.push_back(value);
@@ -128,6 +149,8 @@ ProbeOptions ParseProbeOptions(const std::vector<std::string>& args) {
   size_t i = 0;
   for (; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    // An empty argument where an option could be is dropped, as it is where the port goes.
+    if (arg.empty()) continue;
     if (arg == kEndOfOptions) {
       ++i;
       break;
@@ -144,10 +167,14 @@ ProbeOptions ParseProbeOptions(const std::vector<std::string>& args) {
     } else if (option->value && equals != std::string::npos) {
       error = Apply(*option, arg.substr(equals + 1), state);
     } else if (option->value) {
-      if (i + 1 < args.size()) {
-        error = Apply(*option, args[++i], state);
-      } else {
+      // The next argument is the value, even when it is empty: an empty value is refused,
+      // never replaced by the argument after it.
+      if (i + 1 >= args.size()) {
         error = name + " needs a value: " + name + " " + option->value;
+      } else if (LooksLikeAnOption(args[i + 1])) {
+        error = ValueError(*option, args[i + 1]);
+      } else {
+        error = Apply(*option, args[++i], state);
       }
     } else if (equals != std::string::npos) {
       error = name + " takes no value";
@@ -166,7 +193,10 @@ ProbeOptions ParseProbeOptions(const std::vector<std::string>& args) {
       return options;
     }
   }
-  options.args.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+  // Empty arguments are dropped and do not count, so the next one becomes the port or the text.
+  for (; i < args.size(); ++i) {
+    if (!args[i].empty()) options.args.push_back(args[i]);
+  }
   return options;
 }
 

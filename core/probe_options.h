@@ -28,13 +28,16 @@ struct ProbeOptions {
   ListenSettings listen;
   // Tell the verdict through the exit code too.
   bool exitCode = false;
-  // The port and the text (and anything after them), as the program without options takes them.
+  // The port and the text (and anything after them), as the program without options takes
+  // them: no element is empty.
   std::vector<std::string> args;
   // For Invalid: the message of the "Error: " line, naming the option and what it accepts.
   std::string error;
 };
 
-// Decodes `args` (without the program name; empty arguments already dropped). Never throws.
+// Decodes `args` (without the program name, empty arguments kept). An empty argument is an
+// option's value when it stands in a value's place, and is dropped everywhere else. A value
+// that begins with "--" is taken only as "--name=value". Never throws.
 // For Invalid, `exitCode` still tells whether "--exit-code" was among the options, so that the
 // error can be told through the exit code as well.
 ProbeOptions ParseProbeOptions(const std::vector<std::string>& args);

@@ -1,5 +1,6 @@
 #include "core/probe_run.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -21,13 +22,18 @@ void SendText(SerialPort& port, const std::string& text, const CancelSignal& can
 }
 
 // Echoes what the device sends until a wait of `waitMs` ends without a character,
-// kMaxListenWaits waits have been made or the run is to end. Returns everything read.
+// kListenLimitInWaits x `waitMs` have passed since listening began, or the run is to end.
+// The limit is one of time, not of reads: each wait ends at the first byte, so a reply that
+// trickles in a byte at a time takes as many waits as it has bytes. Returns everything read.
 std::string Listen(SerialPort& port, const CancelSignal& cancel, const ProbeOutput& output,
-                   int waitMs) {
+                   int waitMs, const ProbeClock& now) {
   std::string reply;
-  for (int cycle = 0; cycle < kMaxListenWaits && !cancel.EndRequested(); ++cycle) {
+  const int64_t end = now() + int64_t{kListenLimitInWaits} * waitMs;
+  while (!cancel.EndRequested()) {
+    const int64_t left = end - now();
+    if (left <= 0) break;
     TComEvents events{evRxChar};
-    port.WaitForEvent(events, cancel, waitMs);
+    port.WaitForEvent(events, cancel, static_cast<int>(std::min<int64_t>(waitMs, left)));
     if (events.Contains(evRxChar)) {
       std::string chunk;
       port.ReadText(chunk, port.InputQueueCount());
@@ -57,14 +63,14 @@ std::string ProbePortName(const std::vector<std::string>& args) {
 }
 
 int RunProbe(const std::vector<std::string>& args, SerialPort& port, const CancelSignal& cancel,
-             const ProbeOutput& output, const ProbePause& pause) {
-  ProbeLine(args, ListenSettings{}, port, cancel, output, pause);
+             const ProbeOutput& output, const ProbePause& pause, const ProbeClock& now) {
+  ProbeLine(args, ListenSettings{}, port, cancel, output, pause, now);
   return 0;
 }
 
 ProbeOutcome ProbeLine(const std::vector<std::string>& args, const ListenSettings& listen,
                        SerialPort& port, const CancelSignal& cancel, const ProbeOutput& output,
-                       const ProbePause& pause) {
+                       const ProbePause& pause, const ProbeClock& now) {
   ProbeOutcome outcome = ProbeOutcome::Found;
   try {
     try {
@@ -72,7 +78,7 @@ ProbeOutcome ProbeLine(const std::vector<std::string>& args, const ListenSetting
       if (cancel.EndRequested()) return ProbeOutcome::Cancelled;
       port.OpenPort();
       if (args.size() >= 2) SendText(port, args[1], cancel, pause);
-      const std::string reply = Listen(port, cancel, output, listen.waitMs);
+      const std::string reply = Listen(port, cancel, output, listen.waitMs, now);
       if (!ReplyFound(reply, listen.answers)) {
         // Cut short by the console (Ctrl+C, or a run told to end) before an answer came.
         outcome = cancel.IsSet() ? ProbeOutcome::Cancelled : ProbeOutcome::NotFound;

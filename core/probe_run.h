@@ -3,6 +3,7 @@
 // Portable; the console and the pause are passed in so tests can record them.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,13 +14,15 @@
 constexpr int kSendPauseMs = 20;
 // The length of one wait for a character.
 constexpr int kListenWaitMs = 2000;
-// The most waits one run makes.
-constexpr int kMaxListenWaits = 30;
+// Listening lasts at most this many waits' time, even while the device goes on sending.
+constexpr int kListenLimitInWaits = 30;
 
 // Writes bytes to standard output and flushes them at once.
 using ProbeOutput = std::function<void(const std::string& bytes)>;
 // Pauses the run for the given number of milliseconds.
 using ProbePause = std::function<void(int milliseconds)>;
+// Milliseconds of a clock that never goes back (any origin).
+using ProbeClock = std::function<int64_t()>;
 
 // How listening goes: the length of each wait for a character, and the texts that count as
 // an answer.
@@ -54,21 +57,22 @@ std::string ProbePortName(const std::vector<std::string>& args);
 // there are two or more arguments (a pause of kSendPauseMs after every write but the last),
 // listens with `cancel` as stop handle, echoes every chunk through `output`, writes
 // "NOT FOUND ON PORT <port>\r\n" when the reply holds neither "***" nor "OK", and closes the
-// port. Any error ends the steps: the port is closed first, then "Error: <message>\r\n" is
-// written. An error while closing after a normal run comes after the echo and the verdict.
-// When closing also fails after an earlier error, the earlier error is the one written.
-// `cancel` also tells when to stop typing (SendingStopped: listening and the verdict follow)
-// and when to end the run (EndRequested: no further step, no verdict, the port closed; an
-// error while closing is still written).
-// Returns the exit code, 0 in every case.
+// port. Listening ends at the first wait that ends without a character, or once
+// kListenLimitInWaits waits' time (by `now`) has passed since it began: the last wait is cut
+// to what is left. Any error ends the steps: the port is closed first, then "Error: <message>\r\n"
+// is written. An error while closing after a normal run comes after the echo and the verdict. When
+// closing also fails after an earlier error, the earlier error is the one written. `cancel` also
+// tells when to stop typing (SendingStopped: listening and the verdict follow) and when to end the
+// run (EndRequested: no further step, no verdict, the port closed; an error while closing is still
+// written). Returns the exit code, 0 in every case.
 int RunProbe(const std::vector<std::string>& args, SerialPort& port, const CancelSignal& cancel,
-             const ProbeOutput& output, const ProbePause& pause);
+             const ProbeOutput& output, const ProbePause& pause, const ProbeClock& now);
 
 // RunProbe with the waits and answers of `listen`; returns how the run ended. The console
 // text and the steps are the same as RunProbe's for the same reply.
 ProbeOutcome ProbeLine(const std::vector<std::string>& args, const ListenSettings& listen,
                        SerialPort& port, const CancelSignal& cancel, const ProbeOutput& output,
-                       const ProbePause& pause);
+                       const ProbePause& pause, const ProbeClock& now);
 
 // The exit code of a run that ended with `outcome`: 0 always without `verdictExitCode`;
 // with it 0 found, 1 not found, 2 failed, 130 cancelled before an answer came.

@@ -10,8 +10,21 @@ constexpr int64_t kSecondsPerDay = 24 * 60 * 60;
 
 int MinuteOfDay(const TimeOfDay& time) { return time.hour * 60 + time.minute; }
 
-// The first second of the minute after the one `now` is in.
-int64_t EndOfMinute(const ClockReading& now) { return now.seconds - now.local.second + 60; }
+// The first second of the minute that `at` is in, on the clock that gave `now`.
+int64_t MinuteStart(const ClockReading& now, int64_t at) {
+  return at - LocalTimeAt(now, at).second;
+}
+
+bool SameMinute(const ClockReading& now, int64_t a, int64_t b) {
+  return MinuteStart(now, a) == MinuteStart(now, b);
+}
+
+// Seen at `now`, `due` has passed by more than a clock that merely ticks late explains.
+bool Late(const ClockReading& now, int64_t due) { return now.seconds - due > kOverdueAfterSeconds; }
+
+bool IsOneShot(const TimedRun& run) {
+  return run.source == TimedSource::kOneShot && run.postponedWarn == 0;
+}
 
 }  // namespace
 
@@ -50,11 +63,37 @@ int Countdown::Remaining(const ClockReading& now) const {
 }
 
 bool TimedActionPlan::OneShotFallsDue(const ClockReading& now) const {
-  return !countdown_ && oneShot_ && now.seconds >= *oneShot_;
+  return std::any_of(runs_.begin(), runs_.end(), [&](const TimedRun& run) {
+    return IsOneShot(run) && !run.waiting && now.seconds >= run.dueAt;
+  });
 }
 
 void TimedActionPlan::StartOneShot(const ClockReading& now, int minutes) {
-  oneShot_ = now.seconds + int64_t{minutes} * 60;
+  CancelOneShot();
+  runs_.push_back(TimedRun{TimedSource::kOneShot, now.seconds + int64_t{minutes} * 60});
+}
+
+void TimedActionPlan::CancelOneShot() {
+  runs_.erase(std::remove_if(runs_.begin(), runs_.end(), IsOneShot), runs_.end());
+}
+
+void TimedActionPlan::StopSchedule() {
+  const auto fromSchedule = [](const TimedRun& run) {
+    return run.source == TimedSource::kSchedule;
+  };
+  runs_.erase(std::remove_if(runs_.begin(), runs_.end(), fromSchedule), runs_.end());
+  if (!countdown_) return;
+  std::vector<TimedRun>& joined = countdown_->joined;
+  joined.erase(std::remove_if(joined.begin(), joined.end(), fromSchedule), joined.end());
+  if (countdown_->source != TimedSource::kSchedule) return;
+  if (joined.empty()) {
+    countdown_.reset();
+    return;
+  }
+  // The countdown goes on for the run it also serves.
+  countdown_->source = joined.front().source;
+  countdown_->dueAt = joined.front().dueAt;
+  joined.erase(joined.begin());
 }
 
 void TimedActionPlan::Postpone(const ClockReading& now) {
@@ -62,30 +101,61 @@ void TimedActionPlan::Postpone(const ClockReading& now) {
   // A postponed run always warns again, even when the countdown had no length of its own (a
   // one-shot that was overdue without a warning): the user asked to be asked later.
   const int seconds = countdown_->seconds > 0 ? countdown_->seconds : kWarnSecondsDefault;
-  postponed_ = Postponed{now.seconds + kPostponeSeconds, seconds};
+  const int64_t due = now.seconds + kPostponeSeconds;
+  runs_.push_back(TimedRun{countdown_->source, due, seconds});
+  for (const TimedRun& run : countdown_->joined)
+    runs_.push_back(TimedRun{run.source, due, seconds});
   countdown_.reset();
 }
 
-std::optional<int64_t> TimedActionPlan::PostponedDue() const {
-  if (!postponed_) return std::nullopt;
-  return postponed_->due;
+std::optional<int64_t> TimedActionPlan::OneShotDue() const {
+  const auto it = std::find_if(runs_.begin(), runs_.end(), IsOneShot);
+  if (it == runs_.end()) return std::nullopt;
+  return it->dueAt;
 }
 
 std::optional<int64_t> TimedActionPlan::NextDue() const {
   if (countdown_) return countdown_->dueAt;
-  std::optional<int64_t> next = oneShot_;
-  if (postponed_ && (!next || postponed_->due < *next)) next = postponed_->due;
+  std::optional<int64_t> next;
+  for (const TimedRun& run : runs_) {
+    if (!next || run.dueAt < *next) next = run.dueAt;
+  }
   return next;
 }
 
-void TimedActionPlan::StartCountdown(TimedSource source, int64_t dueAt, int seconds, bool overdue,
-                                     const ClockReading& now, bool scheduleMinute) {
-  countdown_ = Countdown{source, dueAt, now.seconds, now.seconds + seconds, seconds, overdue};
-  // One occurrence per scheduled minute, whatever started it.
-  if (scheduleMinute) startedMinute_ = MinuteOfDay(now.local);
-  // What else falls due within this minute is the same action: this countdown serves it.
-  if (oneShot_ && *oneShot_ < EndOfMinute(now)) oneShot_.reset();
-  if (postponed_ && postponed_->due < EndOfMinute(now)) postponed_.reset();
+template <typename Pred>
+void TimedActionPlan::JoinCountdown(Pred join) {
+  const auto split = std::stable_partition(runs_.begin(), runs_.end(),
+                                           [&](const TimedRun& run) { return !join(run); });
+  countdown_->joined.insert(countdown_->joined.end(), split, runs_.end());
+  runs_.erase(split, runs_.end());
+}
+
+TickResult TimedActionPlan::StartNext(const ClockReading& now, int warnSeconds,
+                                      std::vector<TimedRun> takenAlong) {
+  // The earliest run that fell due in time goes first; stale ones only when no other waits.
+  auto next = runs_.end();
+  for (auto it = runs_.begin(); it != runs_.end(); ++it) {
+    if (!it->waiting) continue;
+    if (next == runs_.end() || (next->stale && !it->stale) ||
+        (next->stale == it->stale && it->dueAt < next->dueAt)) {
+      next = it;
+    }
+  }
+  if (next == runs_.end()) return TickResult::kNothing;
+  const TimedRun run = *next;
+  runs_.erase(next);
+  const int seconds = run.postponedWarn > 0 ? run.postponedWarn : warnSeconds;
+  countdown_ = Countdown{run.source, run.dueAt, now.seconds,          now.seconds + seconds,
+                         seconds,    run.stale, std::move(takenAlong)};
+  // What else is due in its minute is the same occurrence, and what the clock jumped over
+  // goes with it.
+  JoinCountdown([&](const TimedRun& other) {
+    return other.stale || SameMinute(now, other.dueAt, run.dueAt);
+  });
+  if (run.stale || seconds > 0) return TickResult::kNothing;
+  countdown_.reset();
+  return TickResult::kRun;
 }
 
 TickResult TimedActionPlan::Tick(const ClockReading& now, const DailySchedule& schedule,
@@ -94,66 +164,67 @@ TickResult TimedActionPlan::Tick(const ClockReading& now, const DailySchedule& s
   if (startedMinute_ && *startedMinute_ != minute) startedMinute_.reset();
   const bool scheduleMinute =
       schedule.on && now.local.hour == schedule.hour && now.local.minute == schedule.minute;
-  const bool scheduleDue = scheduleTick && scheduleMinute;
+  const int64_t minuteStart = now.seconds - now.local.second;
 
+  // A run that waited through a jump of the clock (a sleep) asks before it runs.
+  const bool jumped = lastTick_ && Late(now, *lastTick_);
+  lastTick_ = now.seconds;
+  for (TimedRun& run : runs_) {
+    if (run.waiting) {
+      run.stale = run.stale || jumped;
+    } else if (now.seconds >= run.dueAt) {
+      run.waiting = true;
+      run.stale = Late(now, run.dueAt);
+    }
+  }
+  if (scheduleMinute && warnSeconds == 0 && !startedMinute_) {
+    // Without a warning the schedule's ticks run in its minute: what falls due in it is
+    // served by them.
+    runs_.erase(std::remove_if(runs_.begin(), runs_.end(),
+                               [&](const TimedRun& run) {
+                                 return run.waiting && !run.stale &&
+                                        MinuteStart(now, run.dueAt) == minuteStart;
+                               }),
+                runs_.end());
+  }
+
+  if (scheduleTick && scheduleMinute && !startedMinute_) {
+    const bool anyWaiting =
+        std::any_of(runs_.begin(), runs_.end(), [](const TimedRun& run) { return run.waiting; });
+    // Without a warning every tick of the minute runs the action, as the schedule always has.
+    if (warnSeconds == 0 && !countdown_ && !anyWaiting) return TickResult::kRun;
+    startedMinute_ = minute;
+    runs_.push_back(TimedRun{TimedSource::kSchedule, minuteStart, 0, true, false});
+  }
+
+  std::vector<TimedRun> takenAlong;
   if (countdown_) {
-    // One countdown at a time: whatever falls due meanwhile is served by this one.
-    if (oneShot_ && *oneShot_ <= now.seconds) oneShot_.reset();
-    if (postponed_ && postponed_->due <= now.seconds) postponed_.reset();
-    if (scheduleDue) startedMinute_ = minute;
     Countdown& countdown = *countdown_;
-    if (countdown.overdue) return TickResult::kNothing;
-    if (now.seconds < countdown.startedAt) {
-      // The clock went back: the warning starts over rather than stretching by the step.
-      countdown.startedAt = now.seconds;
-      countdown.runAt = now.seconds + countdown.seconds;
-    }
-    if (now.seconds < countdown.runAt) return TickResult::kNothing;
-    if (now.seconds - countdown.runAt > kOverdueAfterSeconds) {
+    JoinCountdown([&](const TimedRun& run) {
+      return run.waiting && (run.stale || SameMinute(now, run.dueAt, countdown.dueAt));
+    });
+    if (!countdown.overdue) {
+      if (now.seconds < countdown.startedAt) {
+        // The clock went back: the warning starts over rather than stretching by the step.
+        countdown.startedAt = now.seconds;
+        countdown.runAt = now.seconds + countdown.seconds;
+      }
+      if (now.seconds < countdown.runAt) return TickResult::kNothing;
+      if (!Late(now, countdown.runAt)) {
+        countdown_.reset();
+        return TickResult::kRun;
+      }
       countdown.overdue = true;
-      return TickResult::kNothing;
     }
+    // An overdue window gives way to a run that fell due in time; that run serves it.
+    const bool freshWaiting = std::any_of(
+        runs_.begin(), runs_.end(), [](const TimedRun& run) { return run.waiting && !run.stale; });
+    if (!freshWaiting) return TickResult::kNothing;
+    takenAlong = std::move(countdown.joined);
+    takenAlong.push_back(TimedRun{countdown.source, countdown.dueAt, 0, true, true});
     countdown_.reset();
-    return TickResult::kRun;
   }
-
-  if (postponed_ && now.seconds >= postponed_->due) {
-    const Postponed postponed = *postponed_;
-    postponed_.reset();
-    StartCountdown(TimedSource::kPostponed, postponed.due, postponed.seconds,
-                   now.seconds - postponed.due > kOverdueAfterSeconds, now, scheduleMinute);
-    return TickResult::kNothing;
-  }
-
-  if (oneShot_ && now.seconds >= *oneShot_) {
-    const int64_t due = *oneShot_;
-    oneShot_.reset();
-    if (now.seconds - due > kOverdueAfterSeconds) {
-      // Never a stale action without asking, warning or not.
-      StartCountdown(TimedSource::kOneShot, due, warnSeconds, true, now, scheduleMinute);
-      return TickResult::kNothing;
-    }
-    // In the schedule's own minute the schedule's run serves the one-shot too: without a
-    // warning it runs at its ticks of this minute, with one its occurrence has started or
-    // starts now.
-    const bool servedBySchedule = scheduleMinute && (warnSeconds == 0 || startedMinute_);
-    if (!servedBySchedule) {
-      if (warnSeconds == 0) return TickResult::kRun;
-      StartCountdown(TimedSource::kOneShot, due, warnSeconds, false, now, scheduleMinute);
-      return TickResult::kNothing;
-    }
-  }
-
-  if (!scheduleDue) return TickResult::kNothing;
-  // Without a warning every tick of the minute runs the action, as the schedule always has.
-  if (warnSeconds == 0) return TickResult::kRun;
-  if (startedMinute_) return TickResult::kNothing;
-  startedMinute_ = minute;
-  // A postponed run already stands for the action: the minute coming round adds nothing.
-  if (postponed_) return TickResult::kNothing;
-  StartCountdown(TimedSource::kSchedule, now.seconds - now.local.second, warnSeconds, false, now,
-                 true);
-  return TickResult::kNothing;
+  return StartNext(now, warnSeconds, std::move(takenAlong));
 }
 
 namespace {

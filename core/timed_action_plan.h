@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/time_text.h"
 
@@ -42,7 +43,18 @@ struct DailySchedule {
   uint16_t hour = 0, minute = 0;
 };
 
-enum class TimedSource { kSchedule, kOneShot, kPostponed };
+// What asked for a timed run.
+enum class TimedSource { kSchedule, kOneShot };
+
+// One run of the configured action that a timed source asked for.
+struct TimedRun {
+  TimedSource source = TimedSource::kSchedule;
+  int64_t dueAt = 0;      // the time it falls due; a postponed run's is the postponed time
+  int postponedWarn = 0;  // a postponed run: the length of the warning it brings back
+  bool waiting = false;   // it fell due and waits for the countdown that stands to end
+  bool stale = false;     // a tick saw it due more than kOverdueAfterSeconds late, or the
+                          // clock jumped while it waited: it asks the user before it runs
+};
 
 // A running warning.
 struct Countdown {
@@ -52,6 +64,9 @@ struct Countdown {
   int64_t runAt = 0;     // the action runs at this time unless the user answers first
   int seconds = 0;       // length of the warning
   bool overdue = false;  // the clock jumped past the due time: wait for the user
+  // Other runs this countdown serves: due in its minute, or stale ones it took along. Its
+  // answer is theirs; a postpone postpones each.
+  std::vector<TimedRun> joined;
 
   // Whole seconds left, 0 .. seconds.
   int Remaining(const ClockReading& now) const;
@@ -62,55 +77,66 @@ enum class TickResult {
   kRun,  // run the configured action now
 };
 
+// The rules: one countdown stands at a time. A run that falls due meanwhile joins it when it
+// is due in the countdown's minute; otherwise it waits its turn and, once the countdown ends
+// (run, postpone or cancel), gets a warning of its own. A run the clock jumped over joins the
+// countdown that stands or starts next, and opens an overdue window if none does; an overdue
+// window gives way to the next run that falls due in time, which then serves the stale ones.
 class TimedActionPlan {
  public:
   // One tick of either timer: `scheduleTick` is true for the schedule's 10-second timer, whose
   // ticks alone run the daily schedule; the other ticks only watch the pending items.
   // `warnSeconds` 0 means no warning: the schedule then runs at every tick of its minute, as
-  // it always has. With a warning, the first tick of the minute starts a countdown and the
-  // rest of that minute starts nothing, whatever becomes of the countdown.
+  // it always has, and a one-shot due in that minute adds no run of its own. With a warning,
+  // the first tick of the minute takes its occurrence and the rest of that minute adds
+  // nothing, whatever becomes of it, even if the warning is switched off meanwhile.
   TickResult Tick(const ClockReading& now, const DailySchedule& schedule, int warnSeconds,
                   bool scheduleTick);
 
-  // Whether the one-shot falls due at `now`; the tray reloads the settings first, so that it
-  // acts on the file as it is when the one-shot fires.
+  // Whether the one-shot falls due at `now`, once: the tray reloads the settings first, so
+  // that it acts on the file as it is when the one-shot falls due.
   bool OneShotFallsDue(const ClockReading& now) const;
 
-  // "Run action in": replaces a pending one-shot.
+  // "Run action in": replaces a one-shot that has not started.
   void StartOneShot(const ClockReading& now, int minutes);
-  void CancelOneShot() { oneShot_.reset(); }
+  // Drops a one-shot that has not started; a countdown it joined goes on.
+  void CancelOneShot();
+  // "Run action at" cleared: ends what the schedule started (its countdown, its postponed and
+  // waiting runs). A countdown that also serves a one-shot goes on for the one-shot.
+  void StopSchedule();
 
   // The user's answers to the countdown; each ends it. After RunNow the caller runs the action.
+  // A run that waits its turn starts at the next tick.
   void RunNow() { countdown_.reset(); }
-  // A new countdown of the same length starts kPostponeSeconds from now.
+  // The countdown's runs fall due again kPostponeSeconds from now, with a warning of the
+  // same length.
   void Postpone(const ClockReading& now);
   void Cancel() { countdown_.reset(); }
 
   const std::optional<Countdown>& ActiveCountdown() const { return countdown_; }
-  std::optional<int64_t> OneShotDue() const { return oneShot_; }
-  std::optional<int64_t> PostponedDue() const;
+  // The one-shot that has not started.
+  std::optional<int64_t> OneShotDue() const;
   // The due time of what is pending, for the icon's tip: the countdown's, otherwise the
-  // earlier of the postponed run and the one-shot.
+  // earliest run's.
   std::optional<int64_t> NextDue() const;
   // Whether anything is pending that ticks must watch between the schedule's ticks.
-  bool NeedsTicks() const { return countdown_ || postponed_ || oneShot_; }
+  bool NeedsTicks() const { return countdown_ || !runs_.empty(); }
 
  private:
-  struct Postponed {
-    int64_t due = 0;
-    int seconds = 0;
-  };
-
-  void StartCountdown(TimedSource source, int64_t dueAt, int seconds, bool overdue,
-                      const ClockReading& now, bool scheduleMinute);
+  TickResult StartNext(const ClockReading& now, int warnSeconds, std::vector<TimedRun> takenAlong);
+  // Moves the runs for which `join` holds into the countdown's joined runs.
+  template <typename Pred>
+  void JoinCountdown(Pred join);
 
   std::optional<Countdown> countdown_;
-  std::optional<Postponed> postponed_;
-  std::optional<int64_t> oneShot_;
-  // The scheduled minute (minute of the day) in which an occurrence has started; released by
-  // the first tick in another minute, so a minute that comes twice (the clock set back) runs
+  // Runs that have not started: in the future, or waiting their turn; in the order they came.
+  std::vector<TimedRun> runs_;
+  // The scheduled minute (minute of the day) whose occurrence has been taken; released by the
+  // first tick in another minute, so a minute that comes twice (the clock set back) runs
   // twice, as it does without a warning.
   std::optional<int> startedMinute_;
+  // The time of the previous tick: a longer gap than ticks leave means the clock jumped.
+  std::optional<int64_t> lastTick_;
 };
 
 // Texts of the countdown window, the icon's tip and the menu.

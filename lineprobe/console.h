@@ -4,23 +4,26 @@
 // (console.cpp).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/probe_port.h"
 
-// The program's arguments without the program name, in order (ParamStr(1) first). An
-// argument that is empty is dropped and does not count. Windows splits GetCommandLineA with
-// SplitCommandLine and ignores argc/argv; POSIX takes argv[1..argc-1].
+// The program's arguments without the program name, in order (ParamStr(1) first), empty ones
+// included: the option parser tells an empty value from a missing one and drops the rest.
+// Windows splits GetCommandLineA with SplitCommandLine and ignores argc/argv; POSIX takes
+// argv[1..argc-1].
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 // Creates the cancel signal (Windows: CancelEvent, a manual-reset unnamed event, not
-// signalled) and registers the console control handler that sets it (Windows:
-// ConsoleCtrlHandler for every control type; POSIX: SIGINT and SIGQUIT cut the listening
-// short, a second one stops the typing too; SIGTERM and SIGHUP end the run; a signal ignored
-// when the program started stays ignored). Call once, before the port is created. The
-// handler stays registered and the signal stays valid until the process ends, which frees it.
-// Raises EComPort when the signal cannot be made: without it nothing can be waited on.
+// signalled) and registers the console control handler that sets it: Ctrl+C (SIGINT) and
+// Ctrl+Break (SIGQUIT, Ctrl+\) cut the listening short, a second one stops the typing too;
+// closing the console, logoff and shutdown (SIGTERM, SIGHUP) end the run, no verdict, the port
+// closed. On POSIX a signal ignored when the program started stays ignored. Call once, before the
+// port is created. The handler stays registered and the signal stays valid until the process ends,
+// which frees it. Raises EComPort when the signal cannot be made: without it nothing can be waited
+// on.
 CancelSignal& InstallCancelHandler();
 
 // Puts standard output in binary mode, so that echoed bytes and the CR LF of the program's
@@ -32,3 +35,6 @@ void WriteStdout(const std::string& bytes);
 
 // Pauses the calling thread for `milliseconds`.
 void PauseMs(int milliseconds);
+
+// Milliseconds of the system's monotonic clock.
+int64_t MonotonicMs();

@@ -55,9 +55,7 @@ void CatchUnlessIgnored(int signal, void (*handler)(int)) {
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) {
-    if (argv[i][0] != '\0') args.emplace_back(argv[i]);
-  }
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   return args;
 }
 

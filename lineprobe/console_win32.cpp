@@ -16,12 +16,12 @@ namespace {
 // event must outlive every call of it. The process exit frees the handle.
 CancelEventSignal* CancelEvent = nullptr;
 
-// Runs on a thread the system starts for each console control event. Every type alike
-// (Ctrl+C, Ctrl+Break, close, logoff, shutdown) only cuts the listening short; TRUE keeps the
-// default handler from ending the process, so the verdict is given and the port closed.
-BOOL WINAPI ConsoleCtrlHandler(DWORD /*controlType*/) {
-  CancelEvent->Set();
-  return TRUE;
+// Runs on a thread the system starts for each console control event: Ctrl+C and Ctrl+Break
+// cut the listening short (a second one stops the typing), close, logoff and shutdown end the
+// run with the port closed, as SIGINT and SIGTERM do on POSIX. TRUE keeps the default handler
+// from ending the process at once.
+BOOL WINAPI ConsoleCtrlHandler(DWORD controlType) {
+  return HandleConsoleControl(*CancelEvent, controlType, kEndOfSessionHoldMs);
 }
 
 }  // namespace
@@ -29,7 +29,7 @@ BOOL WINAPI ConsoleCtrlHandler(DWORD /*controlType*/) {
 std::vector<std::string> ProgramArguments(int /*argc*/, char** /*argv*/) {
   // The C runtime's argv follows other quoting rules; the program's own splitter reads the
   // command line exactly as Windows handed it over.
-  std::vector<std::string> args = SplitCommandLine(GetCommandLineA());
+  std::vector<std::string> args = SplitCommandLine(GetCommandLineA(), EmptyArguments::Keep);
   if (!args.empty()) args.erase(args.begin());
   return args;
 }

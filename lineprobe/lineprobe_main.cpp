@@ -45,6 +45,6 @@ int main(int argc, char** argv) {
   TComPort port;
   port.SetLine(options.line);
   const ProbeOutcome outcome =
-      ProbeLine(options.args, options.listen, port, *cancel, WriteStdout, PauseMs);
+      ProbeLine(options.args, options.listen, port, *cancel, WriteStdout, PauseMs, MonotonicMs);
   return ProbeExitCode(outcome, options.exitCode);
 }

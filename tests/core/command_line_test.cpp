@@ -71,6 +71,32 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"TextEndsAtNul", std::string("prog a\0b c", 10), {"prog", "a"}}),
     [](const testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
 
+// lineprobe keeps the arguments that are empty once their quotes are gone, so that an empty
+// option value is seen as one; everything else splits as above.
+TEST(SplitCommandLineKeepingEmpty, KeepsEmptyArgumentsInTheirPlace) {
+  const struct {
+    std::string commandLine;
+    Args expected;
+  } cases[] = {
+      {"prog \"\" COM2", {"prog", "", "COM2"}},
+      {"prog --expect \"\" COM2 \"\"", {"prog", "--expect", "", "COM2", ""}},
+      {"prog \"\"\"\" x", {"prog", "", "x"}},
+      {"prog x \"", {"prog", "x", ""}},
+      {"prog a\"b c\"d  \"  \"", {"prog", "ab cd", "  "}},
+      {"  prog   x  ", {"prog", "x"}},
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SplitCommandLine(c.commandLine, EmptyArguments::Keep), c.expected) << c.commandLine;
+    // Without asking, the empty ones are dropped as before.
+    Args dropped;
+    for (const auto& a : c.expected) {
+      if (!a.empty()) dropped.push_back(a);
+    }
+    EXPECT_EQ(SplitCommandLine(c.commandLine), dropped) << c.commandLine;
+  }
+}
+
 TEST(ParamStrTest, MissingArgumentReadsAsEmpty) {
   const Args args = {"prog", "/suspend"};
   EXPECT_EQ(ParamStr(args, 0), "prog");

@@ -1,10 +1,13 @@
 // lineprobe's option parser: which arguments are options, their values, and the errors.
 #include "core/probe_options.h"
 
+#include "core/command_line.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -158,7 +161,14 @@ const OptionCase kCases[] = {
      150,
      kUsualAnswers,
      false},
-    {"TimeoutZero", {"--timeout=0"}, ProbeAction::Probe, {}, kDefaultLine, 0, kUsualAnswers, false},
+    {"TimeoutShortest",
+     {"--timeout=1"},
+     ProbeAction::Probe,
+     {},
+     kDefaultLine,
+     1,
+     kUsualAnswers,
+     false},
     {"ExpectReplacesTheUsualAnswers",
      {"--expect", "READY", "COM3"},
      ProbeAction::Probe,
@@ -168,12 +178,20 @@ const OptionCase kCases[] = {
      {"READY"},
      false},
     {"ExpectRepeats",
-     {"--expect", "A B", "--expect=ERROR", "--expect", "--x"},
+     {"--expect", "A B", "--expect=ERROR", "--expect=--x"},
      ProbeAction::Probe,
      {},
      kDefaultLine,
      2000,
      {"A B", "ERROR", "--x"},
+     false},
+    {"ValueWithOneDash",
+     {"--expect", "-x", "COM3"},
+     ProbeAction::Probe,
+     {"COM3"},
+     kDefaultLine,
+     2000,
+     {"-x"},
      false},
     {"ExpectKeepsEqualsSignsAfterTheFirst",
      {"--expect=a=b"},
@@ -203,6 +221,40 @@ const OptionCase kCases[] = {
      2000,
      kUsualAnswers,
      false},
+    {"HelpBeatsVersionBeforeIt",
+     {"--help", "--version"},
+     ProbeAction::Help,
+     {},
+     kDefaultLine,
+     2000,
+     kUsualAnswers,
+     false},
+    // Empty arguments where the port and the text go are dropped, as without options; so is
+    // one where an option would be.
+    {"EmptyPortAndTextArgumentsAreDropped",
+     {"", "COM3", "", "AT"},
+     ProbeAction::Probe,
+     {"COM3", "AT"},
+     kDefaultLine,
+     2000,
+     kUsualAnswers,
+     false},
+    {"EmptyArgumentsAroundOptions",
+     {"", "--baud", "300", "", "--exit-code", "", "COM3"},
+     ProbeAction::Probe,
+     {"COM3"},
+     {300, 8, LineParity::None, LineStopBits::One},
+     2000,
+     kUsualAnswers,
+     true},
+    {"EmptyArgumentAfterDoubleDash",
+     {"--", "", "COM3", "", "AT"},
+     ProbeAction::Probe,
+     {"COM3", "AT"},
+     kDefaultLine,
+     2000,
+     kUsualAnswers,
+     false},
     {"VersionBeatsList",
      {"--list", "--version"},
      ProbeAction::Version,
@@ -215,18 +267,31 @@ const OptionCase kCases[] = {
 
 void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
 
+// The arguments as each platform hands them to the parser: POSIX's argv as it is, and on
+// Windows the command line, here with every argument in quotes, split by the program.
+std::vector<std::pair<const char*, Args>> ArgumentPaths(const Args& args) {
+  std::string commandLine = "lineprobe.exe";
+  for (const std::string& a : args) commandLine += " \"" + a + "\"";
+  Args split = SplitCommandLine(commandLine, EmptyArguments::Keep);
+  split.erase(split.begin());
+  return {{"argv", args}, {"command line", split}};
+}
+
 class ProbeOptionsParse : public ::testing::TestWithParam<OptionCase> {};
 
 TEST_P(ProbeOptionsParse, DecodesOptionsBeforeThePortOnly) {
   const OptionCase& c = GetParam();
-  const ProbeOptions o = ParseProbeOptions(c.args);
-  EXPECT_EQ(o.action, c.action) << o.error;
-  EXPECT_EQ(o.args, c.rest);
-  EXPECT_EQ(o.line, c.line);
-  EXPECT_EQ(o.listen.waitMs, c.waitMs);
-  EXPECT_EQ(o.listen.answers, c.answers);
-  EXPECT_EQ(o.exitCode, c.exitCode);
-  EXPECT_EQ(o.error, "");
+  for (const auto& [path, args] : ArgumentPaths(c.args)) {
+    SCOPED_TRACE(path);
+    const ProbeOptions o = ParseProbeOptions(args);
+    EXPECT_EQ(o.action, c.action) << o.error;
+    EXPECT_EQ(o.args, c.rest);
+    EXPECT_EQ(o.line, c.line);
+    EXPECT_EQ(o.listen.waitMs, c.waitMs);
+    EXPECT_EQ(o.listen.answers, c.answers);
+    EXPECT_EQ(o.exitCode, c.exitCode);
+    EXPECT_EQ(o.error, "");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProbeOptionsParse, ::testing::ValuesIn(kCases),
@@ -303,13 +368,66 @@ const ErrorCase kErrorCases[] = {
      false},
     {"TimeoutNegative",
      {"--timeout", "-1"},
-     "--timeout takes milliseconds, a whole number from 0 to 2147483647, not \"-1\"",
+     "--timeout takes milliseconds, a whole number from 1 to 2147483647, not \"-1\"",
      false},
     {"TimeoutTooLarge",
      {"--timeout", "2147483648"},
-     "--timeout takes milliseconds, a whole number from 0 to 2147483647, not \"2147483648\"",
+     "--timeout takes milliseconds, a whole number from 1 to 2147483647, not \"2147483648\"",
      false},
     {"ExpectEmpty", {"--expect="}, "--expect takes a text that is not empty", false},
+    {"TimeoutZero",
+     {"--timeout", "0", "COM3"},
+     "--timeout takes milliseconds, a whole number from 1 to 2147483647, not \"0\"",
+     false},
+    // Numbers of 20 digits that a 64-bit accumulator would wrap into range (to 1 and 0).
+    {"BaudWrappingTwentyDigits",
+     {"--baud", "18446744073709551617", "COM3"},
+     "--baud takes a line speed in baud, a whole number from 1 to 4294967295, not "
+     "\"18446744073709551617\"",
+     false},
+    {"TimeoutWrappingTwentyDigits",
+     {"--timeout=18446744073709551616"},
+     "--timeout takes milliseconds, a whole number from 1 to 2147483647, not "
+     "\"18446744073709551616\"",
+     false},
+    // An empty value is the value, never a reason to take the next argument in its place.
+    {"EmptyExpectDoesNotTakeThePort",
+     {"--exit-code", "--expect", "", "/dev/pts/0", "hello"},
+     "--expect takes a text that is not empty",
+     true},
+    {"EmptyExpectOpensNoDefaultPort",
+     {"--expect", "", "/dev/pts/0"},
+     "--expect takes a text that is not empty",
+     false},
+    {"EmptyBaud",
+     {"--baud", "", "COM3"},
+     "--baud takes a line speed in baud, a whole number from 1 to 4294967295, not \"\"",
+     false},
+    {"EmptyFormat",
+     {"--format", "", "8N1"},
+     "--format takes data bits 5-8, parity N, E, O, M or S and stop bits 1, 1.5 or 2, e.g. "
+     "7E1, not \"\"",
+     false},
+    {"EmptyTimeout",
+     {"--timeout", "", "500"},
+     "--timeout takes milliseconds, a whole number from 1 to 2147483647, not \"\"",
+     false},
+    // A value that begins with "--" is an option the user forgot a value before; such a
+    // value is only taken as --name=value.
+    {"OptionInPlaceOfTheBaud",
+     {"--baud", "--exit-code", "COM3"},
+     "--baud takes a line speed in baud, a whole number from 1 to 4294967295, not "
+     "\"--exit-code\"",
+     true},
+    {"OptionInPlaceOfTheText",
+     {"--expect", "--exit-code", "COM3"},
+     "--expect takes a text; one that begins with \"--\" is written --expect=TEXT, not "
+     "\"--exit-code\"",
+     true},
+    {"DoubleDashInPlaceOfTheText",
+     {"--expect", "--", "COM3"},
+     "--expect takes a text; one that begins with \"--\" is written --expect=TEXT, not \"--\"",
+     false},
     {"FlagWithValue", {"--list=yes"}, "--list takes no value", false},
     // --exit-code anywhere among the options decides how the error is told.
     {"ExitCodeBeforeTheError",
@@ -333,10 +451,13 @@ class ProbeOptionsError : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(ProbeOptionsError, NamesTheOptionAndWhatItAccepts) {
   const ErrorCase& c = GetParam();
-  const ProbeOptions o = ParseProbeOptions(c.args);
-  EXPECT_EQ(o.action, ProbeAction::Invalid);
-  EXPECT_EQ(o.error, c.error);
-  EXPECT_EQ(o.exitCode, c.exitCode);
+  for (const auto& [path, args] : ArgumentPaths(c.args)) {
+    SCOPED_TRACE(path);
+    const ProbeOptions o = ParseProbeOptions(args);
+    EXPECT_EQ(o.action, ProbeAction::Invalid);
+    EXPECT_EQ(o.error, c.error);
+    EXPECT_EQ(o.exitCode, c.exitCode);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProbeOptionsError, ::testing::ValuesIn(kErrorCases),

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <ostream>
 
 #include <string>
 #include <vector>
@@ -22,18 +23,29 @@ std::string Clock(const TimeOfDay& t) {
 }
 
 // What happens at a second of a run of the tray, counted from its start.
-enum class Do { kCancel, kPostpone, kRunNow, kOneShot, kCancelOneShot, kSleep, kSetBack };
+enum class Do {
+  kCancel,
+  kPostpone,
+  kRunNow,
+  kOneShot,
+  kCancelOneShot,
+  kSleep,
+  kSetBack,
+  kUntick,  // "Run action at" cleared
+  kWarn,    // WarnSeconds reloaded
+};
 struct Event {
   int at;  // seconds after the start
   Do what;
-  int value = 0;  // minutes of a one-shot, seconds of a sleep or of a clock set back
+  int value = 0;  // minutes of a one-shot, seconds of a sleep, a clock set back or a warning
 };
 
 // The tray as it drives the plan: the schedule's timer ticks every 10 seconds (at the start and
 // then every 10 s), the watch timer every second while something is pending; the user answers
 // at the given moments; a sleep moves the clock on without any tick. The log records what a user
-// would see: "countdown HH:MM:SS" when a countdown window opens (with "overdue" when it opens or
-// turns so), "run HH:MM:SS" for each run of the action.
+// would see: "countdown HH:MM:SS" when a countdown window opens (with the time it shows as
+// "(HH:MM)" when that is not the current minute, and "overdue" when it opens or turns so),
+// "run HH:MM:SS" for each run of the action.
 struct Tray {
   FakeClock clock;
   TimedActionPlan plan;
@@ -49,7 +61,12 @@ struct Tray {
     const TickResult result = plan.Tick(Now(), schedule, warnSeconds, scheduleTick);
     const std::optional<Countdown>& after = plan.ActiveCountdown();
     if (after && (!before || before->startedAt != after->startedAt)) {
-      log.push_back("countdown " + At() + (after->overdue ? " overdue" : ""));
+      const TimeOfDay shown = LocalTimeAt(Now(), after->dueAt);
+      const TimeOfDay now = clock.Now();
+      const std::string due = shown.hour == now.hour && shown.minute == now.minute
+                                  ? ""
+                                  : " (" + Clock(shown).substr(0, 5) + ")";
+      log.push_back("countdown " + At() + due + (after->overdue ? " overdue" : ""));
     } else if (after && after->overdue && !before->overdue) {
       log.push_back("overdue " + At());
     }
@@ -82,6 +99,13 @@ struct Tray {
       case Do::kSetBack:
         clock.Advance(-e.value);
         break;
+      case Do::kUntick:
+        schedule.on = false;
+        plan.StopSchedule();
+        break;
+      case Do::kWarn:
+        warnSeconds = e.value;
+        break;
     }
   }
 
@@ -113,6 +137,8 @@ struct PlanCase {
   std::vector<Event> events;
   Log expected;
 };
+
+void PrintTo(const PlanCase& c, std::ostream* os) { *os << c.name; }
 
 class Plan : public ::testing::TestWithParam<PlanCase> {};
 
@@ -229,13 +255,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {{3, Do::kOneShot, 15}},
                  {"run 10:15:00", "run 10:15:10", "run 10:15:20", "run 10:15:30", "run 10:15:40",
                   "run 10:15:50"}},
-        PlanCase{"a postponed run waiting swallows the schedule's minute",
+        PlanCase{"a postponed run waiting does not swallow the schedule's minute",
                  30,
                  DailySchedule{true, 10, 20},
                  k1000,
                  1600,
                  {{0, Do::kOneShot, 15}, {905, Do::kPostpone}},
-                 {"countdown 10:15:00", "countdown 10:25:05", "run 10:25:35"}},
+                 {"countdown 10:15:00", "countdown 10:20:00", "run 10:20:30", "countdown 10:25:05",
+                  "run 10:25:35"}},
         PlanCase{"a tick during a long countdown starts nothing",
                  300,
                  k2300,
@@ -263,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
                  k1000,
                  1200,
                  {{0, Do::kOneShot, 15}, {600, Do::kSleep, 1800}},
-                 {"countdown 10:40:00 overdue"}},
+                 {"countdown 10:40:00 (10:15) overdue"}},
         PlanCase{"a one-shot a few seconds late still runs",
                  0,
                  kOff,
@@ -277,44 +304,246 @@ INSTANTIATE_TEST_SUITE_P(
                  k225955,
                  200,
                  {{100, Do::kSetBack, 120}},
-                 {"countdown 23:00:05", "run 23:00:15", "countdown 23:00:05", "run 23:00:15"}}),
+                 {"countdown 23:00:05", "run 23:00:15", "countdown 23:00:05", "run 23:00:15"}},
+        // Nothing due is lost while another countdown stands, and an overdue window holds up
+        // nothing that comes after it.
+        PlanCase{"an overdue window gives way to the next day's occurrence",
+                 60,
+                 k2300,
+                 k225955,
+                 2 * 86400 + 180,
+                 {{30, Do::kSleep, 7200}},
+                 {"countdown 23:00:05", "overdue 01:00:25", "countdown 23:00:05", "run 23:01:05",
+                  "countdown 23:00:05", "run 23:01:05"}},
+        PlanCase{
+            "a one-shot due during a long countdown waits its turn",
+            3600,
+            k2300,
+            k225955,
+            7300,
+            {{0, Do::kOneShot, 30}},
+            {"countdown 23:00:05", "run 00:00:05", "countdown 00:00:05 (23:29)", "run 01:00:05"}},
+        PlanCase{"a one-shot that waited is not lost when the countdown is cancelled",
+                 3600,
+                 k2300,
+                 k225955,
+                 6400,
+                 {{0, Do::kOneShot, 30}, {2705, Do::kCancel}},
+                 {"countdown 23:00:05", "countdown 23:45:00 (23:29)", "run 00:45:00"}},
+        PlanCase{"a one-shot chosen while an overdue window is open runs",
+                 60,
+                 k2300,
+                 k225955,
+                 1400,
+                 {{30, Do::kSleep, 7200}, {100, Do::kOneShot, 15}},
+                 {"countdown 23:00:05", "overdue 01:00:25", "countdown 01:16:35", "run 01:17:35"}},
+        PlanCase{"the schedule waits behind a one-shot's countdown and survives its cancel",
+                 300,
+                 k2300,
+                 TimeOfDay{22, 43, 0, 0},
+                 1500,
+                 {{0, Do::kOneShot, 15}, {1110, Do::kCancel}},
+                 {"countdown 22:58:00", "countdown 23:01:30 (23:00)", "run 23:06:30"}},
+        PlanCase{"a run that waited through a sleep asks first",
+                 120,
+                 k2300,
+                 k225955,
+                 600,
+                 {{0, Do::kOneShot, 2}, {129, Do::kRunNow}, {129, Do::kSleep, 8 * 3600}},
+                 {"countdown 23:00:05", "run 23:02:04", "countdown 07:02:04 (23:01) overdue"}},
+        PlanCase{"a warning reloaded as none adds no run to a minute that ran",
+                 5,
+                 k2300,
+                 k225955,
+                 180,
+                 {{17, Do::kWarn, 0}},
+                 {"countdown 23:00:05", "run 23:00:10"}},
+        PlanCase{"clearing the schedule ends its countdown",
+                 60,
+                 k2300,
+                 k225955,
+                 180,
+                 {{20, Do::kUntick}},
+                 {"countdown 23:00:05"}},
+        PlanCase{"clearing the schedule drops its postponed run",
+                 60,
+                 k2300,
+                 k225955,
+                 1000,
+                 {{15, Do::kPostpone}, {100, Do::kUntick}},
+                 {"countdown 23:00:05"}},
+        PlanCase{"clearing the schedule keeps a one-shot that shares its countdown",
+                 60,
+                 k2300,
+                 k225955,
+                 180,
+                 {{0, Do::kOneShot, 1}, {20, Do::kUntick}},
+                 {"countdown 23:00:05", "run 23:01:05"}},
+        PlanCase{"waking past a one-shot into the schedule's minute opens one countdown",
+                 60,
+                 k2300,
+                 TimeOfDay{22, 0, 0, 0},
+                 3900,
+                 {{0, Do::kOneShot, 30}, {1500, Do::kSleep, 2105}},
+                 {"countdown 23:00:05", "run 23:01:05"}},
+        PlanCase{"without a warning the schedule's minute closes an overdue window with one run",
+                 0,
+                 DailySchedule{true, 10, 45},
+                 k1000,
+                 3000,
+                 {{0, Do::kOneShot, 15}, {600, Do::kSleep, 1800}},
+                 {"countdown 10:40:00 (10:15) overdue", "run 10:45:00"}},
+        PlanCase{"waking into the schedule's minute without a warning runs once for both",
+                 0,
+                 DailySchedule{true, 10, 45},
+                 k1000,
+                 3000,
+                 {{0, Do::kOneShot, 15}, {600, Do::kSleep, 2100}},
+                 {"run 10:45:00"}},
+        PlanCase{"the schedule's tick joins a one-shot's countdown of the same minute",
+                 60,
+                 DailySchedule{true, 10, 15},
+                 TimeOfDay{10, 0, 8, 0},
+                 1200,
+                 {{53, Do::kOneShot, 14}},
+                 {"countdown 10:15:01", "run 10:16:01"}},
+        PlanCase{"an overdue window postponed without a warning warns again",
+                 0,
+                 kOff,
+                 k1000,
+                 1300,
+                 {{0, Do::kOneShot, 15}, {600, Do::kSleep, 1800}, {610, Do::kPostpone}},
+                 {"countdown 10:40:00 (10:15) overdue", "countdown 10:50:10", "run 10:51:10"}},
+        PlanCase{"the clock set back during a countdown restarts its warning",
+                 60,
+                 k2300,
+                 k225955,
+                 800,
+                 {{35, Do::kSetBack, 600}},
+                 {"countdown 23:00:05", "countdown 22:50:30 (23:00)", "run 22:51:30",
+                  "countdown 23:00:05", "run 23:01:05"}},
+        PlanCase{"a one-shot a minute late still runs",
+                 0,
+                 kOff,
+                 k1000,
+                 1200,
+                 {{0, Do::kOneShot, 15}, {899, Do::kSleep, 61}},
+                 {"run 10:16:00"}},
+        PlanCase{"a one-shot a second more than a minute late waits for the user",
+                 0,
+                 kOff,
+                 k1000,
+                 1200,
+                 {{0, Do::kOneShot, 15}, {899, Do::kSleep, 62}},
+                 {"countdown 10:16:01 (10:15) overdue"}},
+        PlanCase{"a countdown that ended a minute ago still runs",
+                 30,
+                 kOff,
+                 k1000,
+                 1200,
+                 {{0, Do::kOneShot, 15}, {929, Do::kSleep, 61}},
+                 {"countdown 10:15:00", "run 10:16:30"}},
+        PlanCase{"a countdown that ended a second more than a minute ago waits for the user",
+                 30,
+                 kOff,
+                 k1000,
+                 1200,
+                 {{0, Do::kOneShot, 15}, {929, Do::kSleep, 62}},
+                 {"countdown 10:15:00", "overdue 10:16:31"}},
+        PlanCase{"a one-shot later in the minute of a countdown adds no run",
+                 5,
+                 k2300,
+                 k225955,
+                 180,
+                 {{0, Do::kOneShot, 1}},
+                 {"countdown 23:00:05", "run 23:00:10"}},
+        PlanCase{"a postponed run due in the schedule's minute shares its countdown",
+                 30,
+                 DailySchedule{true, 10, 15},
+                 k1000,
+                 1200,
+                 {{0, Do::kOneShot, 5}, {310, Do::kPostpone}},
+                 {"countdown 10:05:00", "countdown 10:15:00", "run 10:15:30"}}),
     [](const ::testing::TestParamInfo<PlanCase>& info) {
       std::string name;
       for (const char* p = info.param.name; *p; ++p) name += std::isalnum(*p) ? *p : '_';
       return name;
     });
 
-TEST(PlanState, TellsWhatIsPendingForTheTip) {
-  FakeClock clock(23, 0, 0);
+class PlanState : public ::testing::Test {
+ protected:
+  FakeClock clock{23, 0, 0};
   TimedActionPlan plan;
-  auto now = [&] { return ClockReading{clock.Seconds(), clock.Now()}; };
-  EXPECT_FALSE(plan.NextDue());
+  const DailySchedule schedule{true, 23, 0};
+
+  ClockReading Now() const { return ClockReading{clock.Seconds(), clock.Now()}; }
+  std::string Shown(const std::optional<int64_t>& due) const {
+    return due ? Clock(LocalTimeAt(Now(), *due)) : "none";
+  }
+};
+
+TEST_F(PlanState, TellsWhatIsPendingForTheTip) {
+  EXPECT_EQ(Shown(plan.NextDue()), "none");
   EXPECT_FALSE(plan.NeedsTicks());
-  plan.StartOneShot(now(), 40);
-  ASSERT_TRUE(plan.NextDue());
-  EXPECT_EQ(Clock(LocalTimeAt(now(), *plan.NextDue())), "23:40:00");
+  plan.StartOneShot(Now(), 40);
+  EXPECT_EQ(Shown(plan.NextDue()), "23:40:00");
   EXPECT_TRUE(plan.NeedsTicks());
+  clock.Advance(5);
+  plan.Tick(Now(), schedule, 60, true);  // the schedule's countdown stands: the tip names it
+  EXPECT_EQ(Shown(plan.NextDue()), "23:00:00");
+  clock.Advance(5);
+  plan.Postpone(Now());  // the postponed run comes before the one-shot
+  EXPECT_EQ(Shown(plan.NextDue()), "23:10:10");
+  EXPECT_EQ(Shown(plan.OneShotDue()), "23:40:00");
+  plan.StopSchedule();
+  EXPECT_EQ(Shown(plan.NextDue()), "23:40:00");
   plan.CancelOneShot();
-  EXPECT_FALSE(plan.NextDue());
+  EXPECT_EQ(Shown(plan.NextDue()), "none");
   EXPECT_FALSE(plan.NeedsTicks());
 }
 
-TEST(PlanState, LocalTimeAtRunsAcrossMidnight) {
+TEST_F(PlanState, OneShotFallsDueAtItsSecondOnce) {
+  plan.StartOneShot(Now(), 15);
+  clock.Advance(15 * 60 - 1);
+  EXPECT_FALSE(plan.OneShotFallsDue(Now()));
+  clock.Advance(1);
+  EXPECT_TRUE(plan.OneShotFallsDue(Now()));
+  EXPECT_EQ(plan.Tick(Now(), schedule, 0, false), TickResult::kRun);
+  EXPECT_FALSE(plan.OneShotFallsDue(Now()));
+  EXPECT_FALSE(plan.NeedsTicks());
+}
+
+TEST_F(PlanState, OneShotFallsDueOnceWhileACountdownStands) {
+  plan.StartOneShot(Now(), 15);
+  clock.Set(23, 14, 55);
+  plan.Tick(Now(), DailySchedule{true, 23, 14}, 600, true);
+  ASSERT_TRUE(plan.ActiveCountdown());
+  clock.Set(23, 15, 0);
+  EXPECT_TRUE(plan.OneShotFallsDue(Now()));
+  plan.Tick(Now(), schedule, 600, false);
+  EXPECT_FALSE(plan.OneShotFallsDue(Now()));
+  EXPECT_EQ(Shown(plan.OneShotDue()), "23:15:00") << "it waits its turn, still cancellable";
+  plan.CancelOneShot();
+  plan.Cancel();
+  EXPECT_FALSE(plan.NeedsTicks());
+}
+
+TEST(PlanTime, LocalTimeAtRunsAcrossMidnight) {
   FakeClock clock(23, 50, 0);
   const ClockReading now{clock.Seconds(), clock.Now()};
   EXPECT_EQ(Clock(LocalTimeAt(now, now.seconds + 2 * 3600)), "01:50:00");
   EXPECT_EQ(Clock(LocalTimeAt(now, now.seconds - 24 * 3600 - 60)), "23:49:00");
 }
 
-TEST(PlanState, CountdownRemainingStaysInsideItsLength) {
-  const Countdown countdown{TimedSource::kSchedule, 1000, 1000, 1060, 60, false};
+TEST(PlanTime, CountdownRemainingStaysInsideItsLength) {
+  const Countdown countdown{TimedSource::kSchedule, 1000, 1000, 1060, 60, false, {}};
   const auto at = [](int64_t seconds) { return ClockReading{seconds, TimeOfDay{}}; };
   EXPECT_EQ(countdown.Remaining(at(1000)), 60);
   EXPECT_EQ(countdown.Remaining(at(1018)), 42);
   EXPECT_EQ(countdown.Remaining(at(1100)), 0);
   EXPECT_EQ(countdown.Remaining(at(900)), 60);  // clock set back
   EXPECT_EQ(CountdownStatus(countdown, at(1018)), "Runs in 0:42");
-  const Countdown longer{TimedSource::kOneShot, 0, 0, 3600, 3600, false};
+  const Countdown longer{TimedSource::kOneShot, 0, 0, 3600, 3600, false, {}};
   EXPECT_EQ(CountdownStatus(longer, at(1)), "Runs in 59:59");
   Countdown overdue = countdown;
   overdue.overdue = true;

@@ -7,8 +7,10 @@
     serial_device.py PATH send HEX        sends the bytes once, then stays silent
     serial_device.py PATH drip HEX SECS   sends one byte of HEX every SECS seconds, cycling
     serial_device.py PATH flood           sends without a pause
-    serial_device.py PATH answer N HEX    waits until N bytes have come, then sends HEX once
-                                          and prints the monotonic time it was sent
+    serial_device.py PATH answer N HEX [SECS]
+                                          waits until N bytes have come, then sends HEX once
+                                          (one byte every SECS seconds when given) and prints
+                                          the monotonic time it was sent
 
 Prints "ready" on stdout once the device side is open. Runs until it is terminated.
 """
@@ -95,7 +97,13 @@ def main():
         expected, got = int(rest[0]), 0
         while got < expected:
             got += len(os.read(fd, 4096))
-        write_all(fd, bytes.fromhex(rest[1]))
+        data = bytes.fromhex(rest[1])
+        if len(rest) > 2:
+            for i in range(len(data)):
+                write_all(fd, data[i:i + 1])
+                time.sleep(float(rest[2]))
+        else:
+            write_all(fd, data)
         termios.tcdrain(fd)
         print(time.monotonic(), flush=True)
     else:

@@ -4,9 +4,12 @@
 //   "SetPort COM3", "Open", "Write 0D", "Pause 20", "Wait 2000 rx", "Wait 2000 timeout",
 //   "Wait 2000 stopped", "Count 2", "Read 2 -> 2", "Close", "Out <bytes>".
 // Bytes in "Write" entries are hexadecimal; "Out" entries carry the bytes unchanged.
+// The port keeps the run's clock too: a pause or a wait that runs out moves it by its length,
+// each scripted arrival by `arrivalMs`.
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <exception>
@@ -54,6 +57,10 @@ class FakeComPort final : public SerialPort {
   std::string endless;
   // Bytes already waiting when the port opens.
   std::string queuedAtOpen;
+  // How long the device takes to send each scripted arrival, in ms of the run's clock.
+  int arrivalMs = 1;
+  // The run's clock, in ms.
+  int64_t nowMs = 0;
 
   // Makes the `nth` call (1-based) of `op` raise `error` instead of doing its work.
   template <class Error>
@@ -79,7 +86,13 @@ class FakeComPort final : public SerialPort {
     };
   }
   ProbePause Pause() {
-    return [this](int ms) { Log("Pause " + std::to_string(ms)); };
+    return [this](int ms) {
+      nowMs += ms;
+      Log("Pause " + std::to_string(ms));
+    };
+  }
+  ProbeClock Clock() {
+    return [this] { return nowMs; };
   }
 
   void SetPort(const std::string& name) override {
@@ -133,9 +146,11 @@ class FakeComPort final : public SerialPort {
     }
     queue_ += sent;
     if (wantRx && !sent.empty()) {
+      nowMs += std::min(arrivalMs, timeoutMs);
       events.Include(evRxChar);
       Log(prefix + " rx");
     } else {
+      nowMs += timeoutMs;
       Log(prefix + " timeout");
     }
   }

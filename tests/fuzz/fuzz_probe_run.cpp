@@ -6,7 +6,8 @@
 // one may be cut short). Each piece is what the device sends during one wait; an empty piece
 // is a silent wait, which ends the listening.
 // Invariants checked against a plain model of the run:
-// - the echo is exactly the pieces up to the first silent wait, at most 30 waits' worth;
+// - the echo is exactly the pieces up to the first silent wait, as many as arrive within
+//   30 waits' time (each piece takes the scripted port 1 ms);
 // - "NOT FOUND ON PORT COM3\r\n" follows exactly when that reply holds neither "OK" nor "***";
 // - the text goes out as CR, its bytes, CR, with a pause after every write but the last;
 // - the port is closed at the end and nothing touched it while closed; exit code 0.
@@ -31,14 +32,16 @@ void Fail(const char* what) {
 constexpr char kPort[] = "COM3";
 constexpr char kText[] = "AT";
 
-// The reply the model listens to: every piece up to the first silent wait, 30 waits at most.
-std::string ModelReply(const std::string& queuedAtOpen, const std::deque<std::string>& pieces) {
+// The reply the model listens to: every piece up to the first silent wait, as long as
+// listening lasts. Bytes queued at open are read at once; each later piece takes `pieceMs`.
+std::string ModelReply(const std::string& queuedAtOpen, const std::deque<std::string>& pieces,
+                       int pieceMs) {
   std::string reply = queuedAtOpen;
-  int waits = queuedAtOpen.empty() ? 0 : 1;
+  int64_t elapsed = 0;
   for (const std::string& piece : pieces) {
-    if (waits == kMaxListenWaits || piece.empty()) break;
+    if (elapsed >= int64_t{kListenLimitInWaits} * kListenWaitMs || piece.empty()) break;
     reply += piece;
-    ++waits;
+    elapsed += pieceMs;
   }
   return reply;
 }
@@ -76,9 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> args{kPort};
   if (typeText) args.push_back(kText);
 
-  if (RunProbe(args, port, cancel, port.Output(), port.Pause()) != 0) Fail("exit code");
+  if (RunProbe(args, port, cancel, port.Output(), port.Pause(), port.Clock()) != 0)
+    Fail("exit code");
 
-  const std::string reply = ModelReply(queuedAtOpen, pieces);
+  const std::string reply = ModelReply(queuedAtOpen, pieces, port.arrivalMs);
   const std::string expected =
       reply + (ModelFound(reply) ? "" : std::string("NOT FOUND ON PORT ") + kPort + "\r\n");
   if (port.output != expected) Fail("output differs from the model");

@@ -22,7 +22,7 @@ struct ProbeRun {
   FakeCancelSignal cancel;
 
   int Run(const std::vector<std::string>& args) {
-    return RunProbe(args, port, cancel, port.Output(), port.Pause());
+    return RunProbe(args, port, cancel, port.Output(), port.Pause(), port.Clock());
   }
 
   // The log entries that start with `prefix`.
@@ -119,19 +119,82 @@ TEST(ProbeReplyFound, SearchesBytesExactly) {
 
 // ---- Listening ------------------------------------------------------------------------------
 
-TEST(ProbeListen, DeviceThatNeverStopsEndsAfterTheThirtiethWait) {
+// Listening ends at the first silent wait, or once thirty waits' time has passed since it
+// began, however the reply is cut into reads.
+TEST(ProbeListen, ReplyTricklingInByteByByteIsJudgedWhole) {
+  // 200 bytes one at a time 1 ms apart, then OK: far more reads than thirty, well inside
+  // the time.
   ProbeRun run;
-  run.port.endless = "data";
+  std::string reply;
+  for (int i = 0; i < 200; ++i) {
+    const std::string byte(1, static_cast<char>('a' + i % 26));
+    run.port.arrivals.push_back(byte);
+    reply += byte;
+  }
+  run.port.arrivals.push_back("O");
+  run.port.arrivals.push_back("K");
   run.Run({"COM3"});
+  EXPECT_EQ(run.port.output, reply + "OK");
+  EXPECT_EQ(run.Entries("Read").size(), 202u);
+  EXPECT_EQ(run.Entries("Wait").back(), "Wait 2000 timeout");
+}
 
-  const auto waits = run.Entries("Wait");
-  EXPECT_EQ(waits.size(), 30u);
-  EXPECT_THAT(waits, ::testing::Each("Wait 2000 rx"));
-  EXPECT_EQ(run.Entries("Read").size(), 30u);
-  std::string expected;
-  for (int i = 0; i < 30; ++i) expected += "data";
-  EXPECT_EQ(run.port.output, expected + "NOT FOUND ON PORT COM3\r\n");
-  EXPECT_EQ(run.port.log.back(), "Close");
+struct BoundCase {
+  const char* name;
+  int waitMs;
+  int arrivalMs;  // how long the device takes for each chunk; it never stops
+};
+
+const BoundCase kBoundCases[] = {
+    {"FastTalker", 2000, 7},
+    {"TalkerJustInsideEachWait", 2000, 1999},
+    {"ShortWaits", 100, 3},
+};
+
+void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.name; }
+
+class ProbeListenBound : public ::testing::TestWithParam<BoundCase> {};
+
+TEST_P(ProbeListenBound, DeviceThatNeverStopsEndsAfterThirtyWaitsOfTime) {
+  const BoundCase& c = GetParam();
+  FakeComPort port;
+  FakeCancelSignal cancel;
+  port.endless = "d";
+  port.arrivalMs = c.arrivalMs;
+  EXPECT_EQ(ProbeLine({"COM3"}, ListenSettings{c.waitMs, {"OK"}}, port, cancel, port.Output(),
+                      port.Pause(), port.Clock()),
+            ProbeOutcome::NotFound);
+
+  const int64_t bound = int64_t{30} * c.waitMs;
+  EXPECT_EQ(port.nowMs, bound);
+  // Every wait is as long as usual except the last, which ends at the bound.
+  std::vector<std::string> waits;
+  for (const auto& e : port.log) {
+    if (e.rfind("Wait", 0) == 0) waits.push_back(e);
+  }
+  const size_t full = static_cast<size_t>(bound / c.arrivalMs);
+  const int64_t rest = bound % c.arrivalMs;
+  ASSERT_EQ(waits.size(), full + (rest ? 1 : 0));
+  EXPECT_EQ(waits.front(), "Wait " + std::to_string(c.waitMs) + " rx");
+  if (rest) {
+    EXPECT_EQ(waits.back(), "Wait " + std::to_string(rest) + " rx");
+  }
+  // Every chunk read is echoed; what the device sends after the bound is dropped unread.
+  EXPECT_EQ(port.output, std::string(waits.size(), 'd') + "NOT FOUND ON PORT COM3\r\n");
+  EXPECT_EQ(port.log.back(), "Close");
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, ProbeListenBound, ::testing::ValuesIn(kBoundCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProbeListen, BoundCountsFromTheStartOfListeningNotOfTheRun) {
+  // The typing takes its time; the device then answers after 59 s of chatter.
+  ProbeRun run;
+  run.port.arrivalMs = 1000;
+  for (int i = 0; i < 59; ++i) run.port.arrivals.push_back(".");
+  run.port.arrivals.push_back("OK");
+  run.Run({"COM3", std::string(100, 'A')});
+  EXPECT_EQ(run.port.output, std::string(59, '.') + "OK");
 }
 
 TEST(ProbeListen, EachReadTakesEverythingQueued) {
@@ -450,7 +513,8 @@ TEST_P(ProbeListenSettings, JudgesTheWholeReplyByTheGivenAnswers) {
   port.arrivals.assign(c.chunks.begin(), c.chunks.end());
   const ListenSettings listen{2000, c.answers};
 
-  EXPECT_EQ(ProbeLine({"COM3"}, listen, port, cancel, port.Output(), port.Pause()), c.outcome);
+  EXPECT_EQ(ProbeLine({"COM3"}, listen, port, cancel, port.Output(), port.Pause(), port.Clock()),
+            c.outcome);
 
   std::string echo;
   for (const auto& chunk : c.chunks) echo += chunk;
@@ -465,7 +529,8 @@ TEST(ProbeListenSettings, EveryWaitTakesTheGivenTime) {
   FakeComPort port;
   FakeCancelSignal cancel;
   port.arrivals = {"a", "b"};
-  ProbeLine({"COM3"}, ListenSettings{150, {"OK"}}, port, cancel, port.Output(), port.Pause());
+  ProbeLine({"COM3"}, ListenSettings{150, {"OK"}}, port, cancel, port.Output(), port.Pause(),
+            port.Clock());
   std::vector<std::string> waits;
   for (const auto& e : port.log) {
     if (e.rfind("Wait", 0) == 0) waits.push_back(e);
@@ -502,7 +567,8 @@ TEST(ProbeOutcomeOfRun, TellsFoundNotFoundFailedAndCancelled) {
     // Queued at open, so the first wait reads it even though the cancel is set.
     for (const auto& chunk : c.chunks) port.queuedAtOpen += chunk;
     if (c.openFails) port.FailOn(Op::Open, 1, EComPort(kErrOpen, 2));
-    EXPECT_EQ(ProbeLine({"COM3"}, ListenSettings{}, port, cancel, port.Output(), port.Pause()),
+    EXPECT_EQ(ProbeLine({"COM3"}, ListenSettings{}, port, cancel, port.Output(), port.Pause(),
+                        port.Clock()),
               c.outcome)
         << c.name;
   }
@@ -518,7 +584,8 @@ TEST(ProbeOutcomeOfRun, RunToldToEndBeforeAnAnswerIsCancelledWithoutVerdict) {
       port.arrivals = {"x", "y"};
       port.After("Out x", [&cancel] { cancel.End(); });
     }
-    EXPECT_EQ(ProbeLine({"COM3"}, ListenSettings{}, port, cancel, port.Output(), port.Pause()),
+    EXPECT_EQ(ProbeLine({"COM3"}, ListenSettings{}, port, cancel, port.Output(), port.Pause(),
+                        port.Clock()),
               ProbeOutcome::Cancelled)
         << endBeforeOpen;
     EXPECT_EQ(port.output, endBeforeOpen ? "" : "x");
@@ -531,7 +598,8 @@ TEST(ProbeOutcomeOfRun, CancelAfterTheAnswerStillCountsAsFound) {
   FakeCancelSignal cancel;
   port.queuedAtOpen = "\r\nOK\r\n";
   cancel.Set();
-  EXPECT_EQ(ProbeLine({"COM3", "AT"}, ListenSettings{}, port, cancel, port.Output(), port.Pause()),
+  EXPECT_EQ(ProbeLine({"COM3", "AT"}, ListenSettings{}, port, cancel, port.Output(), port.Pause(),
+                      port.Clock()),
             ProbeOutcome::Found);
   EXPECT_EQ(port.output, "\r\nOK\r\n");
 }

@@ -78,26 +78,15 @@ class Listening(unittest.TestCase):
     def setUp(self):
         self.exe = native_lineprobe()
 
-    def test_device_that_never_pauses_is_cut_off_after_thirty_waits(self):
-        # One byte every 150 ms: each wait ends with one byte, so thirty waits echo thirty
-        # bytes, although the device goes on sending.
-        stream = bytes(range(ord("a"), ord("z") + 1)) + b"0123"
+    def test_reply_trickling_in_a_byte_at_a_time_is_judged_whole(self):
+        # 200 bytes one at a time 1 ms apart, then OK: far more reads than thirty, far less
+        # time than thirty waits.
+        banner = (b"Booting device firmware v1.2 " * 7)[:200]
         with PtyPair() as line:
-            line.start_device("drip", stream.hex(), "0.15")
-            run = run_lineprobe([self.exe, line.port], timeout=30)
-        self.assertEqual(run.stdout, stream + NOT_FOUND + line.port.encode() + b"\r\n")
-        self.assertGreater(run.elapsed, 29 * 0.15)
-        self.assertLess(run.elapsed, 7.0)
-
-    def test_flooding_device_ends_quickly_as_every_wait_returns_at_once(self):
-        with PtyPair() as line:
-            line.start_device("flood")
-            run = run_lineprobe([self.exe, line.port], timeout=30)
-        echo, _, verdict = run.stdout.rpartition(NOT_FOUND)
-        self.assertEqual(verdict, line.port.encode() + b"\r\n")
-        self.assertGreater(len(echo), 0)
-        self.assertTrue(b"abcdefghijklmnopqrstuvwxyz".startswith(echo[:26]))
-        self.assertLess(run.elapsed, 2.0)
+            line.start_device("answer", "4", (banner + b"\r\nOK\r\n").hex(), "0.001")
+            run = run_lineprobe([self.exe, line.port, "AT"])
+        self.assertEqual(run.stdout, banner + b"\r\nOK\r\n")
+        self.assertGreater(len(run.chunks), 30)
 
     def test_signals_while_listening_end_it_at_once(self):
         # Ctrl+C and Ctrl+\ cut the listening short and the verdict is given; termination and

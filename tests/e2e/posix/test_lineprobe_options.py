@@ -141,13 +141,22 @@ class Listening(unittest.TestCase):
         self.assertGreaterEqual(run.end - run.time_of(b"hi"), 0.24)
         self.assertLess(run.elapsed, 1.0)
 
-    def test_timeout_counts_from_the_last_byte(self):
-        # A byte every 150 ms keeps a 400 ms time-out from running out; 30 waits end it.
-        stream = b"abcdefghijklmnopqrstuvwxyz0123"
-        with PtyPair() as line:
-            line.start_device("drip", stream.hex(), "0.15")
-            run = run_lineprobe([self.exe, "--timeout", "400", line.port], timeout=30)
-        self.assertEqual(run.stdout, stream + NOT_FOUND + line.port.encode() + b"\r\n")
+    def test_device_that_never_pauses_ends_after_thirty_waits_of_time(self):
+        # A byte every 20 ms keeps a 150 ms time-out from running out, as a flood keeps a
+        # 100 ms one; 30 times the time-out after listening began, listening ends all the same.
+        stream = b"abcdefghijklmnopqrstuvwxyz"
+        for device, timeout in ((("drip", stream.hex(), "0.02"), 150), (("flood",), 100)):
+            with self.subTest(device=device[0]), PtyPair() as line:
+                line.start_device(*device)
+                run = run_lineprobe([self.exe, "--timeout", str(timeout), line.port],
+                                    timeout=30)
+                echo, _, verdict = run.stdout.rpartition(NOT_FOUND)
+                self.assertEqual(verdict, line.port.encode() + b"\r\n")
+                self.assertGreater(len(echo), 30)
+                self.assertEqual(echo, (stream * (len(echo) // 26 + 1))[:len(echo)])
+                bound = 30 * timeout / 1000
+                self.assertGreaterEqual(run.end - run.chunks[0][0], bound - 0.1)
+                self.assertLess(run.elapsed, bound + 1.5)
 
     def test_expected_text_split_over_several_reads_counts(self):
         pty = DevicePty()
@@ -262,6 +271,37 @@ class ExitCodes(unittest.TestCase):
                     else:
                         self.assertTrue(run.stdout.startswith(b"Error: --format "), run.stdout)
                     self.assertEqual(run.stderr, b"")
+
+
+    def test_option_value_is_never_taken_from_another_argument(self):
+        # An empty value, or an option where the value goes, is the option's error: the port
+        # and the text are not read as values, and no port is opened.
+        baud = (b"Error: --baud takes a line speed in baud, a whole number from 1 to "
+                b"4294967295, not ")
+        timeout = b"Error: --timeout takes milliseconds, a whole number from 1 to 2147483647, not "
+        cases = [
+            (["--expect", "", "PORT", "hello"], b"Error: --expect takes a text that is not empty",
+             0),
+            (["--exit-code", "--expect", "", "PORT", "hello"],
+             b"Error: --expect takes a text that is not empty", 2),
+            (["--baud", "--exit-code", "PORT", "AT"], baud + b'"--exit-code"', 2),
+            (["--timeout", "", "PORT", "AT"], timeout + b'""', 0),
+            (["--timeout", "0", "PORT", "AT"], timeout + b'"0"', 0),
+            (["--baud", "18446744073709551617", "PORT", "AT"],
+             baud + b'"18446744073709551617"', 0),
+            (["--timeout", "18446744073709551616", "PORT", "AT"],
+             timeout + b'"18446744073709551616"', 0),
+        ]
+        for args, message, code in cases:
+            with self.subTest(args=args), PtyPair() as line:
+                rx = os.path.join(line.dir, "rx.json")
+                device = line.start_device("record", rx)
+                run = run_lineprobe([self.exe, *[line.port if a == "PORT" else a for a in args]])
+                line.stop_device(device)
+                with open(rx) as f:
+                    self.assertEqual(f.read(), "[]", "a port was opened and written")
+                self.assertEqual(run.stdout, message + b"\r\n")
+                self.assertEqual(run.returncode, code)
 
 
 class Arguments(unittest.TestCase):

@@ -121,12 +121,24 @@ class OptionsUnderWine(unittest.TestCase):
         for args, out in ((("com7",), b"Error: Unable to open com port (win error code: 2)\r\n"),
                           (("--format", "9N1", "com7"),
                            b"Error: --format takes data bits 5-8, parity N, E, O, M or S and "
-                           b"stop bits 1, 1.5 or 2, e.g. 7E1, not \"9N1\"\r\n")):
+                           b"stop bits 1, 1.5 or 2, e.g. 7E1, not \"9N1\"\r\n"),
+                          # An empty value on the Windows command line is still the value.
+                          (("--expect", "", "com7", "hello"),
+                           b"Error: --expect takes a text that is not empty\r\n"),
+                          (("--timeout", "18446744073709551616", "com7"),
+                           b"Error: --timeout takes milliseconds, a whole number from 1 to "
+                           b"2147483647, not \"18446744073709551616\"\r\n")):
             for extra, code in (((), 0), (("--exit-code",), 2)):
                 with self.subTest(args=args, extra=extra):
                     run = self.start(*extra, *args).finish()
                     self.assertEqual(run.stdout, out, run.stderr)
                     self.assertEqual(run.returncode, code)
+
+    def test_option_in_place_of_a_value_is_the_options_error(self):
+        run = self.start("--baud", "--exit-code", "com7").finish()
+        self.assertEqual(run.stdout, b"Error: --baud takes a line speed in baud, a whole number "
+                                     b"from 1 to 4294967295, not \"--exit-code\"\r\n", run.stderr)
+        self.assertEqual(run.returncode, 2)
 
     def test_ctrl_c_before_an_answer_is_130(self):
         link = self.link()

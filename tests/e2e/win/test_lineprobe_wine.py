@@ -5,6 +5,7 @@ scripted device, or nobody at all)."""
 import os
 import signal
 import subprocess
+import threading
 import time
 import unittest
 
@@ -113,6 +114,42 @@ class LineprobeUnderWine(unittest.TestCase):
         self.assertLess(run.end - interrupted, 0.8)
         self.assertLess(run.end - opened, 1.6)
 
+    def test_reply_trickling_in_a_byte_at_a_time_is_judged_whole(self):
+        # 200 bytes one at a time 1 ms apart, then OK: far more reads than thirty, far less
+        # time than thirty waits.
+        banner = (b"Booting device firmware v1.2 " * 7)[:200]
+        line = self.link(5)
+        line.start_device("answer", "4", (banner + b"\r\nOK\r\n").hex(), "0.001")
+        run = self.start("com5", "AT").finish()
+        self.assertEqual(run.stdout, banner + b"\r\nOK\r\n", run.stderr)
+        self.assertGreater(len(run.chunks), 30)
+
+    def test_second_ctrl_c_while_sending_stops_the_text_and_judges(self):
+        text = b"A" * 200  # about 4 s of typing
+        device = self.link(5)
+        process = self.start("com5", text.decode())
+        device.device_read(1, timeout=30)  # the first CR: typing has begun
+        reads = []
+        reader = threading.Thread(
+            target=lambda: reads.extend(device.device_read(len(text) + 1, timeout=2.5)))
+        reader.start()
+        time.sleep(0.3)
+        os.kill(process.proc.pid, signal.SIGINT)
+        first = time.monotonic()
+        time.sleep(0.5)
+        os.kill(process.proc.pid, signal.SIGINT)
+        second = time.monotonic()
+        run = process.finish()
+        reader.join()
+        self.assertEqual(run.stdout, VERDICT_COM5, run.stderr)
+        self.assertEqual(run.returncode, 0)
+        self.assertLess(run.end - second, 1.0)
+        typed = b"".join(data for _, data in reads)
+        self.assertTrue(text.startswith(typed), typed)
+        # The typing went on after the first Ctrl+C and stopped at the second.
+        self.assertTrue(any(t > first + 0.1 for t, _ in reads), "typing stopped at the first")
+        self.assertLess(reads[-1][0], second + 0.15, "typing went on after the second")
+        self.assertLess(len(typed), len(text) - 20)
 
 if __name__ == "__main__":
     unittest.main()

@@ -18,12 +18,14 @@ bool Readable(NativeWaitHandle handle) {
   return poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
 }
 
-TEST(ProgramArguments, DropsTheProgramNameAndEmptyArguments) {
-  const char* raw[] = {"lineprobe", "", "COM3", "", "A T", "x"};
+TEST(ProgramArguments, DropsTheProgramNameAndKeepsEmptyArguments) {
+  // The parser tells an empty option value from a missing one, and drops the empty port and
+  // text arguments itself.
+  const char* raw[] = {"lineprobe", "", "--expect", "", "COM3", "A T", ""};
   std::vector<char*> argv;
   for (const char* a : raw) argv.push_back(const_cast<char*>(a));
   EXPECT_EQ(ProgramArguments(static_cast<int>(argv.size()), argv.data()),
-            (std::vector<std::string>{"COM3", "A T", "x"}));
+            (std::vector<std::string>{"", "--expect", "", "COM3", "A T", ""}));
   EXPECT_TRUE(ProgramArguments(1, argv.data()).empty());
 }
 
