@@ -73,6 +73,10 @@ void TimedActionPlan::StartOneShot(const ClockReading& now, int minutes) {
   runs_.push_back(TimedRun{TimedSource::kOneShot, now.seconds + int64_t{minutes} * 60});
 }
 
+void TimedActionPlan::ConditionMet(const ClockReading& now) {
+  runs_.push_back(TimedRun{TimedSource::kCondition, now.seconds});
+}
+
 void TimedActionPlan::CancelOneShot() {
   runs_.erase(std::remove_if(runs_.begin(), runs_.end(), IsOneShot), runs_.end());
 }

@@ -44,7 +44,7 @@ struct DailySchedule {
 };
 
 // What asked for a timed run.
-enum class TimedSource { kSchedule, kOneShot };
+enum class TimedSource { kSchedule, kOneShot, kCondition };
 
 // One run of the configured action that a timed source asked for.
 struct TimedRun {
@@ -101,6 +101,9 @@ class TimedActionPlan {
   void StartOneShot(const ClockReading& now, int minutes);
   // Drops a one-shot that has not started; a countdown it joined goes on.
   void CancelOneShot();
+  // A condition of "Run action when…" was met: a run falls due now, and the next tick takes it
+  // as it takes a one-shot that falls due.
+  void ConditionMet(const ClockReading& now);
   // "Run action at" cleared: ends what the schedule started (its countdown, its postponed and
   // waiting runs). A countdown that also serves a one-shot goes on for the one-shot.
   void StopSchedule();
