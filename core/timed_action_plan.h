@@ -9,23 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "core/settings_values.h"
 #include "core/time_text.h"
 
-// Seconds of warning before a timed action; 0 is no warning.
-constexpr int kWarnSecondsMin = 5;
-constexpr int kWarnSecondsMax = 3600;
-// What the tray menu's "Warn before timed action" stores when it switches the warning on.
-constexpr int kWarnSecondsDefault = 60;
 // "Postpone 10 min".
 constexpr int kPostponeSeconds = 10 * 60;
 // A due time passed by more than this when a tick sees it: the clock jumped (the machine
 // slept, or the clock was set), so the action waits for the user instead of running.
 constexpr int kOverdueAfterSeconds = 60;
-
-// The value of the "WarnSeconds" key: empty, not a decimal number or 0 gives 0 (no warning);
-// any other number is clamped into kWarnSecondsMin..kWarnSecondsMax. Blanks around the digits
-// and one sign are allowed.
-int WarnSecondsFromText(const std::string& text);
 
 // One reading of the clock: `seconds` counts on across midnight and through sleep (deadlines
 // are measured in it); `local` is the local time of day (the schedule matches it).

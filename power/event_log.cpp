@@ -1,7 +1,6 @@
 #include "power/event_log.h"
 
 #include "core/power_rules.h"
-#include "power/power.h"
 #include "power/power_api.h"
 
 namespace {
@@ -31,8 +30,8 @@ void RegisterMessageFile(PowerApi& api, const std::string& source, const std::st
 
 void WriteEventLogEntry(const std::string& source, const std::string& messageFile, uint16_t type,
                         uint32_t id, const std::string& text) {
-  if (!IsWinNT()) return;  // Windows 9x has no event log.
   PowerApi& api = CurrentPowerApi();
+  if (!IsWinNTVersion(api.GetVersionExA())) return;  // Windows 9x has no event log.
   RegisterMessageFile(api, source, messageFile);
 
   const UniqueEventSource eventSource(api, api.RegisterEventSourceA(nullptr, source.c_str()));

@@ -1,13 +1,3 @@
 #include "power/power_api.h"
 
-namespace {
-PowerApi* overrideApi = nullptr;
-}  // namespace
-
-PowerApi& CurrentPowerApi() {
-  return overrideApi != nullptr ? *overrideApi : Win32PowerApiInstance();
-}
-
-ScopedPowerApi::ScopedPowerApi(PowerApi& api) : previous_(overrideApi) { overrideApi = &api; }
-
-ScopedPowerApi::~ScopedPowerApi() { overrideApi = previous_; }
+PowerApi& CurrentPowerApi() { return ScopedPowerApi::CurrentOr(Win32PowerApiInstance()); }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/power_rules.h"
+#include "platform/scoped_override.h"
 
 class PowerApi {
  public:
@@ -93,7 +94,7 @@ class PowerApi {
   virtual void DeregisterEventSource(HANDLE eventSource) = 0;
 
   // The current local date and time as the user's short date, a blank and the user's long
-  // time; the date alone at exactly midnight (see date_time_text.h).
+  // time; the date alone at exactly midnight (see platform/date_time_text.h).
   virtual std::string DateTimeText() = 0;
   // Full, absolute path of the running executable (GetModuleFileNameA).
   virtual std::string ExecutablePath() = 0;
@@ -106,17 +107,8 @@ PowerApi& Win32PowerApiInstance();
 PowerApi& CurrentPowerApi();
 
 // Puts another implementation in place for its lifetime (tests), then restores the previous
-// one. Scopes nest; single-threaded like the rest of the unit.
-class ScopedPowerApi {
- public:
-  explicit ScopedPowerApi(PowerApi& api);
-  ~ScopedPowerApi();
-  ScopedPowerApi(const ScopedPowerApi&) = delete;
-  ScopedPowerApi& operator=(const ScopedPowerApi&) = delete;
-
- private:
-  PowerApi* previous_;
-};
+// one.
+using ScopedPowerApi = ScopedOverride<PowerApi>;
 
 // Owner of one resource obtained through a PowerApi, released through the same PowerApi.
 // Move-only; a null value owns nothing.

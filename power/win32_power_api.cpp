@@ -2,8 +2,8 @@
 // own; the decisions live in power.cpp, nt_system.cpp, event_log.cpp and core/power_rules.
 #include <vector>
 
-#include "power/date_time_text.h"
-#include "power/module_path.h"
+#include "platform/date_time_text.h"
+#include "platform/module_path.h"
 #include "power/power_api.h"
 
 // The fixed-layout Win32 records that the unit relies on, on both 32- and 64-bit builds.

@@ -2,7 +2,7 @@
 // scales every value by the display's DPI.
 #pragma once
 
-#include "resources/countdown_window_layout.h"
+#include "resources/control_layout.h"
 
 constexpr char kPickerCaption[] = "Duskwatch: run action when a program ends";
 constexpr char kPickerFilterCaption[] = "Filter:";

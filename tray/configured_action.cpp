@@ -43,7 +43,7 @@ bool ScheduleTickMatches(const TimeOfDay& now, double actionTime) {
   return now.hour == due.hour && now.minute == due.minute;
 }
 
-void ActionTimerTimer(const SettingsFields& fields, const Clock& clock, PowerActions& actions) {
+void RunScheduleTick(const SettingsFields& fields, const Clock& clock, PowerActions& actions) {
   // Every tick inside the due minute runs again, and a minute that comes twice (the clock
   // set back) runs twice. "Lock" locks here too, as it does for the tray double-click and
   // "Do now".

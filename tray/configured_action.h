@@ -28,4 +28,4 @@ bool ScheduleTickMatches(const TimeOfDay& now, double actionTime);
 
 // One tick of the 10-second schedule: runs the configured action when the tick matches
 // fields.ActionTime. Reads no file and allocates nothing.
-void ActionTimerTimer(const SettingsFields& fields, const Clock& clock, PowerActions& actions);
+void RunScheduleTick(const SettingsFields& fields, const Clock& clock, PowerActions& actions);

@@ -5,21 +5,13 @@
 #include <algorithm>
 
 #include "resources/countdown_window_layout.h"
+#include "tray/control_table.h"
 #include "tray/owned_window_proc.h"
 #include "tray/window_placement.h"
 
 namespace {
 
 constexpr char kCountdownClass[] = "DuskwatchCountdown";
-
-enum ControlId : int {
-  kIdHeadline = 200,
-  kIdStatus,
-  kIdProgress,
-  kIdRunNow,
-  kIdPostpone,
-  kIdCancel,
-};
 
 // The system's message font, as message boxes use it; its size already follows the DPI.
 UniqueFont MessageFont() {
@@ -41,6 +33,11 @@ CountdownWindow::CountdownWindow(Application& application,
       onAnswer_(std::move(onAnswer)),
       dpi_(ScreenDpi()),
       font_(MessageFont()) {
+  // The progress bar's class, registered on first use.
+  INITCOMMONCONTROLSEX controls{};
+  controls.dwSize = sizeof(controls);
+  controls.dwICC = ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS;
+  InitCommonControlsEx(&controls);
   // Topmost, with a caption and its close button only; owned by the hidden application
   // window, which keeps it off the taskbar.
   window_.Reset(application.CreateOwnedWindow(
@@ -48,7 +45,10 @@ CountdownWindow::CountdownWindow(Application& application,
       WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_TOPMOST | WS_EX_CONTROLPARENT,
       ScaleForDpi(kCountdownClientWidth, dpi_), ScaleForDpi(kCountdownClientHeight, dpi_), this));
   if (!window_) return;
-  CreateControls();
+  ControlTableLook look;
+  look.dpi = dpi_;
+  look.font = font_.Get();
+  CreateControlTable(window_.Get(), application_.Instance(), kCountdownControls, look);
   application_.SetDialogWindow(window_.Get());
 }
 
@@ -59,46 +59,21 @@ CountdownWindow::~CountdownWindow() {
   window_.Reset();
 }
 
-void CountdownWindow::CreateControls() {
-  auto make = [this](const char* windowClass, const char* text, DWORD style,
-                     const LayoutRect& place, int id) {
-    const LayoutRect at = ScaleLayout(place, dpi_);
-    HWND control = CreateWindowExA(0, windowClass, text, WS_CHILD | WS_VISIBLE | style, at.left,
-                                   at.top, at.width, at.height, window_.Get(),
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                   application_.Instance(), nullptr);
-    SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
-    return control;
-  };
-  headline_ = make("STATIC", "", SS_LEFT | SS_NOPREFIX, kCountdownHeadline, kIdHeadline);
-  status_ = make("STATIC", "", SS_LEFT | SS_NOPREFIX, kCountdownStatus, kIdStatus);
-  progress_ = make(PROGRESS_CLASSA, "", PBS_SMOOTH, kCountdownProgress, kIdProgress);
-  // In tab order; "Postpone 10 min" is the default, so Enter never runs the action.
-  runNow_ = make("BUTTON", kCountdownRunNowCaption, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP,
-                 kCountdownRunNow, kIdRunNow);
-  postpone_ = make("BUTTON", kCountdownPostponeCaption, BS_DEFPUSHBUTTON | WS_TABSTOP,
-                   kCountdownPostpone, kIdPostpone);
-  cancel_ = make("BUTTON", kCountdownCancelCaption, BS_PUSHBUTTON | WS_TABSTOP, kCountdownCancel,
-                 kIdCancel);
-}
-
 void CountdownWindow::Show(const CountdownContent& content) {
   HWND window = window_.Get();
   if (!window) return;
-  SetText(headline_, content.headline);
-  SetText(status_, content.status);
+  SetText(kIdCountdownHeadline, content.headline);
+  SetText(kIdCountdownStatus, content.status);
+  const HWND progress = Item(kIdCountdownProgress);
   const int total = std::max(content.total, 1);
-  SendMessageA(progress_, PBM_SETRANGE32, 0, total);
-  SendMessageA(progress_, PBM_SETPOS, static_cast<WPARAM>(std::clamp(content.remaining, 0, total)),
+  SendMessageA(progress, PBM_SETRANGE32, 0, total);
+  SendMessageA(progress, PBM_SETPOS, static_cast<WPARAM>(std::clamp(content.remaining, 0, total)),
                0);
   if (Shown()) return;
-  RECT outer{};
-  GetWindowRect(window, &outer);
-  const ScreenPoint at =
-      BottomRightPlacement(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
-                           outer.right - outer.left, outer.bottom - outer.top, kPlacementBottomGap);
+  // Beside the notification icon and clear of the taskbar, on whichever side and monitor it is.
+  const int gap = ScaleForDpi(kCountdownEdgeGap, dpi_);
   // Never activated here: a key the user is typing into another program must not reach it.
-  SetWindowPos(window, HWND_TOPMOST, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+  MoveToBottomRight(window, TaskbarMonitorWorkArea(), gap, gap, HWND_TOPMOST);
   ShowWindow(window, SW_SHOWNOACTIVATE);
 }
 
@@ -108,8 +83,9 @@ void CountdownWindow::Hide() {
 
 bool CountdownWindow::Shown() const { return window_ && IsWindowVisible(window_.Get()); }
 
-void CountdownWindow::SetText(HWND control, const std::string& text) {
+void CountdownWindow::SetText(int id, const std::string& text) {
   // Unchanged text is not set again, so a second's update does not flicker.
+  const HWND control = Item(id);
   char current[256] = {};
   GetWindowTextA(control, current, sizeof current);
   if (text != current) SetWindowTextA(control, text.c_str());
@@ -128,14 +104,14 @@ LRESULT CountdownWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case kIdRunNow:
-          Answer(CountdownAnswer::kRunNow);
+          Answer(CountdownAnswer::RunNow);
           break;
         case kIdPostpone:
-          Answer(CountdownAnswer::kPostpone);
+          Answer(CountdownAnswer::Postpone);
           break;
         case kIdCancel:
         case IDCANCEL:  // Esc
-          Answer(CountdownAnswer::kCancel);
+          Answer(CountdownAnswer::Cancel);
           break;
         default:
           break;
@@ -143,10 +119,10 @@ LRESULT CountdownWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
       return 0;
     case WM_ACTIVATE:
       // Once the user activates the window, the default button has the keyboard.
-      if (LOWORD(wParam) != WA_INACTIVE) SetFocus(postpone_);
+      if (LOWORD(wParam) != WA_INACTIVE) SetFocus(Item(kIdPostpone));
       return 0;
     case WM_CLOSE:
-      Answer(CountdownAnswer::kCancel);
+      Answer(CountdownAnswer::Cancel);
       return 0;
     default:
       break;

@@ -1,8 +1,8 @@
 // The small window that warns before a timed action: what runs and when, a progress bar that
 // runs down, and "Run now", "Postpone 10 min" (the default button) and "Cancel". It stays above
-// every other window at the bottom right and never takes the keyboard from the user's work:
-// it is shown without activation, and only once the user activates it do Enter (postpone) and
-// Esc or the close button (cancel) reach it.
+// every other window at the bottom right of the taskbar's monitor, clear of the taskbar, and
+// never takes the keyboard from the user's work: it is shown without activation, and only once
+// the user activates it do Enter (postpone) and Esc or the close button (cancel) reach it.
 #pragma once
 
 #include <windows.h>
@@ -13,7 +13,7 @@
 #include "tray/application.h"
 #include "tray/scoped_handles.h"
 
-enum class CountdownAnswer { kRunNow, kPostpone, kCancel };
+enum class CountdownAnswer { RunNow, Postpone, Cancel };
 
 struct CountdownContent {
   std::string headline;  // "Shutdown at 23:00 — applications will be closed"
@@ -31,8 +31,8 @@ class CountdownWindow {
   CountdownWindow& operator=(const CountdownWindow&) = delete;
   ~CountdownWindow();
 
-  // Fills the window; when it is hidden, places it at the bottom right and shows it topmost
-  // without activating it.
+  // Fills the window; when it is hidden, places it at the bottom right of the work area of
+  // the taskbar's monitor and shows it topmost without activating it.
   void Show(const CountdownContent& content);
   void Hide();
   bool Shown() const;
@@ -42,15 +42,13 @@ class CountdownWindow {
   template <typename Owner>
   friend LRESULT CALLBACK OwnedWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
-  void CreateControls();
   void Answer(CountdownAnswer answer);
-  void SetText(HWND control, const std::string& text);
+  HWND Item(int id) const { return GetDlgItem(window_.Get(), id); }
+  void SetText(int id, const std::string& text);
 
   Application& application_;
   std::function<void(CountdownAnswer)> onAnswer_;
   int dpi_ = 96;
   UniqueFont font_;
   UniqueWindow window_;
-  HWND headline_ = nullptr, status_ = nullptr, progress_ = nullptr;
-  HWND runNow_ = nullptr, postpone_ = nullptr, cancel_ = nullptr;
 };

@@ -28,8 +28,6 @@ class PrivateProfile final : public SettingsStore {
   }
 };
 
-SettingsStore* overrideStore = nullptr;
-
 }  // namespace
 
 SettingsStore& PrivateProfileStore() {
@@ -38,14 +36,8 @@ SettingsStore& PrivateProfileStore() {
 }
 
 SettingsStore& CurrentSettingsStore() {
-  return overrideStore ? *overrideStore : PrivateProfileStore();
+  return ScopedSettingsStore::CurrentOr(PrivateProfileStore());
 }
-
-ScopedSettingsStore::ScopedSettingsStore(SettingsStore& store) : previous_(overrideStore) {
-  overrideStore = &store;
-}
-
-ScopedSettingsStore::~ScopedSettingsStore() { overrideStore = previous_; }
 
 IniFile::IniFile(std::string path) : path_(std::move(path)), store_(CurrentSettingsStore()) {}
 

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/scoped_override.h"
+
 // The private-profile functions as the settings use them. A seam, so that a test can record
 // what an operation does to the file; the product always uses the system's.
 class SettingsStore {
@@ -28,16 +30,7 @@ SettingsStore& PrivateProfileStore();
 SettingsStore& CurrentSettingsStore();
 
 // Puts another store in place for its lifetime (tests), then restores the previous one.
-class ScopedSettingsStore {
- public:
-  explicit ScopedSettingsStore(SettingsStore& store);
-  ~ScopedSettingsStore();
-  ScopedSettingsStore(const ScopedSettingsStore&) = delete;
-  ScopedSettingsStore& operator=(const ScopedSettingsStore&) = delete;
-
- private:
-  SettingsStore* previous_;
-};
+using ScopedSettingsStore = ScopedOverride<SettingsStore>;
 
 // An accessor on one INI file. It holds nothing but the path: each read and each write is one
 // call that opens, parses and (for a write) rewrites the file itself. Releasing the accessor

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "power/date_time_text.h"
+#include "platform/date_time_text.h"
 #include "tray/system_time.h"
 
 namespace {

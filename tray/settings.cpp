@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "core/timed_action_plan.h"
-#include "power/module_path.h"
+#include "core/settings_values.h"
+#include "platform/module_path.h"
 #include "tray/ini_file.h"
 #include "tray/locale_time.h"
 
@@ -20,8 +20,8 @@ constexpr char kNo[] = "No";
 constexpr char kAbsentTime[] = "\n";
 constexpr TimeOfDay kDefaultTime{11, 11, 0, 0};
 
-// The error box quotes at most this many characters of an unreadable time, so that a long
-// value cannot make the box wider than the screen.
+// The error box quotes at most this many bytes of an unreadable time, so that a long value
+// cannot make the box wider than the screen.
 constexpr size_t kQuotedTimeLimit = 64;
 constexpr char kCutMark[] = "...";
 
@@ -50,9 +50,18 @@ class SettingsFile {
 
 }  // namespace
 
-std::string QuotedTime(const std::string& text) {
+std::string QuotedTime(const std::string& text, UINT codePage) {
   if (text.size() <= kQuotedTimeLimit) return text;
-  return text.substr(0, kQuotedTimeLimit) + kCutMark;
+  // Walk whole characters: in a double-byte code page a lead byte and the byte after it are
+  // one character, and half of one shows as a wrong character or none.
+  size_t cut = 0;
+  while (cut < kQuotedTimeLimit) {
+    const size_t next =
+        IsDBCSLeadByteEx(codePage, static_cast<BYTE>(text[cut])) ? cut + 2 : cut + 1;
+    if (next > kQuotedTimeLimit) break;
+    cut = next;
+  }
+  return text.substr(0, cut) + kCutMark;
 }
 
 std::string SettingsFilePath() { return DirectoryOf(RunningModulePath()) + kFileName; }
@@ -64,17 +73,17 @@ void LoadSettings(SettingsFields& fields) {
   fields.TimerEnabled = file.Read("TimerEnable", kNo) == kYes;
   fields.ConfiguredAction = file.Read("Action", "Shutdown");
 
-  std::string timeText = file.Read("Time", kAbsentTime);
+  const std::string timeText = file.Read("Time", kAbsentTime);
+  fields.WarnSeconds = WarnSecondsFromText(file.Read("WarnSeconds", ""));
   if (timeText == kAbsentTime) {
     fields.ActionTime = TimeOfDayToFraction(kDefaultTime);
-  } else {
-    double time = 0.0;
-    if (!ParseUserTime(timeText, time)) {
-      throw SettingsError("'" + QuotedTime(timeText) + "' is not a valid time");
-    }
-    fields.ActionTime = time;
+    return;
   }
-  fields.WarnSeconds = WarnSecondsFromText(file.Read("WarnSeconds", ""));
+  double time = 0.0;
+  if (!ParseUserTime(timeText, time)) {
+    throw SettingsError("'" + QuotedTime(timeText) + "' is not a valid time");
+  }
+  fields.ActionTime = time;
 }
 
 void SaveSettings(const std::string& action, bool timerEnabled, int showOnClickIndex, double time) {
@@ -116,4 +125,68 @@ bool ReadUseAlphaBlend() {
   std::string value = file.Read("UseAlphaBlend", kYes);
   if (!value.empty()) CharLowerBuffA(value.data(), static_cast<DWORD>(value.size()));
   return value == "yes";
+}
+
+std::optional<std::string> Settings::Reload() {
+  std::optional<std::string> error;
+  try {
+    LoadSettings(fields_);
+    timeKnown_ = true;
+  } catch (const SettingsError& unreadable) {
+    error = unreadable.what();
+  }
+  Changed();
+  return error;
+}
+
+void Settings::ReloadOrThrow() {
+  if (const std::optional<std::string> error = Reload()) throw SettingsError(*error);
+}
+
+void Settings::Changed() {
+  if (onChange_) onChange_();
+}
+
+void Settings::SaveChoices(const std::string& action, bool timerEnabled, bool showOnClick,
+                           double time) {
+  fields_.ConfiguredAction = action;
+  fields_.TimerEnabled = timerEnabled;
+  fields_.ShowOnClick = showOnClick;
+  fields_.ActionTime = time;
+  timeKnown_ = true;
+  Changed();
+  SaveSettings(action, timerEnabled, showOnClick ? 0 : 1, time);
+}
+
+void Settings::SetShowOnClick(bool showOnClick) {
+  fields_.ShowOnClick = showOnClick;
+  Changed();
+  StoreShowOnClick(showOnClick ? 0 : 1);
+}
+
+void Settings::SetForceTerminate(bool force) {
+  fields_.ForceTerminate = force;
+  Changed();
+  StoreForceTerminate(force);
+}
+
+void Settings::SetTime(double time) {
+  fields_.ActionTime = time;
+  timeKnown_ = true;
+  Changed();
+  StoreTime(time);
+}
+
+void Settings::SetTimerEnabled(bool enabled, double time) {
+  fields_.TimerEnabled = enabled;
+  fields_.ActionTime = time;
+  timeKnown_ = true;
+  Changed();
+  StoreTimerEnabled(enabled, time);
+}
+
+void Settings::SetWarnSeconds(int seconds) {
+  fields_.WarnSeconds = seconds;
+  Changed();
+  StoreWarnSeconds(seconds);
 }

@@ -1,12 +1,17 @@
-// The settings file "duskwatch.ini" beside the executable, section "Settings".
-// Every operation opens its own accessor on the file and releases (and flushes) it before it
-// returns, on every path; nothing is cached between operations.
+// The settings of tray mode: the file "duskwatch.ini" beside the executable, section
+// "Settings", and the one copy of it in memory (Settings).
+// Every file operation opens its own accessor on the file and releases (and flushes) it before
+// it returns, on every path; nothing is cached between operations.
 #pragma once
 
+#include <windows.h>
+
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
-// The five settings fields of the main window; changed only by LoadSettings.
+// The settings fields as the file holds them.
 struct SettingsFields {
   std::string ConfiguredAction;
   bool ForceTerminate = false;
@@ -22,24 +27,24 @@ class SettingsError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// An unreadable time as the error box quotes it: the text, or its first 64 characters
-// followed by "..." when it is longer.
-std::string QuotedTime(const std::string& text);
+// An unreadable time as the error box quotes it: the text, or its first 64 bytes followed by
+// "..." when it is longer. The cut never splits a double-byte character of `codePage`.
+std::string QuotedTime(const std::string& text, UINT codePage = CP_ACP);
 
 // Full path of the settings file: directory of the running executable + "duskwatch.ini".
 std::string SettingsFilePath();
 
-// Reads "Terminate", "ShowOnClick", "TimerEnable", "Action", "Time" in that order, then
-// "WarnSeconds" (absent: 0). Throws SettingsError("'<text>' is not a valid time") after the
-// first four fields are set; <text> is QuotedTime of the stored text; WarnSeconds then keeps
-// its value.
+// Reads "Terminate", "ShowOnClick", "TimerEnable", "Action", "Time" and "WarnSeconds"
+// (absent: 0) in that order. Throws SettingsError("'<text>' is not a valid time") when the
+// time cannot be read, after every other field is set; <text> is QuotedTime of the stored
+// text and ActionTime keeps its value.
 void LoadSettings(SettingsFields& fields);
 
 // Writes "Action", "TimerEnable", "ShowOnClick" (index 0 "Yes", 1 "No"), "Time" in that order.
 // Throws SettingsError("Unable to write to <path>") at the first write that fails.
 void SaveSettings(const std::string& action, bool timerEnabled, int showOnClickIndex, double time);
 
-// The single-control writes of the main window.
+// The single-control writes of the settings window.
 void StoreShowOnClick(int showOnClickIndex);       // "ShowOnClick"
 void StoreForceTerminate(bool ticked);             // "Terminate"
 void StoreTime(double time);                       // "Time"
@@ -49,3 +54,45 @@ void StoreWarnSeconds(int seconds);  // "WarnSeconds"
 
 // "UseAlphaBlend", lower-cased, equals "yes" (default "Yes").
 bool ReadUseAlphaBlend();
+
+// The one copy of the settings in memory. The tray reloads it from the file at its reload
+// moments (a changed file is picked up there); what the user changes in the settings window or
+// the tray menu goes into the copy at once and then into the file, so that every part of the
+// program, the schedule included, uses what the user sees.
+class Settings {
+ public:
+  Settings() = default;
+  Settings(const Settings&) = delete;
+  Settings& operator=(const Settings&) = delete;
+
+  const SettingsFields& Fields() const { return fields_; }
+  // Whether the time in memory is one the user can see: read from the file or set in the
+  // window. False while every read met an unreadable time and the user has set none.
+  bool TimeKnown() const { return timeKnown_; }
+
+  // Reads the file into the copy. Nothing when every field was read; for an unreadable time
+  // the error box's text, with every other field read and the time left as it was.
+  std::optional<std::string> Reload();
+  // Reload, with an unreadable time thrown as SettingsError.
+  void ReloadOrThrow();
+
+  // Runs after every change of the copy, by a reload or a change of the user's.
+  void SetOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
+
+  // The user's changes: the copy first, then the file; a failed write throws SettingsError
+  // and leaves the copy as the user set it.
+  // The window's four choices at once (SaveSettings).
+  void SaveChoices(const std::string& action, bool timerEnabled, bool showOnClick, double time);
+  void SetShowOnClick(bool showOnClick);
+  void SetForceTerminate(bool force);
+  void SetTime(double time);
+  void SetTimerEnabled(bool enabled, double time);
+  void SetWarnSeconds(int seconds);
+
+ private:
+  void Changed();
+
+  SettingsFields fields_;
+  bool timeKnown_ = false;
+  std::function<void()> onChange_;
+};

@@ -5,6 +5,7 @@
 
 namespace {
 
+constexpr UINT kScheduleInterval = 10000;
 constexpr UINT kWatchInterval = 1000;
 constexpr char kIdleTip[] = "Duskwatch";
 
@@ -22,40 +23,56 @@ std::string Dash() {
 }  // namespace
 
 TimedActionUi::TimedActionUi(Application& application, HWND owner, TrayIcon& trayIcon,
-                             SettingsFields& fields, const Clock& clock, PowerActions& actions,
-                             std::function<bool()> scheduleOn)
+                             Settings& settings, const Clock& clock, PowerActions& actions)
     : application_(application),
       owner_(owner),
       trayIcon_(trayIcon),
-      fields_(fields),
-      scheduleOn_(std::move(scheduleOn)),
-      timed_(fields, clock, actions) {
+      settings_(settings),
+      timed_(settings, clock, actions) {
   // The window goes before an action that may hold the message loop (suspend, hibernate).
-  timed_.SetBeforeRun([this] { Sync(); });
+  timed_.SetBeforeRun([this] { Refresh(); });
 }
 
 TimedActionUi::~TimedActionUi() {
+  if (scheduleOn_) KillTimer(owner_, kScheduleTimerId);
   if (watching_) KillTimer(owner_, kWatchTimerId);
 }
 
-void TimedActionUi::ScheduleTick() { Tick(true); }
+void TimedActionUi::SetScheduleOn(bool on) {
+  if (on && !scheduleOn_) SetTimer(owner_, kScheduleTimerId, kScheduleInterval, nullptr);
+  if (!on && scheduleOn_) {
+    KillTimer(owner_, kScheduleTimerId);
+    timed_.StopSchedule();
+  }
+  scheduleOn_ = on;
+  Refresh();
+}
 
-void TimedActionUi::WatchTick() { Tick(false); }
+bool TimedActionUi::OnTimer(UINT_PTR timerId) {
+  if (timerId == kScheduleTimerId) {
+    Tick(true);
+  } else if (timerId == kWatchTimerId) {
+    Tick(false);
+  } else {
+    return false;
+  }
+  return true;
+}
 
 void TimedActionUi::Tick(bool scheduleTick) {
-  timed_.Tick(scheduleOn_(), scheduleTick);
+  timed_.Tick(scheduleOn_, scheduleTick);
   // A tick of the schedule with nothing pending and no warning changes nothing to show.
-  if (watching_ || timed_.Plan().NeedsTicks()) Sync();
+  if (watching_ || timed_.Plan().NeedsTicks()) Refresh();
 }
 
 void TimedActionUi::StartOneShot(int minutes) {
   timed_.StartOneShot(minutes);
-  Sync();
+  Refresh();
 }
 
 void TimedActionUi::CancelOneShot() {
   timed_.CancelOneShot();
-  Sync();
+  Refresh();
 }
 
 std::string TimedActionUi::PendingOneShot() const {
@@ -64,36 +81,48 @@ std::string TimedActionUi::PendingOneShot() const {
 }
 
 std::string TimedActionUi::PendingText(int64_t due) const {
-  return PendingActionText(fields_.ConfiguredAction,
+  return PendingActionText(settings_.Fields().ConfiguredAction,
                            FormatUserHourMinute(LocalTimeAt(timed_.Read(), due)));
 }
 
-void TimedActionUi::OnAnswer(CountdownAnswer answer) {
+void TimedActionUi::Answer(CountdownAnswer answer) {
   switch (answer) {
-    case CountdownAnswer::kRunNow:
+    case CountdownAnswer::RunNow:
       timed_.RunNow();
       break;
-    case CountdownAnswer::kPostpone:
+    case CountdownAnswer::Postpone:
       timed_.Postpone();
       break;
-    case CountdownAnswer::kCancel:
+    case CountdownAnswer::Cancel:
       timed_.Cancel();
       break;
   }
-  Sync();
+  Refresh();
 }
 
-void TimedActionUi::Sync() {
+std::string TimedActionUi::Tip() const {
+  const std::string& action = settings_.Fields().ConfiguredAction;
+  const std::optional<int64_t> due = timed_.Plan().NextDue();
+  // Whatever is set to run, a name the program does not know runs nothing: say so rather than
+  // announce it.
+  if ((scheduleOn_ || due) && !ActionFromName(action)) {
+    return PendingTip("Action '" + action + "' is not known", Dash());
+  }
+  return due ? PendingTip(PendingText(*due), Dash()) : kIdleTip;
+}
+
+void TimedActionUi::Refresh() {
   const TimedActionPlan& plan = timed_.Plan();
   const ClockReading now = timed_.Read();
   if (const std::optional<Countdown>& countdown = plan.ActiveCountdown()) {
     if (!window_) {
       window_ = std::make_unique<CountdownWindow>(
-          application_, [this](CountdownAnswer answer) { OnAnswer(answer); });
+          application_, [this](CountdownAnswer answer) { Answer(answer); });
     }
+    const SettingsFields& fields = settings_.Fields();
     CountdownContent content;
     content.headline =
-        CountdownHeadline(fields_.ConfiguredAction, fields_.ForceTerminate,
+        CountdownHeadline(fields.ConfiguredAction, fields.ForceTerminate,
                           FormatUserHourMinute(LocalTimeAt(now, countdown->dueAt)), Dash());
     content.status = CountdownStatus(*countdown, now);
     content.remaining = countdown->Remaining(now);
@@ -108,6 +137,5 @@ void TimedActionUi::Sync() {
   if (!watch && watching_) KillTimer(owner_, kWatchTimerId);
   watching_ = watch;
 
-  const std::optional<int64_t> due = plan.NextDue();
-  trayIcon_.SetTip(due ? PendingTip(PendingText(*due), Dash()) : kIdleTip);
+  trayIcon_.SetTip(Tip());
 }

@@ -1,12 +1,11 @@
-// The timed actions as the user meets them in tray mode: the countdown window, the timer that
-// watches pending items between the schedule's ticks, and the icon's tip while something is
-// pending. The main window routes its schedule tick, the watch timer and the menu's "Run
-// action in" items here.
+// The timed actions as the user meets them in tray mode: the schedule's 10-second timer, the
+// countdown window, the timer that watches pending items between the schedule's ticks, and
+// the icon's tip while something is pending. The tray routes its window's timers and the
+// menu's "Run action in" items here; the settings window switches the schedule.
 #pragma once
 
 #include <windows.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,41 +18,48 @@
 
 class TimedActionUi {
  public:
-  // The id of the watch timer on the owner window; its WM_TIMER goes to WatchTick.
+  // The ids of the two timers on the owner window; their WM_TIMER goes to OnTimer.
+  static constexpr UINT_PTR kScheduleTimerId = 1;
   static constexpr UINT_PTR kWatchTimerId = 2;
 
-  // `owner`: the main window, which carries the watch timer. `scheduleOn` tells whether "Run
-  // action at" is ticked.
-  TimedActionUi(Application& application, HWND owner, TrayIcon& trayIcon, SettingsFields& fields,
-                const Clock& clock, PowerActions& actions, std::function<bool()> scheduleOn);
+  // `owner`: the window that carries the timers. The schedule starts switched off.
+  TimedActionUi(Application& application, HWND owner, TrayIcon& trayIcon, Settings& settings,
+                const Clock& clock, PowerActions& actions);
   TimedActionUi(const TimedActionUi&) = delete;
   TimedActionUi& operator=(const TimedActionUi&) = delete;
   ~TimedActionUi();
 
-  // A tick of the schedule's 10-second timer.
-  void ScheduleTick();
-  // A tick of the watch timer.
-  void WatchTick();
+  // "Run action at" ticked or cleared: starts the schedule's 10-second period from now, or
+  // stops it together with what the schedule has started and not yet run.
+  void SetScheduleOn(bool on);
+  bool ScheduleOn() const { return scheduleOn_; }
+
+  // A WM_TIMER of the owner window; false when the timer is not one of these.
+  bool OnTimer(UINT_PTR timerId);
 
   void StartOneShot(int minutes);
   void CancelOneShot();
   // "Shutdown at 23:40" while a one-shot is pending, otherwise empty.
   std::string PendingOneShot() const;
 
+  // Brings the countdown window, the watch timer and the tip in line with the plan and the
+  // settings; run after every change of either.
+  void Refresh();
+
  private:
+  // The countdown window's answers.
+  void Answer(CountdownAnswer answer);
   void Tick(bool scheduleTick);
-  void OnAnswer(CountdownAnswer answer);
-  // Brings the countdown window, the watch timer and the tip in line with the plan.
-  void Sync();
   std::string PendingText(int64_t due) const;
+  std::string Tip() const;
 
   Application& application_;
   HWND owner_;
   TrayIcon& trayIcon_;
-  SettingsFields& fields_;
-  std::function<bool()> scheduleOn_;
+  const Settings& settings_;
   TimedActions timed_;
   // Made when the first countdown starts: a program that never warns has no such window.
   std::unique_ptr<CountdownWindow> window_;
+  bool scheduleOn_ = false;
   bool watching_ = false;
 };

@@ -1,26 +1,46 @@
 #include "tray/timed_actions.h"
 
+namespace {
+
+// A name the program does not know runs nothing: a countdown for it would announce an action
+// that never comes.
+bool ActionKnown(const SettingsFields& fields) {
+  return ActionFromName(fields.ConfiguredAction).has_value();
+}
+
+int WarningFor(const SettingsFields& fields) {
+  return ActionKnown(fields) ? fields.WarnSeconds : 0;
+}
+
+}  // namespace
+
 void TimedActions::Tick(bool scheduleOn, bool scheduleTick) {
-  if (scheduleTick && scheduleOn && fields_.WarnSeconds == 0 && !plan_.NeedsTicks()) {
-    // Neither a warning nor anything pending: the schedule's tick as it has always been.
-    ActionTimerTimer(fields_, clock_, actions_);
+  const SettingsFields& fields = settings_.Fields();
+  const ClockReading now = Read();
+  const int64_t minuteStart = now.seconds - now.local.second;
+  // Neither a warning nor anything pending: the schedule's tick as it has always been. Once
+  // the plan has had a tick in a minute, the rest of that minute stays with it, so that an
+  // occurrence it has taken is not run again when the warning is switched off meanwhile.
+  const bool planMinute = planMinute_ && *planMinute_ == minuteStart;
+  if (scheduleTick && scheduleOn && WarningFor(fields) == 0 && !plan_.NeedsTicks() && !planMinute) {
+    RunScheduleTick(fields, clock_, actions_);
     return;
   }
-  const ClockReading now = Read();
+  planMinute_ = minuteStart;
   // The one-shot acts on the settings as they are when it fires, as "Do now" does.
   if (plan_.OneShotFallsDue(now)) {
-    try {
-      LoadSettings(fields_);
-    } catch (...) {
+    if (const std::optional<std::string> error = settings_.Reload()) {
       // Like "Do now" with an unreadable file: the error is shown and nothing runs; the
       // one-shot is spent, so that the error is not shown again at every tick.
       plan_.CancelOneShot();
-      throw;
+      throw SettingsError(*error);
     }
   }
-  const TimeOfDay due = SplitTimeOfDay(fields_.ActionTime);
+  const TimeOfDay due = SplitTimeOfDay(fields.ActionTime);
   const DailySchedule schedule{scheduleOn, due.hour, due.minute};
-  if (plan_.Tick(now, schedule, fields_.WarnSeconds, scheduleTick) == TickResult::kRun) Run();
+  const TickResult result = plan_.Tick(now, schedule, WarningFor(fields), scheduleTick);
+  if (!ActionKnown(fields) && plan_.ActiveCountdown()) plan_.Cancel();
+  if (result == TickResult::kRun) Run();
 }
 
 void TimedActions::RunNow() {
@@ -37,7 +57,9 @@ void TimedActions::StartOneShot(int minutes) { plan_.StartOneShot(Read(), minute
 
 void TimedActions::CancelOneShot() { plan_.CancelOneShot(); }
 
+void TimedActions::StopSchedule() { plan_.StopSchedule(); }
+
 void TimedActions::Run() {
   if (beforeRun_) beforeRun_();
-  RunConfiguredAction(fields_, actions_);
+  RunConfiguredAction(settings_.Fields(), actions_);
 }

@@ -1,9 +1,11 @@
 // The timed runs of tray mode: the daily schedule, the one-shot timer and the warning before
-// either. The plan decides at each tick; this carries its decisions out on the settings fields
-// of the main window, through the clock and power-action seams.
+// either. The plan decides at each tick; this carries its decisions out with the settings in
+// memory, through the clock and power-action seams.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "core/timed_action_plan.h"
@@ -12,10 +14,9 @@
 
 class TimedActions {
  public:
-  // `fields` are the main window's settings fields, read at each tick and reloaded when a
-  // one-shot fires.
-  TimedActions(SettingsFields& fields, const Clock& clock, PowerActions& actions)
-      : fields_(fields), clock_(clock), actions_(actions) {}
+  // `settings` is read at each tick, and reloaded when a one-shot fires.
+  TimedActions(Settings& settings, const Clock& clock, PowerActions& actions)
+      : settings_(settings), clock_(clock), actions_(actions) {}
   TimedActions(const TimedActions&) = delete;
   TimedActions& operator=(const TimedActions&) = delete;
 
@@ -25,7 +26,8 @@ class TimedActions {
 
   // A tick of the schedule's 10-second timer (`scheduleTick`) or of the timer that watches
   // pending items. `scheduleOn`: "Run action at" is ticked. A one-shot that falls due reloads
-  // the settings (LoadSettings) before anything else; its errors propagate.
+  // the settings before anything else; an unreadable time is thrown as SettingsError. An
+  // action name that is none of the seven never counts down: it runs nothing, at once.
   void Tick(bool scheduleOn, bool scheduleTick);
 
   // The countdown window's answers.
@@ -36,6 +38,8 @@ class TimedActions {
   // "Run action in" and its "Cancel" item.
   void StartOneShot(int minutes);
   void CancelOneShot();
+  // "Run action at" cleared: ends the schedule's countdown and drops its postponed run.
+  void StopSchedule();
 
   ClockReading Read() const { return ClockReading{clock_.Seconds(), clock_.Now()}; }
   const TimedActionPlan& Plan() const { return plan_; }
@@ -43,9 +47,11 @@ class TimedActions {
  private:
   void Run();
 
-  SettingsFields& fields_;
+  Settings& settings_;
   const Clock& clock_;
   PowerActions& actions_;
   std::function<void()> beforeRun_;
   TimedActionPlan plan_;
+  // The start (seconds count) of the minute of the last tick the plan took.
+  std::optional<int64_t> planMinute_;
 };

@@ -1,12 +1,9 @@
 #include "tray/tray_menu.h"
 
 #include <iterator>
-#include <vector>
 
 #include "core/timed_action_plan.h"
-
 #include "resources/resource_ids.h"
-#include "tray/window_placement.h"
 
 namespace {
 
@@ -18,16 +15,15 @@ struct ActionItem {
 };
 
 constexpr ActionItem kActionItems[kTrayActionItemCount] = {
-    {TrayMenuItem::miLogoff, PowerAction::Logoff, IDB_GLYPH_LOGOFF},
-    {TrayMenuItem::miLock, PowerAction::Lock, IDB_GLYPH_LOCK},
-    {TrayMenuItem::miReboot, PowerAction::Reboot, IDB_GLYPH_REBOOT},
-    {TrayMenuItem::miPoweroff, PowerAction::Poweroff, IDB_GLYPH_POWEROFF},
-    {TrayMenuItem::miShutdown, PowerAction::Shutdown, IDB_GLYPH_SHUTDOWN},
-    {TrayMenuItem::miSuspend, PowerAction::Suspend, IDB_GLYPH_SUSPEND},
-    {TrayMenuItem::miHibernate, PowerAction::Hibernate, IDB_GLYPH_HIBERNATE},
+    {TrayMenuItem::Logoff, PowerAction::Logoff, IDB_GLYPH_LOGOFF},
+    {TrayMenuItem::Lock, PowerAction::Lock, IDB_GLYPH_LOCK},
+    {TrayMenuItem::Reboot, PowerAction::Reboot, IDB_GLYPH_REBOOT},
+    {TrayMenuItem::Poweroff, PowerAction::Poweroff, IDB_GLYPH_POWEROFF},
+    {TrayMenuItem::Shutdown, PowerAction::Shutdown, IDB_GLYPH_SHUTDOWN},
+    {TrayMenuItem::Suspend, PowerAction::Suspend, IDB_GLYPH_SUSPEND},
+    {TrayMenuItem::Hibernate, PowerAction::Hibernate, IDB_GLYPH_HIBERNATE},
 };
 
-constexpr int kGlyphSize = 16;
 // Item data of the items that show no glyph.
 constexpr ULONG_PTR kNoGlyph = kTrayActionItemCount;
 
@@ -39,38 +35,18 @@ struct OneShotItem {
 };
 
 constexpr OneShotItem kOneShotItems[] = {
-    {TrayMenuItem::miRunIn15, "15 min", 15},
-    {TrayMenuItem::miRunIn30, "30 min", 30},
-    {TrayMenuItem::miRunIn60, "1 hour", 60},
-    {TrayMenuItem::miRunIn120, "2 hours", 120},
+    {TrayMenuItem::RunIn15, "15 min", 15},
+    {TrayMenuItem::RunIn30, "30 min", 30},
+    {TrayMenuItem::RunIn60, "1 hour", 60},
+    {TrayMenuItem::RunIn120, "2 hours", 120},
 };
 
 bool IsOurItem(UINT id) {
-  return id >= static_cast<UINT>(TrayMenuItem::miLogoff) &&
-         id <= static_cast<UINT>(TrayMenuItem::miWarn);
+  return id >= static_cast<UINT>(TrayMenuItem::Logoff) &&
+         id <= static_cast<UINT>(TrayMenuItem::Warn);
 }
 
 UINT Id(TrayMenuItem item) { return static_cast<UINT>(item); }
-
-// A 32-bit top-down DIB section of kGlyphSize square filled by `pixel` from the source.
-UniqueBitmap MakeLayer(HDC screen, const std::vector<uint32_t>& source,
-                       uint32_t (*pixel)(uint32_t, bool), bool greyed) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = kGlyphSize;
-  info.bmiHeader.biHeight = -kGlyphSize;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  UniqueBitmap layer(CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-  if (!layer || !bits) return {};
-  auto* out = static_cast<uint32_t*>(bits);
-  for (size_t i = 0; i < source.size(); ++i) out[i] = pixel(source[i], greyed);
-  return layer;
-}
-
-uint32_t MaskLayerPixel(uint32_t rgb, bool) { return GlyphMaskPixel(rgb); }
 
 void AppendText(HMENU menu, TrayMenuItem item, const char* caption) {
   AppendMenuA(menu, MF_STRING, Id(item), caption);
@@ -121,33 +97,20 @@ TrayMenuMarks MarksFromSettings(const SettingsFields& fields, const TrayMenuMark
   return marks;
 }
 
-void RunActionItem(TrayMenuItem item, const TrayMenuMarks& marks, PowerActions& actions) {
+void RunActionItem(TrayMenuItem item, bool force, PowerActions& actions) {
   if (const std::optional<PowerAction> action = ActionOfItem(item)) {
-    RunAction(*action, marks.forceTerminate, actions);
+    RunAction(*action, force, actions);
   }
 }
 
-bool IsGlyphTransparent(uint32_t rgb) { return (rgb & 0x00FFFFFF) == 0x00FF00FF; }
-
-uint32_t GlyphMaskPixel(uint32_t rgb) { return IsGlyphTransparent(rgb) ? 0x00FFFFFF : 0; }
-
-uint32_t GlyphColourPixel(uint32_t rgb, bool greyed) {
-  if (IsGlyphTransparent(rgb)) return 0;
-  rgb &= 0x00FFFFFF;
-  if (!greyed) return rgb;
-  const uint32_t r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
-  const uint32_t brightness = (r * 30 + g * 59 + b * 11) / 100;
-  const uint32_t grey = 120 + brightness * 100 / 255;  // 120..220: light, low contrast
-  return grey << 16 | grey << 8 | grey;
-}
-
 TrayMenu::TrayMenu(HINSTANCE instance) : menu_(CreatePopupMenu()) {
-  glyphSize_ = ScaleForDpi(kGlyphSize, ScreenDpi());
+  int glyphIds[kTrayActionItemCount] = {};
+  for (size_t i = 0; i < kTrayActionItemCount; ++i) glyphIds[i] = kActionItems[i].glyph;
+  glyphs_ = std::make_unique<MenuGlyphs>(instance, glyphIds, kTrayActionItemCount);
   HMENU menu = menu_.Get();
   for (size_t i = 0; i < kTrayActionItemCount; ++i) {
     AppendText(menu, kActionItems[i].item, ActionName(kActionItems[i].action));
-    LoadGlyph(instance, kActionItems[i].glyph, glyphs_[i]);
-    if (glyphs_[i].colour) {
+    if (glyphs_->Loaded(i)) {
       // Drawn by the owner window (HBMMENU_CALLBACK): a menu bitmap of its own would be
       // drawn opaque by some systems and without the greyed look by others.
       SetOwnerDrawnPicture(menu, kActionItems[i].item, i);
@@ -160,22 +123,21 @@ TrayMenu::TrayMenu(HINSTANCE instance) : menu_(CreatePopupMenu()) {
   MENUITEMINFOA runIn{};
   runIn.cbSize = sizeof(runIn);
   runIn.fMask = MIIM_SUBMENU | MIIM_ID | MIIM_STRING;
-  runIn.wID = Id(TrayMenuItem::miRunIn);
+  runIn.wID = Id(TrayMenuItem::RunIn);
   runIn.hSubMenu = runIn_;
   runIn.dwTypeData = const_cast<char*>("Run action in");
   InsertMenuItemA(menu, GetMenuItemCount(menu), TRUE, &runIn);
-  AppendText(menu, TrayMenuItem::miWarn, "Warn before timed action");
-  AppendText(menu, TrayMenuItem::miForceterminate, "Force terminate");
+  AppendText(menu, TrayMenuItem::Warn, "Warn before timed action");
+  AppendText(menu, TrayMenuItem::ForceTerminate, "Force terminate");
   AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);  // N2
-  AppendText(menu, TrayMenuItem::miShow, "Show settings");
-  AppendText(menu, TrayMenuItem::miExit, "Exit");
-  if (glyphs_[0].colour) {
+  AppendText(menu, TrayMenuItem::ShowSettings, "Show settings");
+  AppendText(menu, TrayMenuItem::Exit, "Exit");
+  if (glyphs_->Loaded(0)) {
     // An empty picture of the same size for the other items: Wine sizes a menu by the widest
     // text plus that item's own picture, yet draws every text after the picture column, so a
     // long caption without a picture would be cut.
-    for (TrayMenuItem item :
-         {TrayMenuItem::miRunIn, TrayMenuItem::miWarn, TrayMenuItem::miForceterminate,
-          TrayMenuItem::miShow, TrayMenuItem::miExit}) {
+    for (TrayMenuItem item : {TrayMenuItem::RunIn, TrayMenuItem::Warn, TrayMenuItem::ForceTerminate,
+                              TrayMenuItem::ShowSettings, TrayMenuItem::Exit}) {
       SetOwnerDrawnPicture(menu, item, kNoGlyph);
     }
   }
@@ -189,21 +151,17 @@ void TrayMenu::Prepare(bool suspendAllowed, bool hibernateAllowed, const Setting
   }
   if (!pendingOneShot.empty()) {
     AppendMenuA(runIn_, MF_SEPARATOR, 0, nullptr);
-    AppendText(runIn_, TrayMenuItem::miCancelOneShot, CancelOneShotCaption(pendingOneShot).c_str());
+    AppendText(runIn_, TrayMenuItem::CancelOneShot, CancelOneShotCaption(pendingOneShot).c_str());
   }
-  EnableMenuItem(menu_.Get(), Id(TrayMenuItem::miSuspend),
+  EnableMenuItem(menu_.Get(), Id(TrayMenuItem::Suspend),
                  MF_BYCOMMAND | (suspendAllowed ? MF_ENABLED : MF_GRAYED));
-  EnableMenuItem(menu_.Get(), Id(TrayMenuItem::miHibernate),
+  EnableMenuItem(menu_.Get(), Id(TrayMenuItem::Hibernate),
                  MF_BYCOMMAND | (hibernateAllowed ? MF_ENABLED : MF_GRAYED));
   marks_ = MarksFromSettings(fields, marks_);
   ApplyMarks();
 }
 
-bool TrayMenu::ToggleForceTerminate() {
-  marks_.forceTerminate = !marks_.forceTerminate;
-  ApplyMarks();
-  return marks_.forceTerminate;
-}
+TrayMenu::~TrayMenu() = default;
 
 void TrayMenu::ApplyMarks() {
   auto check = [this](TrayMenuItem item, bool on) {
@@ -211,57 +169,19 @@ void TrayMenu::ApplyMarks() {
   };
   for (const ActionItem& entry : kActionItems)
     check(entry.item, marks_.checkedAction == entry.item);
-  check(TrayMenuItem::miForceterminate, marks_.forceTerminate);
-  check(TrayMenuItem::miWarn, marks_.warn);
-}
-
-void TrayMenu::LoadGlyph(HINSTANCE instance, int id, Glyph& glyph) {
-  UniqueBitmap source(static_cast<HBITMAP>(
-      LoadImageA(instance, MAKEINTRESOURCEA(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
-  if (!source) return;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = kGlyphSize;
-  info.bmiHeader.biHeight = -kGlyphSize;  // top-down
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  std::vector<uint32_t> pixels(kGlyphSize * kGlyphSize);
-  const WindowDC screen(nullptr);
-  if (GetDIBits(screen.Get(), source.Get(), 0, kGlyphSize, pixels.data(), &info, DIB_RGB_COLORS) ==
-      kGlyphSize) {
-    glyph.mask = MakeLayer(screen.Get(), pixels, MaskLayerPixel, false);
-    glyph.colour = MakeLayer(screen.Get(), pixels, GlyphColourPixel, false);
-    glyph.greyed = MakeLayer(screen.Get(), pixels, GlyphColourPixel, true);
-  }
+  check(TrayMenuItem::ForceTerminate, marks_.forceTerminate);
+  check(TrayMenuItem::Warn, marks_.warn);
 }
 
 bool TrayMenu::MeasureItem(MEASUREITEMSTRUCT& item) const {
   if (item.CtlType != ODT_MENU || !IsOurItem(item.itemID)) return false;
-  // A little room after the picture, which Wine's menus do not leave themselves.
-  item.itemWidth = static_cast<UINT>(glyphSize_ + MulDiv(4, glyphSize_, kGlyphSize));
-  item.itemHeight = static_cast<UINT>(glyphSize_);
+  glyphs_->Measure(item);
   return true;
 }
 
 bool TrayMenu::DrawItem(const DRAWITEMSTRUCT& item) const {
   if (item.CtlType != ODT_MENU || !IsOurItem(item.itemID)) return false;
-  if (item.itemData >= kTrayActionItemCount) return true;
-  const Glyph& glyph = glyphs_[item.itemData];
-  if (!glyph.mask || !glyph.colour) return true;
-  const RECT& box = item.rcItem;
-  const int x = box.left + MulDiv(1, glyphSize_, kGlyphSize);
-  const int y = box.top + (box.bottom - box.top - glyphSize_) / 2;
-  const UniqueMemoryDC memory(CreateCompatibleDC(item.hDC));
-  if (!memory) return true;
-  const SelectedObject layer(memory.Get(), glyph.mask.Get());
-  SetStretchBltMode(item.hDC, COLORONCOLOR);
-  StretchBlt(item.hDC, x, y, glyphSize_, glyphSize_, memory.Get(), 0, 0, kGlyphSize, kGlyphSize,
-             SRCAND);
-  const bool greyed = (item.itemState & (ODS_GRAYED | ODS_DISABLED)) && glyph.greyed;
-  layer.Select((greyed ? glyph.greyed : glyph.colour).Get());
-  StretchBlt(item.hDC, x, y, glyphSize_, glyphSize_, memory.Get(), 0, 0, kGlyphSize, kGlyphSize,
-             SRCPAINT);
+  glyphs_->Draw(item, item.itemData);
   return true;
 }
 
@@ -271,6 +191,8 @@ bool TrayMenu::IsEnabled(TrayMenuItem item) const {
 }
 
 std::optional<TrayMenuItem> TrayMenu::Track(HWND owner, POINT screenPoint) const {
+  // The menu closes when the user clicks elsewhere only if its owner is the foreground window.
+  SetForegroundWindow(owner);
   // TPM_RETURNCMD: the chosen item runs after the menu has closed, not from inside its loop.
   const UINT chosen = static_cast<UINT>(
       TrackPopupMenu(menu_.Get(), TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY,
@@ -278,6 +200,6 @@ std::optional<TrayMenuItem> TrayMenu::Track(HWND owner, POINT screenPoint) const
   // Without a message posted to the owner, a menu opened from a notification icon does not
   // close reliably the second time it is shown (documented for TrackPopupMenu).
   PostMessageA(owner, WM_NULL, 0, 0);
-  if (!IsOurItem(chosen) || chosen == Id(TrayMenuItem::miRunIn)) return std::nullopt;
+  if (!IsOurItem(chosen) || chosen == Id(TrayMenuItem::RunIn)) return std::nullopt;
   return static_cast<TrayMenuItem>(chosen);
 }

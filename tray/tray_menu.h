@@ -4,35 +4,35 @@
 
 #include <windows.h>
 
-#include <array>
-#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "core/power_action.h"
+#include "tray/menu_glyphs.h"
 #include "tray/scoped_handles.h"
 #include "tray/settings.h"
 
 // The items a user can choose, in menu order; the values are the menu command ids.
 enum class TrayMenuItem : UINT {
-  miLogoff = 100,
-  miLock,
-  miReboot,
-  miPoweroff,
-  miShutdown,
-  miSuspend,
-  miHibernate,
-  miForceterminate,
-  miShow,
-  miExit,
+  Logoff = 100,
+  Lock,
+  Reboot,
+  Poweroff,
+  Shutdown,
+  Suspend,
+  Hibernate,
+  ForceTerminate,
+  ShowSettings,
+  Exit,
   // The timed actions: the "Run action in" submenu and its items, and the warning toggle.
-  miRunIn,
-  miRunIn15,
-  miRunIn30,
-  miRunIn60,
-  miRunIn120,
-  miCancelOneShot,
-  miWarn,
+  RunIn,
+  RunIn15,
+  RunIn30,
+  RunIn60,
+  RunIn120,
+  CancelOneShot,
+  Warn,
 };
 
 // Minutes of a "Run action in" item; 0 for any other item.
@@ -64,25 +64,16 @@ struct TrayMenuMarks {
 // that names no action, the action mark of `previous`.
 TrayMenuMarks MarksFromSettings(const SettingsFields& fields, const TrayMenuMarks& previous);
 
-// What an item does when chosen, if it is an action item: its action, forced as the "Force
-// terminate" mark says, by the rules of RunAction (a suspend or hibernate that the system
-// does not allow runs nothing). Nothing for the other items.
-void RunActionItem(TrayMenuItem item, const TrayMenuMarks& marks, PowerActions& actions);
-
-// The glyphs are 24-bit pictures whose magenta (0xFF00FF) pixels are transparent. They are
-// drawn in two passes: the mask ANDed onto the menu (white keeps the menu, black clears
-// it), then the colour layer ORed on top (black there leaves the menu as it is).
-// Pixels are 0x00RRGGBB; the top byte of the input is ignored.
-bool IsGlyphTransparent(uint32_t rgb);
-uint32_t GlyphMaskPixel(uint32_t rgb);
-// The colour layer of a pixel: black where transparent; for a greyed item a light grey of
-// the pixel's brightness, as disabled menu pictures look.
-uint32_t GlyphColourPixel(uint32_t rgb, bool greyed);
+// What an item does when chosen, if it is an action item: its action, forced when `force`
+// (the "Force terminate" setting), by the rules of RunAction (a suspend or hibernate that the
+// system does not allow runs nothing). Nothing for the other items.
+void RunActionItem(TrayMenuItem item, bool force, PowerActions& actions);
 
 class TrayMenu {
  public:
   // Builds the menu and loads the glyphs from the program's resources.
   explicit TrayMenu(HINSTANCE instance);
+  ~TrayMenu();
   TrayMenu(const TrayMenu&) = delete;
   TrayMenu& operator=(const TrayMenu&) = delete;
 
@@ -90,9 +81,6 @@ class TrayMenu {
   // `pendingOneShot` ("Shutdown at 23:40"), when given, adds "Cancel (…)" to "Run action in".
   void Prepare(bool suspendAllowed, bool hibernateAllowed, const SettingsFields& fields,
                const std::string& pendingOneShot = {});
-  // Inverts the mark of "Force terminate"; returns the new state.
-  bool ToggleForceTerminate();
-
   // The owner window's WM_MEASUREITEM and WM_DRAWITEM for the glyphs; false when the item is
   // not one of ours.
   bool MeasureItem(MEASUREITEMSTRUCT& item) const;
@@ -103,20 +91,15 @@ class TrayMenu {
   HMENU Handle() const { return menu_.Get(); }
 
   // Shows the menu at `screenPoint` and returns the chosen item once it has closed, or nothing
-  // when the user dismissed it. `owner` must be the foreground window, so that the menu closes
-  // when the user clicks elsewhere.
+  // when the user dismissed it. `owner` is brought to the foreground first, so that the menu
+  // closes when the user clicks elsewhere.
   std::optional<TrayMenuItem> Track(HWND owner, POINT screenPoint) const;
 
  private:
-  struct Glyph {
-    UniqueBitmap mask, colour, greyed;
-  };
   void ApplyMarks();
-  static void LoadGlyph(HINSTANCE instance, int id, Glyph& glyph);
 
   UniqueMenu menu_;
   HMENU runIn_ = nullptr;  // submenu "Run action in", owned by menu_
-  int glyphSize_ = 16;
-  std::array<Glyph, kTrayActionItemCount> glyphs_;
+  std::unique_ptr<MenuGlyphs> glyphs_;
   TrayMenuMarks marks_;
 };

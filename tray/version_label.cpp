@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "power/module_path.h"
+#include "platform/module_path.h"
 
 std::string TranslationBlockName(DWORD translation) {
   char text[9];

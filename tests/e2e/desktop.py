@@ -223,24 +223,28 @@ class WineDesktop:
         return (field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
                 field("Height"), mapped)
 
-    def find_main_window(self, timeout=30):
-        """The settings window: the program's window titled "Duskwatch" that is larger than 1x1
-        and is the first such window (a message box comes later)."""
-        def find():
+    def _settings_window_now(self):
+        """The settings window if the program has made it (it does when the window is first
+        shown): its window titled "Duskwatch" that is larger than a message box."""
+        if self.main_window is None:
             for wid, title, w, h in self.program_windows():
                 if title == "Duskwatch" and w > 100 and h > 200:
-                    return wid
-            return None
-        if self.main_window is None:
-            self.main_window = self.wait_until(find, timeout, what="the settings window")
+                    self.main_window = wid
+                    break
         return self.main_window
 
+    def find_main_window(self, timeout=30):
+        """The settings window, waiting for the program to make it."""
+        return self.wait_until(self._settings_window_now, timeout, what="the settings window")
+
     def main_window_mapped(self):
-        return self.geometry(self.find_main_window())[4]
+        """Whether the settings window is on the screen; False before it was ever made."""
+        main = self._settings_window_now()
+        return main is not None and self.geometry(main)[4]
 
     def message_boxes(self):
         """Mapped windows of the program titled "Duskwatch" other than the settings window."""
-        main = self.find_main_window()
+        main = self._settings_window_now()
         return [wid for wid, title, w, h in self.program_windows()
                 if title == "Duskwatch" and wid != main and w > 1 and self.geometry(wid)[4]]
 

@@ -84,7 +84,7 @@ TEST(Dispatch, ANameWithAnEmbeddedNulMatchesNothing) {
 void TickEveryTenSeconds(const SettingsFields& fields, FakeClock& clock, PowerActions& actions,
                          int ticks) {
   for (int i = 0; i < ticks; ++i) {
-    ActionTimerTimer(fields, clock, actions);
+    RunScheduleTick(fields, clock, actions);
     clock.Advance(10);
   }
 }
@@ -101,15 +101,15 @@ TEST(Schedule, SecondsOfTheStoredTimeDoNotCount) {
   FakePowerActions actions;
   SettingsFields fields = Configured("Reboot", true, At(23, 0, 45));
   FakeClock clock(22, 59, 57);
-  ActionTimerTimer(fields, clock, actions);
+  RunScheduleTick(fields, clock, actions);
   EXPECT_TRUE(actions.calls().empty());
   clock.Set(23, 0, 0);
-  ActionTimerTimer(fields, clock, actions);
+  RunScheduleTick(fields, clock, actions);
   EXPECT_EQ(actions.calls(), Calls{"Reboot(true)"});
   clock.Set(23, 0, 59, 999);
-  ActionTimerTimer(fields, clock, actions);
+  RunScheduleTick(fields, clock, actions);
   clock.Set(23, 1, 0);
-  ActionTimerTimer(fields, clock, actions);
+  RunScheduleTick(fields, clock, actions);
   EXPECT_EQ(actions.calls(), Calls(2, "Reboot(true)"));
 }
 
@@ -134,7 +134,7 @@ TEST(Schedule, RunsAgainTheNextDay) {
 TEST(Schedule, LocksTheWorkstationLikeTheOtherCallSites) {
   FakePowerActions actions;
   FakeClock clock(23, 0, 30);
-  ActionTimerTimer(Configured("Lock", true), clock, actions);
+  RunScheduleTick(Configured("Lock", true), clock, actions);
   EXPECT_EQ(actions.calls(), Calls{"Lock"});
 }
 
@@ -142,7 +142,7 @@ TEST(Schedule, UnsupportedSuspendOnlyAsksTheProbe) {
   FakePowerActions actions;
   actions.suspendAllowed = false;
   FakeClock clock(23, 0, 30);
-  ActionTimerTimer(Configured("Suspend", true), clock, actions);
+  RunScheduleTick(Configured("Suspend", true), clock, actions);
   EXPECT_EQ(actions.calls(), Calls{"SuspendAllowed"});
 }
 
@@ -157,8 +157,8 @@ TEST(Schedule, TickThatDoesNotMatchTouchesNoFileAndAllocatesNothing) {
   RecordingSettingsStore store;
   unsigned long allocationsBefore = AllocationCount();
   for (int i = 0; i < 100; ++i) {
-    ActionTimerTimer(fields, clock, actions);
-    ActionTimerTimer(elsewhere, SystemClock(), SystemPowerActions());
+    RunScheduleTick(fields, clock, actions);
+    RunScheduleTick(elsewhere, SystemClock(), SystemPowerActions());
   }
   unsigned long allocations = AllocationCount() - allocationsBefore;
   EXPECT_EQ(allocations, 0u);
@@ -170,7 +170,7 @@ TEST(Schedule, MatchingTickDoesNotReloadTheFile) {
   FakePowerActions actions;
   FakeClock clock(23, 0, 0);
   RecordingSettingsStore store;
-  ActionTimerTimer(Configured("Shutdown", true), clock, actions);
+  RunScheduleTick(Configured("Shutdown", true), clock, actions);
   EXPECT_EQ(actions.calls(), Calls{"Shutdown(true)"});
   EXPECT_EQ(store.calls(), std::vector<std::string>{});
 }
@@ -204,18 +204,18 @@ TEST_F(ScheduleWithFile, ChangeInTheFileWaitsForTheNextLoad) {
   StoreForceTerminate(true);
   FakePowerActions actions;
   FakeClock clock(7, 30, 0);
-  ActionTimerTimer(fields, clock, actions);
+  RunScheduleTick(fields, clock, actions);
   EXPECT_TRUE(actions.calls().empty());
   clock.Set(23, 0, 10);
-  ActionTimerTimer(fields, clock, actions);
+  RunScheduleTick(fields, clock, actions);
   EXPECT_EQ(actions.calls(), Calls{"Shutdown(false)"});
 
   LoadSettings(fields);
   actions.Clear();
-  ActionTimerTimer(fields, clock, actions);
+  RunScheduleTick(fields, clock, actions);
   EXPECT_TRUE(actions.calls().empty());
   clock.Set(7, 30, 20);
-  ActionTimerTimer(fields, clock, actions);
+  RunScheduleTick(fields, clock, actions);
   EXPECT_EQ(actions.calls(), Calls{"Reboot(true)"});
 }
 

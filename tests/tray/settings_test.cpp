@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,32 @@ TEST_F(SettingsLoad, ALongUnreadableTimeIsQuotedByItsFirst64Characters) {
   }
 }
 
+std::string Repeat(const std::string& text, int times) {
+  std::string repeated;
+  for (int i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+
+// In a double-byte code page the cut falls before a character that would be split, never
+// between its two bytes.
+TEST(QuotedTime, CutsOnACharacterBoundary) {
+  const std::string kana = "\x82\xa0";  // one character in Shift-JIS (code page 932)
+  const struct {
+    std::string text;
+    UINT codePage;
+    std::string quoted;
+  } cases[] = {
+      {"a" + Repeat(kana, 40), 932, "a" + Repeat(kana, 31) + "..."},
+      {Repeat(kana, 40), 932, Repeat(kana, 32) + "..."},
+      // A single-byte code page cuts at 64 whatever the bytes.
+      {"a" + Repeat(kana, 40), 1252, ("a" + Repeat(kana, 40)).substr(0, 64) + "..."},
+      {Repeat(kana, 32), 932, Repeat(kana, 32)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(QuotedTime(c.text, c.codePage), c.quoted) << c.codePage << " " << c.text.size();
+  }
+}
+
 struct AlphaCase {
   const char* line;  // nullptr: no key
   bool expected;
@@ -259,12 +286,15 @@ TEST_F(SettingsLoad, WarnSecondsIsReadAfterTheFiveKeysAndClamped) {
     EXPECT_EQ(fields.WarnSeconds, c.seconds) << c.line;
     EXPECT_EQ(fields.ConfiguredAction, "Lock");
   }
-  // An unreadable time stops the load before the warning: it keeps its value.
+  // An unreadable time is reported once the warning is read too: only the time keeps its
+  // value.
   WriteFileText("[Settings]\r\nTime=nonsense\r\nWarnSeconds=300\r\n");
   SettingsFields fields = Untouched();
   fields.WarnSeconds = 77;
+  fields.ActionTime = 0.25;
   EXPECT_THROW(LoadSettings(fields), SettingsError);
-  EXPECT_EQ(fields.WarnSeconds, 77);
+  EXPECT_EQ(fields.WarnSeconds, 300);
+  EXPECT_EQ(fields.ActionTime, 0.25);
 }
 
 using SettingsWrite = SettingsFileTest;
@@ -452,13 +482,13 @@ TEST_F(SettingsLoad, EachOperationReleasesItsAccessor) {
     c.run();
     EXPECT_EQ(CallKeys(store), c.calls) << c.name;
   }
-  // A failing load still releases.
+  // A failing load still reads the warning, and releases.
   WriteFileText("[Settings]\r\nTime=nonsense\r\n");
   RecordingSettingsStore store;
   SettingsFields fields;
   EXPECT_THROW(LoadSettings(fields), SettingsError);
   EXPECT_EQ(CallKeys(store), (Keys{"Read Terminate", "Read ShowOnClick", "Read TimerEnable",
-                                   "Read Action", "Read Time", "Flush"}));
+                                   "Read Action", "Read Time", "Read WarnSeconds", "Flush"}));
 }
 
 // The file lives beside the executable, wherever the current directory is.
@@ -493,3 +523,54 @@ TEST(SettingsPath, IsBesideTheExecutableNotInTheCurrentDirectory) {
 }
 
 }  // namespace
+
+// The one copy in memory: the user's changes reach it at once and the file after, a reload
+// reports an unreadable time and keeps the time the copy had.
+using SettingsCopy = SettingsFileTest;
+
+TEST_F(SettingsCopy, ChangesReachTheCopyAndTheFileAndEachOneIsAnnounced) {
+  WriteFileText("[Settings]\r\nAction=Lock\r\nTime=7:00:00 AM\r\n");
+  Settings settings;
+  int changes = 0;
+  settings.SetOnChange([&] { ++changes; });
+  ASSERT_FALSE(settings.Reload());
+  EXPECT_TRUE(settings.TimeKnown());
+  settings.SetForceTerminate(false);
+  settings.SetWarnSeconds(60);
+  settings.SetTime(0.5);
+  settings.SetShowOnClick(false);
+  settings.SaveChoices("Reboot", true, false, 0.75);
+  EXPECT_EQ(changes, 6);
+  const SettingsFields& copy = settings.Fields();
+  EXPECT_EQ(copy.ConfiguredAction, "Reboot");
+  EXPECT_FALSE(copy.ForceTerminate);
+  EXPECT_FALSE(copy.ShowOnClick);
+  EXPECT_TRUE(copy.TimerEnabled);
+  EXPECT_EQ(copy.ActionTime, 0.75);
+  EXPECT_EQ(copy.WarnSeconds, 60);
+  SettingsFields file;
+  LoadSettings(file);
+  EXPECT_EQ(file.ConfiguredAction, copy.ConfiguredAction);
+  EXPECT_EQ(file.ForceTerminate, copy.ForceTerminate);
+  EXPECT_EQ(file.ShowOnClick, copy.ShowOnClick);
+  EXPECT_EQ(file.TimerEnabled, copy.TimerEnabled);
+  EXPECT_EQ(file.WarnSeconds, copy.WarnSeconds);
+}
+
+TEST_F(SettingsCopy, AnUnreadableTimeIsReportedAndTheCopyKeepsItsTime) {
+  Settings settings;
+  WriteFileText("[Settings]\r\nTime=soon\r\nWarnSeconds=30\r\nAction=Reboot\r\n");
+  const std::optional<std::string> error = settings.Reload();
+  ASSERT_TRUE(error);
+  EXPECT_EQ(*error, "'soon' is not a valid time");
+  EXPECT_FALSE(settings.TimeKnown()) << "no time the user can see";
+  EXPECT_EQ(settings.Fields().ConfiguredAction, "Reboot");
+  EXPECT_EQ(settings.Fields().WarnSeconds, 30);
+  EXPECT_THROW(settings.ReloadOrThrow(), SettingsError);
+  // The user sets a time; a file that still cannot be read keeps it.
+  settings.SetTimerEnabled(true, 0.5);
+  WriteFileText("[Settings]\r\nTime=later\r\n");
+  EXPECT_TRUE(settings.Reload());
+  EXPECT_TRUE(settings.TimeKnown());
+  EXPECT_EQ(settings.Fields().ActionTime, 0.5);
+}

@@ -1,5 +1,5 @@
-// The timed actions on the main window's settings fields, driven by the fake clock and seen
-// through the recording power actions; the one-shot's reload reads the real settings file.
+// The timed actions on the settings in memory, driven by the fake clock and seen through the
+// recording power actions; the settings come from the real settings file.
 #include "tray/timed_actions.h"
 
 #include <gtest/gtest.h>
@@ -16,18 +16,19 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-SettingsFields Configured(const char* action, bool force, int warnSeconds) {
-  SettingsFields fields;
-  fields.ConfiguredAction = action;
-  fields.ForceTerminate = force;
-  fields.TimerEnabled = true;
-  fields.ActionTime = TimeOfDayToFraction(TimeOfDay{23, 0, 0, 0});
-  fields.WarnSeconds = warnSeconds;
-  return fields;
-}
-
 class TimedActionsTest : public SettingsFileTest {
  protected:
+  // The settings of a schedule at 23:00, read from the file.
+  Settings& Configured(const char* action, bool force, int warnSeconds) {
+    WriteFileText(
+        std::string("[Settings]\r\nAction=") + action + "\r\nTerminate=" + (force ? "Yes" : "No") +
+        "\r\nTimerEnable=Yes\r\nTime=11:00:00 PM\r\nWarnSeconds=" + std::to_string(warnSeconds) +
+        "\r\n");
+    EXPECT_FALSE(settings.Reload());
+    return settings;
+  }
+
+  Settings settings;
   FakeClock clock{22, 59, 55};
   FakePowerActions actions;
   int beforeRun = 0;
@@ -47,19 +48,18 @@ class TimedActionsTest : public SettingsFileTest {
   }
 };
 
-TEST_F(TimedActionsTest, WithoutAWarningTheScheduleRunsSixTimesAndTouchesNoFile) {
-  SettingsFields fields = Configured("Shutdown", false, 0);
-  TimedActions timed(fields, clock, actions);
+TEST_F(TimedActionsTest, WithoutAWarningTheScheduleRunsSixTimesAndReadsNoFile) {
+  Settings& configured = Configured("Shutdown", false, 0);
+  TimedActions timed(configured, clock, actions);
   RecordingSettingsStore store;
   Play(timed, 180);
   EXPECT_EQ(actions.calls(), Calls(6, "Shutdown(false)"));
   EXPECT_TRUE(store.calls().empty());
-  EXPECT_FALSE(FileExists());
 }
 
 TEST_F(TimedActionsTest, WarningRunsOnceAtTheEndOfTheCountdownWithTheLoadedForceFlag) {
-  SettingsFields fields = Configured("Reboot", true, 30);
-  TimedActions timed(fields, clock, actions);
+  Settings& configured = Configured("Reboot", true, 30);
+  TimedActions timed(configured, clock, actions);
   Watch(timed);
   Play(timed, 20);  // the countdown starts at 23:00:05
   ASSERT_TRUE(timed.Plan().ActiveCountdown());
@@ -70,10 +70,22 @@ TEST_F(TimedActionsTest, WarningRunsOnceAtTheEndOfTheCountdownWithTheLoadedForce
   EXPECT_FALSE(timed.Plan().NeedsTicks());
 }
 
+// The warning switched off inside the minute whose occurrence already ran: the rest of that
+// minute runs nothing more.
+TEST_F(TimedActionsTest, AWarningSwitchedOffAfterTheRunAddsNoRunInTheSameMinute) {
+  Settings& configured = Configured("Shutdown", false, 5);
+  TimedActions timed(configured, clock, actions);
+  Play(timed, 17);  // 22:59:55 .. 23:00:11: countdown from 23:00:05, run at 23:00:10
+  EXPECT_EQ(actions.calls(), Calls{"Shutdown(false)"});
+  configured.SetWarnSeconds(0);
+  Play(timed, 60);
+  EXPECT_EQ(actions.calls(), Calls{"Shutdown(false)"});
+}
+
 TEST_F(TimedActionsTest, AnswersRunNowCancelAndPostpone) {
   {
-    SettingsFields fields = Configured("Shutdown", false, 60);
-    TimedActions timed(fields, clock, actions);
+    Settings& configured = Configured("Shutdown", false, 60);
+    TimedActions timed(configured, clock, actions);
     Play(timed, 20);
     timed.RunNow();
     EXPECT_EQ(actions.calls(), Calls{"Shutdown(false)"});
@@ -84,8 +96,8 @@ TEST_F(TimedActionsTest, AnswersRunNowCancelAndPostpone) {
   actions.Clear();
   clock.Set(22, 59, 55);
   {
-    SettingsFields fields = Configured("Shutdown", false, 60);
-    TimedActions timed(fields, clock, actions);
+    Settings& configured = Configured("Shutdown", false, 60);
+    TimedActions timed(configured, clock, actions);
     Play(timed, 20);
     timed.Cancel();
     Play(timed, 50);  // the rest of the minute starts nothing
@@ -97,8 +109,8 @@ TEST_F(TimedActionsTest, AnswersRunNowCancelAndPostpone) {
 }
 
 TEST_F(TimedActionsTest, PostponedRunWarnsAgainTenMinutesLater) {
-  SettingsFields fields = Configured("Poweroff", true, 20);
-  TimedActions timed(fields, clock, actions);
+  Settings& configured = Configured("Poweroff", true, 20);
+  TimedActions timed(configured, clock, actions);
   Play(timed, 15);  // 23:00:10, countdown since 23:00:05
   timed.Postpone();
   EXPECT_FALSE(timed.Plan().ActiveCountdown());
@@ -112,8 +124,8 @@ TEST_F(TimedActionsTest, PostponedRunWarnsAgainTenMinutesLater) {
 }
 
 TEST_F(TimedActionsTest, OneShotActsOnTheSettingsFileAsItIsWhenItFires) {
-  SettingsFields fields = Configured("Shutdown", false, 0);
-  TimedActions timed(fields, clock, actions);
+  Settings& configured = Configured("Shutdown", false, 0);
+  TimedActions timed(configured, clock, actions);
   clock.Set(10, 0, 0);
   timed.StartOneShot(15);
   WriteFileText("[Settings]\r\nAction=Reboot\r\nTerminate=No\r\n");
@@ -121,14 +133,14 @@ TEST_F(TimedActionsTest, OneShotActsOnTheSettingsFileAsItIsWhenItFires) {
   EXPECT_TRUE(actions.calls().empty());
   Play(timed, 5, false);
   EXPECT_EQ(actions.calls(), Calls{"Reboot(false)"});
-  EXPECT_EQ(fields.ConfiguredAction, "Reboot");
+  EXPECT_EQ(configured.Fields().ConfiguredAction, "Reboot");
   Play(timed, 3600, false);
   EXPECT_EQ(actions.calls().size(), 1u);
 }
 
 TEST_F(TimedActionsTest, OneShotWithAWarningFromTheFileCountsDownFirst) {
-  SettingsFields fields = Configured("Shutdown", false, 0);
-  TimedActions timed(fields, clock, actions);
+  Settings& configured = Configured("Shutdown", false, 0);
+  TimedActions timed(configured, clock, actions);
   clock.Set(10, 0, 0);
   timed.StartOneShot(30);
   WriteFileText("[Settings]\r\nAction=Hibernate\r\nWarnSeconds=10\r\n");
@@ -140,8 +152,8 @@ TEST_F(TimedActionsTest, OneShotWithAWarningFromTheFileCountsDownFirst) {
 }
 
 TEST_F(TimedActionsTest, OneShotWithAnUnreadableFileReportsOnceAndRunsNothing) {
-  SettingsFields fields = Configured("Shutdown", false, 0);
-  TimedActions timed(fields, clock, actions);
+  Settings& configured = Configured("Shutdown", false, 0);
+  TimedActions timed(configured, clock, actions);
   clock.Set(10, 0, 0);
   timed.StartOneShot(15);
   WriteFileText("[Settings]\r\nTime=nonsense\r\n");

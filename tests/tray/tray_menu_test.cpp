@@ -23,13 +23,13 @@ TEST(ActionItemForName, MatchesTheSevenNamesExactly) {
     const char* name;
     std::optional<TrayMenuItem> item;
   } cases[] = {
-      {"Logoff", TrayMenuItem::miLogoff},
-      {"Lock", TrayMenuItem::miLock},
-      {"Reboot", TrayMenuItem::miReboot},
-      {"Poweroff", TrayMenuItem::miPoweroff},
-      {"Shutdown", TrayMenuItem::miShutdown},
-      {"Suspend", TrayMenuItem::miSuspend},
-      {"Hibernate", TrayMenuItem::miHibernate},
+      {"Logoff", TrayMenuItem::Logoff},
+      {"Lock", TrayMenuItem::Lock},
+      {"Reboot", TrayMenuItem::Reboot},
+      {"Poweroff", TrayMenuItem::Poweroff},
+      {"Shutdown", TrayMenuItem::Shutdown},
+      {"Suspend", TrayMenuItem::Suspend},
+      {"Hibernate", TrayMenuItem::Hibernate},
       {"reboot", std::nullopt},
       {"Shutdown ", std::nullopt},
       {"", std::nullopt},
@@ -51,28 +51,28 @@ struct ItemCase {
 TEST(RunActionItem, EachItemRunsItsOwnActionWithTheForceMark) {
   using I = TrayMenuItem;
   const ItemCase cases[] = {
-      {I::miLogoff, true, true, {"Logoff(true)"}},
-      {I::miLogoff, false, true, {"Logoff(false)"}},
-      {I::miLock, true, true, {"Lock"}},
-      {I::miReboot, true, true, {"Reboot(true)"}},
-      {I::miReboot, false, true, {"Reboot(false)"}},
-      {I::miPoweroff, true, true, {"Poweroff(true)"}},
-      {I::miPoweroff, false, true, {"Poweroff(false)"}},
-      {I::miShutdown, true, true, {"Shutdown(true)"}},
-      {I::miShutdown, false, true, {"Shutdown(false)"}},
-      {I::miSuspend, true, true, {"SuspendAllowed", "Suspend"}},
-      {I::miSuspend, false, false, {"SuspendAllowed"}},
-      {I::miHibernate, true, true, {"HibernateAllowed", "Hibernate"}},
-      {I::miHibernate, true, false, {"HibernateAllowed"}},
-      {I::miForceterminate, true, true, {}},
-      {I::miShow, true, true, {}},
-      {I::miExit, true, true, {}},
+      {I::Logoff, true, true, {"Logoff(true)"}},
+      {I::Logoff, false, true, {"Logoff(false)"}},
+      {I::Lock, true, true, {"Lock"}},
+      {I::Reboot, true, true, {"Reboot(true)"}},
+      {I::Reboot, false, true, {"Reboot(false)"}},
+      {I::Poweroff, true, true, {"Poweroff(true)"}},
+      {I::Poweroff, false, true, {"Poweroff(false)"}},
+      {I::Shutdown, true, true, {"Shutdown(true)"}},
+      {I::Shutdown, false, true, {"Shutdown(false)"}},
+      {I::Suspend, true, true, {"SuspendAllowed", "Suspend"}},
+      {I::Suspend, false, false, {"SuspendAllowed"}},
+      {I::Hibernate, true, true, {"HibernateAllowed", "Hibernate"}},
+      {I::Hibernate, true, false, {"HibernateAllowed"}},
+      {I::ForceTerminate, true, true, {}},
+      {I::ShowSettings, true, true, {}},
+      {I::Exit, true, true, {}},
   };
   for (const ItemCase& c : cases) {
     FakePowerActions actions;
     actions.suspendAllowed = c.allowed;
     actions.hibernateAllowed = c.allowed;
-    RunActionItem(c.item, TrayMenuMarks{std::nullopt, c.forceMark}, actions);
+    RunActionItem(c.item, c.forceMark, actions);
     EXPECT_EQ(actions.calls(), c.expected) << static_cast<unsigned>(c.item);
   }
 }
@@ -80,54 +80,20 @@ TEST(RunActionItem, EachItemRunsItsOwnActionWithTheForceMark) {
 TEST(MarksFromSettings, ForceMarkFollowsTheSettingAndOneActionIsChecked) {
   const TrayMenuMarks none;
   EXPECT_EQ(MarksFromSettings(Fields("Hibernate", true), none),
-            (TrayMenuMarks{TrayMenuItem::miHibernate, true}));
+            (TrayMenuMarks{TrayMenuItem::Hibernate, true}));
   EXPECT_EQ(MarksFromSettings(Fields("Lock", false), none),
-            (TrayMenuMarks{TrayMenuItem::miLock, false}));
+            (TrayMenuMarks{TrayMenuItem::Lock, false}));
   // A new match replaces the old mark.
-  EXPECT_EQ(MarksFromSettings(Fields("Reboot", false), {TrayMenuItem::miLock, true}),
-            (TrayMenuMarks{TrayMenuItem::miReboot, false}));
+  EXPECT_EQ(MarksFromSettings(Fields("Reboot", false), {TrayMenuItem::Lock, true}),
+            (TrayMenuMarks{TrayMenuItem::Reboot, false}));
 }
 
 TEST(MarksFromSettings, UnknownActionKeepsThePreviousActionMarkButNotTheForceMark) {
-  EXPECT_EQ(MarksFromSettings(Fields("logoff", false), {TrayMenuItem::miReboot, true}),
-            (TrayMenuMarks{TrayMenuItem::miReboot, false}));
+  EXPECT_EQ(MarksFromSettings(Fields("logoff", false), {TrayMenuItem::Reboot, true}),
+            (TrayMenuMarks{TrayMenuItem::Reboot, false}));
   // Before the first match there is no action mark at all.
   EXPECT_EQ(MarksFromSettings(Fields("", true), TrayMenuMarks{}),
             (TrayMenuMarks{std::nullopt, true}));
-}
-
-TEST(GlyphLayers, MagentaKeepsTheMenuEverythingElseIsPainted) {
-  const struct {
-    uint32_t in;
-    bool transparent;
-    uint32_t mask, colour;
-  } cases[] = {
-      {0x00FF00FF, true, 0x00FFFFFF, 0x00000000},
-      {0xAAFF00FF, true, 0x00FFFFFF, 0x00000000},  // whatever GetDIBits leaves in the top byte
-      {0x00000000, false, 0, 0x00000000},
-      {0x00FFFFFF, false, 0, 0x00FFFFFF},
-      {0x00FE00FF, false, 0, 0x00FE00FF},  // near magenta is a colour of the picture
-      {0x12C82824, false, 0, 0x00C82824},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(IsGlyphTransparent(c.in), c.transparent) << std::hex << c.in;
-    EXPECT_EQ(GlyphMaskPixel(c.in), c.mask) << std::hex << c.in;
-    EXPECT_EQ(GlyphColourPixel(c.in, false), c.colour) << std::hex << c.in;
-  }
-}
-
-TEST(GlyphLayers, GreyedPixelsAreLightGreysThatKeepTheirBrightnessOrder) {
-  EXPECT_EQ(GlyphColourPixel(0x00FF00FF, true), 0u);
-  uint32_t previous = 0;
-  for (uint32_t rgb : {0x00000000u, 0x00200000u, 0x00C82824u, 0x0000C000u, 0x00FFFFFFu}) {
-    const uint32_t grey = GlyphColourPixel(rgb, true);
-    const uint32_t r = grey >> 16 & 0xFF, g = grey >> 8 & 0xFF, b = grey & 0xFF;
-    EXPECT_TRUE(r == g && g == b) << std::hex << rgb;
-    EXPECT_GE(r, 120u) << std::hex << rgb;  // never dark: disabled pictures are faint
-    EXPECT_LE(r, 220u) << std::hex << rgb;
-    EXPECT_GE(grey, previous) << std::hex << rgb;
-    previous = grey;
-  }
 }
 
 class TrayMenuTest : public ::testing::Test {
@@ -171,7 +137,7 @@ TEST_F(TrayMenuTest, WithoutGlyphResourcesTheItemsArePlainText) {
   measure.CtlType = ODT_MENU;
   measure.itemID = 5;  // not a tray menu item
   EXPECT_FALSE(menu.MeasureItem(measure));
-  measure.itemID = static_cast<UINT>(TrayMenuItem::miLock);
+  measure.itemID = static_cast<UINT>(TrayMenuItem::Lock);
   EXPECT_TRUE(menu.MeasureItem(measure));
   EXPECT_GE(measure.itemWidth, 16u);
   EXPECT_GE(measure.itemHeight, 16u);
@@ -214,11 +180,11 @@ TEST_F(TrayMenuTest, RunActionInOffersCancelOnlyWhileAOneShotIsPending) {
   EXPECT_EQ(captions().size(), withCancel.size());
   menu.Prepare(true, true, Fields("Shutdown", true));
   EXPECT_EQ(captions(), times);
-  EXPECT_EQ(GetMenuItemID(runIn, 0), static_cast<UINT>(TrayMenuItem::miRunIn15));
+  EXPECT_EQ(GetMenuItemID(runIn, 0), static_cast<UINT>(TrayMenuItem::RunIn15));
   for (const auto& [item, minutes] :
-       {std::pair{TrayMenuItem::miRunIn15, 15}, std::pair{TrayMenuItem::miRunIn30, 30},
-        std::pair{TrayMenuItem::miRunIn60, 60}, std::pair{TrayMenuItem::miRunIn120, 120},
-        std::pair{TrayMenuItem::miWarn, 0}, std::pair{TrayMenuItem::miExit, 0}}) {
+       {std::pair{TrayMenuItem::RunIn15, 15}, std::pair{TrayMenuItem::RunIn30, 30},
+        std::pair{TrayMenuItem::RunIn60, 60}, std::pair{TrayMenuItem::RunIn120, 120},
+        std::pair{TrayMenuItem::Warn, 0}, std::pair{TrayMenuItem::Exit, 0}}) {
     EXPECT_EQ(OneShotMinutes(item), minutes) << static_cast<UINT>(item);
   }
 }
@@ -230,8 +196,8 @@ TEST_F(TrayMenuTest, WarnMarkShowsAWarningAboveZero) {
     fields.WarnSeconds = seconds;
     menu.Prepare(true, true, fields);
     EXPECT_EQ(menu.Marks().warn, checked) << seconds;
-    EXPECT_EQ(Checked(TrayMenuItem::miWarn), checked) << seconds;
-    EXPECT_FALSE(Checked(TrayMenuItem::miForceterminate)) << seconds;
+    EXPECT_EQ(Checked(TrayMenuItem::Warn), checked) << seconds;
+    EXPECT_FALSE(Checked(TrayMenuItem::ForceTerminate)) << seconds;
   }
 }
 
@@ -241,11 +207,11 @@ TEST_F(TrayMenuTest, PrepareGreysSuspendAndHibernateAsTheProbesSay) {
   } cases[] = {{false, true}, {true, false}, {false, false}, {true, true}};
   for (const auto& c : cases) {
     menu.Prepare(c.suspend, c.hibernate, Fields("Shutdown", true));
-    EXPECT_EQ(menu.IsEnabled(TrayMenuItem::miSuspend), c.suspend);
-    EXPECT_EQ(menu.IsEnabled(TrayMenuItem::miHibernate), c.hibernate);
-    for (auto item : {TrayMenuItem::miLogoff, TrayMenuItem::miLock, TrayMenuItem::miReboot,
-                      TrayMenuItem::miPoweroff, TrayMenuItem::miShutdown,
-                      TrayMenuItem::miForceterminate, TrayMenuItem::miShow, TrayMenuItem::miExit}) {
+    EXPECT_EQ(menu.IsEnabled(TrayMenuItem::Suspend), c.suspend);
+    EXPECT_EQ(menu.IsEnabled(TrayMenuItem::Hibernate), c.hibernate);
+    for (auto item : {TrayMenuItem::Logoff, TrayMenuItem::Lock, TrayMenuItem::Reboot,
+                      TrayMenuItem::Poweroff, TrayMenuItem::Shutdown, TrayMenuItem::ForceTerminate,
+                      TrayMenuItem::ShowSettings, TrayMenuItem::Exit}) {
       EXPECT_TRUE(menu.IsEnabled(item)) << static_cast<UINT>(item);
     }
   }
@@ -253,28 +219,17 @@ TEST_F(TrayMenuTest, PrepareGreysSuspendAndHibernateAsTheProbesSay) {
 
 TEST_F(TrayMenuTest, CheckMarksFollowEachPrepare) {
   menu.Prepare(false, true, Fields("Poweroff", true));
-  EXPECT_TRUE(Checked(TrayMenuItem::miPoweroff));
-  EXPECT_TRUE(Checked(TrayMenuItem::miForceterminate));
-  EXPECT_FALSE(Checked(TrayMenuItem::miShutdown));
+  EXPECT_TRUE(Checked(TrayMenuItem::Poweroff));
+  EXPECT_TRUE(Checked(TrayMenuItem::ForceTerminate));
+  EXPECT_FALSE(Checked(TrayMenuItem::Shutdown));
 
   menu.Prepare(false, true, Fields("Suspend", false));
-  EXPECT_FALSE(Checked(TrayMenuItem::miPoweroff));
-  EXPECT_TRUE(Checked(TrayMenuItem::miSuspend));  // marked even where suspend is greyed
-  EXPECT_FALSE(Checked(TrayMenuItem::miForceterminate));
+  EXPECT_FALSE(Checked(TrayMenuItem::Poweroff));
+  EXPECT_TRUE(Checked(TrayMenuItem::Suspend));  // marked even where suspend is greyed
+  EXPECT_FALSE(Checked(TrayMenuItem::ForceTerminate));
 
   menu.Prepare(false, true, Fields("nonsense", false));
-  EXPECT_TRUE(Checked(TrayMenuItem::miSuspend));
-  EXPECT_FALSE(Checked(TrayMenuItem::miShow));
-  EXPECT_FALSE(Checked(TrayMenuItem::miExit));
-}
-
-TEST_F(TrayMenuTest, ForceTerminateToggleInvertsTheMarkUntilTheNextPrepare) {
-  menu.Prepare(false, true, Fields("Shutdown", true));
-  EXPECT_FALSE(menu.ToggleForceTerminate());
-  EXPECT_FALSE(Checked(TrayMenuItem::miForceterminate));
-  EXPECT_TRUE(menu.ToggleForceTerminate());
-  EXPECT_TRUE(Checked(TrayMenuItem::miForceterminate));
-  menu.ToggleForceTerminate();
-  menu.Prepare(false, true, Fields("Shutdown", true));
-  EXPECT_TRUE(menu.Marks().forceTerminate);
+  EXPECT_TRUE(Checked(TrayMenuItem::Suspend));
+  EXPECT_FALSE(Checked(TrayMenuItem::ShowSettings));
+  EXPECT_FALSE(Checked(TrayMenuItem::Exit));
 }

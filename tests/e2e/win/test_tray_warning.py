@@ -14,7 +14,7 @@ import time
 import unittest
 
 import harness
-from desktop import SCREEN_H, SCREEN_W, WineDesktop, clock_text
+from desktop import SCREEN_H, SCREEN_W, TASKBAR_TOP, WineDesktop, clock_text
 
 TITLE = "Duskwatch: timed action"
 CLIENT_W, CLIENT_H = 260, 106
@@ -96,7 +96,8 @@ class TrayWarningTest(unittest.TestCase):
             window = countdown.wait_shown(target + datetime.timedelta(seconds=30))
             self.assertGreaterEqual(datetime.datetime.now(), target, "not before its minute")
             x, y, w, h, _ = desk.geometry(window)
-            self.assertEqual((x + w, y + h), (SCREEN_W - 5, SCREEN_H - 30), "bottom right")
+            # At the bottom right of the work area, clear of the taskbar by the window's gap.
+            self.assertEqual((x + w, y + h), (SCREEN_W - 8, TASKBAR_TOP - 8), "bottom right")
             self.assertFalse(desk.taskbar_buttons_shown(), "no taskbar button")
 
             # Shown without the keyboard: Enter typed meanwhile reaches another window.

@@ -1,10 +1,9 @@
-#include "tray/tray_mode.h"
-
-#include <commctrl.h>
+#include "app/tray_mode.h"
 
 #include "power/system_power_actions.h"
 #include "tray/application.h"
-#include "tray/main_form.h"
+#include "tray/configured_action.h"
+#include "tray/tray_controller.h"
 
 namespace {
 
@@ -24,16 +23,10 @@ void DeclareDpiAware() {
 
 int RunTrayMode(HINSTANCE instance) {
   DeclareDpiAware();
-  INITCOMMONCONTROLSEX controls{};
-  controls.dwSize = sizeof(controls);
-  controls.dwICC = ICC_STANDARD_CLASSES | ICC_DATE_CLASSES | ICC_BAR_CLASSES | ICC_TAB_CLASSES |
-                   ICC_PROGRESS_CLASS;
-  InitCommonControlsEx(&controls);
-
   Application application(instance);
-  TShutDownForm form(application, SystemPowerActions());
+  TrayController tray(application, SystemPowerActions(), SystemClock());
   const int exitCode = application.Run();
-  // The icon goes while the window still exists, before the window and the application.
-  form.RemoveFromTray();
+  // The icon goes while its window still exists, before the window and the application.
+  tray.RemoveFromTray();
   return exitCode;
 }

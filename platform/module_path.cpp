@@ -1,4 +1,4 @@
-#include "power/module_path.h"
+#include "platform/module_path.h"
 
 #include <windows.h>
 

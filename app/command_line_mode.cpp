@@ -1,4 +1,4 @@
-#include "tray/command_line_mode.h"
+#include "app/command_line_mode.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "power/date_time_text.h"
+#include "platform/date_time_text.h"
 
 #include <vector>
 

@@ -1,5 +1,5 @@
 // The date-time text under Wine's default regional formats (en-US: M/d/yyyy, h:mm:ss tt).
-#include "power/date_time_text.h"
+#include "platform/date_time_text.h"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <exception>
 
+#include "app/command_line_mode.h"
+#include "app/tray_mode.h"
 #include "power/system_power_actions.h"
-#include "tray/command_line_mode.h"
-#include "tray/tray_mode.h"
 
 namespace {
 

@@ -1,0 +1,188 @@
+// The timed actions as the user meets them: the countdown window, its buttons, the timers and
+// the icon's tip, on the real window under Wine, driven by the fake clock and seen through the
+// recording power actions.
+#include "tray/timed_action_ui.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fakes/fake_clock.h"
+#include "fakes/fake_power_actions.h"
+#include "resources/countdown_window_layout.h"
+#include "settings_file_fixture.h"
+#include "tray/window_placement.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+class TimedActionUiTest : public SettingsFileTest {
+ protected:
+  // Tray mode's parts around the timed actions, from the file as it is now; the application
+  // window carries the timers and the icon.
+  void Create(bool scheduleOn = true) {
+    application_ = std::make_unique<Application>(GetModuleHandleA(nullptr));
+    trayIcon_.AddToTray(application_->Handle(), application_->SmallIcon());
+    timed_ = std::make_unique<TimedActionUi>(*application_, application_->Handle(), trayIcon_,
+                                             settings_, clock_, actions_);
+    settings_.SetOnChange([this] { timed_->Refresh(); });
+    ASSERT_FALSE(settings_.Reload());
+    timed_->SetScheduleOn(scheduleOn);
+  }
+  void TearDown() override {
+    settings_.SetOnChange(nullptr);
+    timed_.reset();
+    trayIcon_.RemoveFromTray();
+    application_.reset();
+    SettingsFileTest::TearDown();
+  }
+
+  // The tray's two timers for `seconds`: the schedule every 10 s from now, the watch timer
+  // every second.
+  void Play(int seconds) {
+    for (int t = 0; t < seconds; ++t) {
+      if (t % 10 == 0) timed_->OnTimer(TimedActionUi::kScheduleTimerId);
+      timed_->OnTimer(TimedActionUi::kWatchTimerId);
+      clock_.Advance(1);
+    }
+  }
+  HWND Countdown() const { return FindWindowA("DuskwatchCountdown", nullptr); }
+  bool CountdownShown() const { return Countdown() && IsWindowVisible(Countdown()); }
+  std::string CountdownText(int id) const {
+    char text[256] = {};
+    GetWindowTextA(GetDlgItem(Countdown(), id), text, sizeof text);
+    return text;
+  }
+  void ClickCountdown(int id) { SendMessageA(GetDlgItem(Countdown(), id), BM_CLICK, 0, 0); }
+  std::string Tip() const { return trayIcon_.Data().szTip; }
+
+  FakeClock clock_{22, 59, 55};
+  FakePowerActions actions_;
+  Settings settings_;
+  TrayIcon trayIcon_;
+  std::unique_ptr<Application> application_;
+  std::unique_ptr<TimedActionUi> timed_;
+};
+
+TEST_F(TimedActionUiTest, CountdownShowsWhatRunsCountsDownAndGoesBeforeTheRun) {
+  WriteFileText(
+      "[Settings]\r\nAction=Reboot\r\nTerminate=No\r\nTime=11:00:00 PM\r\nWarnSeconds=30\r\n");
+  Create();
+  Play(20);  // the countdown starts at 23:00:05, last shown at 23:00:14
+  ASSERT_TRUE(CountdownShown());
+  EXPECT_EQ(CountdownText(kIdCountdownStatus), "Runs in 0:21");
+  EXPECT_NE(CountdownText(kIdCountdownHeadline).find("Reboot at "), std::string::npos);
+  EXPECT_NE(Tip().find("Reboot at "), std::string::npos) << Tip();
+  EXPECT_EQ(actions_.actions(), Calls{});
+  Play(25);
+  EXPECT_EQ(actions_.actions(), Calls{"Reboot(false)"});
+  EXPECT_FALSE(CountdownShown());
+  EXPECT_EQ(Tip(), "Duskwatch");
+}
+
+TEST_F(TimedActionUiTest, EachButtonAnswersTheCountdown) {
+  const struct {
+    int button;
+    Calls runs;
+    bool postponed;
+  } cases[] = {
+      {kIdRunNow, {"Shutdown(false)"}, false},
+      {kIdPostpone, {}, true},
+      {kIdCancel, {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    WriteFileText("[Settings]\r\nAction=Shutdown\r\nTerminate=No\r\nTime=11:00:00 PM\r\n"
+                  "WarnSeconds=60\r\n");
+    clock_.Set(22, 59, 55);
+    actions_.Clear();
+    Create();
+    Play(20);
+    ASSERT_TRUE(CountdownShown());
+    ClickCountdown(c.button);
+    EXPECT_FALSE(CountdownShown());
+    EXPECT_EQ(actions_.actions(), c.runs);
+    EXPECT_EQ(Tip() != "Duskwatch", c.postponed) << Tip();
+    Play(120);  // the rest of the minute starts nothing
+    EXPECT_EQ(actions_.actions(), c.runs);
+    settings_.SetOnChange(nullptr);
+    timed_.reset();
+    application_.reset();
+  }
+}
+
+TEST_F(TimedActionUiTest, ClearingTheScheduleStopsItsTimer) {
+  WriteFileText("[Settings]\r\nTime=11:00:00 PM\r\n");
+  Create(false);
+  EXPECT_FALSE(KillTimer(application_->Handle(), TimedActionUi::kScheduleTimerId));
+  timed_->SetScheduleOn(true);
+  EXPECT_TRUE(KillTimer(application_->Handle(), TimedActionUi::kScheduleTimerId));
+  timed_->SetScheduleOn(true);
+  timed_->SetScheduleOn(false);
+  EXPECT_FALSE(KillTimer(application_->Handle(), TimedActionUi::kScheduleTimerId));
+  Play(60);
+  EXPECT_EQ(actions_.actions(), Calls{});
+}
+
+// Clearing "Run action at" while the schedule's countdown stands, or while its postponed run
+// waits, ends them: nothing runs at a time the user switched off.
+TEST_F(TimedActionUiTest, ClearingTheScheduleEndsItsCountdownAndItsPostponedRun) {
+  for (const bool postpone : {false, true}) {
+    SCOPED_TRACE(postpone);
+    WriteFileText("[Settings]\r\nTime=11:00:00 PM\r\nWarnSeconds=60\r\n");
+    clock_.Set(22, 59, 55);
+    Create();
+    Play(20);
+    ASSERT_TRUE(CountdownShown());
+    if (postpone) ClickCountdown(kIdPostpone);
+    timed_->SetScheduleOn(false);
+    EXPECT_FALSE(CountdownShown());
+    Play(15 * 60);
+    EXPECT_FALSE(CountdownShown());
+    EXPECT_EQ(actions_.actions(), Calls{});
+    EXPECT_EQ(Tip(), "Duskwatch");
+    settings_.SetOnChange(nullptr);
+    timed_.reset();
+    application_.reset();
+  }
+}
+
+// A name that is none of the seven runs nothing: no countdown announces it, and the tip says
+// why nothing will happen.
+TEST_F(TimedActionUiTest, AnUnknownActionShowsNoCountdownAndTheTipNamesIt) {
+  WriteFileText("[Settings]\r\nAction=reboot\r\nTime=11:00:00 PM\r\nWarnSeconds=30\r\n");
+  Create();
+  EXPECT_NE(Tip().find("Action 'reboot' is not known"), std::string::npos) << Tip();
+  Play(120);
+  EXPECT_FALSE(Countdown() && IsWindowVisible(Countdown()));
+  timed_->StartOneShot(15);
+  Play(16 * 60);
+  EXPECT_FALSE(CountdownShown());
+  EXPECT_EQ(actions_.actions(), Calls{});
+  EXPECT_NE(Tip().find("Action 'reboot' is not known"), std::string::npos) << Tip();
+  // Once the name is one of the seven, the tip is the usual one again.
+  WriteFileText("[Settings]\r\nAction=Reboot\r\nTime=11:00:00 PM\r\nWarnSeconds=30\r\n");
+  ASSERT_FALSE(settings_.Reload());
+  EXPECT_EQ(Tip(), "Duskwatch");
+}
+
+// Placed beside the taskbar, inside the work area of its monitor, whatever side it is on.
+TEST_F(TimedActionUiTest, CountdownSitsInsideTheWorkArea) {
+  WriteFileText("[Settings]\r\nTime=11:00:00 PM\r\nWarnSeconds=30\r\n");
+  Create();
+  Play(20);
+  ASSERT_TRUE(CountdownShown());
+  RECT box{};
+  GetWindowRect(Countdown(), &box);
+  const ScreenArea work = TaskbarMonitorWorkArea();
+  const int gap = ScaleForDpi(kCountdownEdgeGap, ScreenDpi());
+  EXPECT_EQ(box.right, work.right - gap);
+  EXPECT_EQ(box.bottom, work.bottom - gap);
+  EXPECT_GE(box.left, work.left);
+  EXPECT_GE(box.top, work.top);
+}
+
+}  // namespace

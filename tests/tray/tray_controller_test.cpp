@@ -1,0 +1,139 @@
+// The tray's owner of the icon against the recording fakes: the real hidden window and tray
+// messages under Wine, the real settings file, the fake clock, and no real action.
+#include "tray/tray_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fakes/fake_clock.h"
+#include "fakes/fake_power_actions.h"
+#include "resources/countdown_window_layout.h"
+#include "settings_file_fixture.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+class TrayControllerTest : public SettingsFileTest {
+ protected:
+  TrayController& Create() {
+    application_ = std::make_unique<Application>(GetModuleHandleA(nullptr));
+    tray_ = std::make_unique<TrayController>(*application_, actions_, clock_);
+    EXPECT_NE(tray_->Handle(), nullptr);
+    return *tray_;
+  }
+  void TearDown() override {
+    tray_.reset();
+    application_.reset();
+    SettingsFileTest::TearDown();
+  }
+
+  void TrayNotify(UINT mouseMessage) {
+    SendMessageA(tray_->Handle(), WM_TRAYNOTIFY, 0, static_cast<LPARAM>(mouseMessage));
+  }
+  // The schedule's 10-second timer over `seconds` from now, as the window receives it.
+  void PlaySchedule(int seconds) {
+    for (int t = 0; t < seconds; t += 10) {
+      SendMessageA(tray_->Handle(), WM_TIMER, TimedActionUi::kScheduleTimerId, 0);
+      clock_.Advance(10);
+    }
+  }
+  bool CountdownShown() const {
+    const HWND countdown = FindWindowA("DuskwatchCountdown", nullptr);
+    return countdown && IsWindowVisible(countdown);
+  }
+
+  FakeClock clock_{22, 59, 55};
+  FakePowerActions actions_;
+  std::unique_ptr<Application> application_;
+  std::unique_ptr<TrayController> tray_;
+};
+
+TEST_F(TrayControllerTest, DoubleClickRunsTheActionOfTheFileAsItIsNow) {
+  WriteFileText("[Settings]\r\nShowOnClick=Yes\r\nAction=Reboot\r\n");
+  Create();
+  WriteFileText("[Settings]\r\nShowOnClick=No\r\nAction=Poweroff\r\nTerminate=No\r\n");
+  actions_.Clear();
+  TrayNotify(WM_LBUTTONDBLCLK);
+  EXPECT_EQ(actions_.actions(), Calls{"Poweroff(false)"});
+  // Other mouse messages over the icon do nothing.
+  actions_.Clear();
+  for (UINT message : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONUP, WM_MOUSEMOVE}) {
+    TrayNotify(message);
+  }
+  EXPECT_EQ(actions_.calls(), Calls{});
+}
+
+TEST_F(TrayControllerTest, TheScheduleRunsFromTheStartOnlyWhenTheFileSwitchesItOn) {
+  for (const char* timerEnable : {"Yes", "No"}) {
+    SCOPED_TRACE(timerEnable);
+    WriteFileText(std::string("[Settings]\r\nTimerEnable=") + timerEnable +
+                  "\r\nTime=11:00:00 PM\r\nTerminate=No\r\n");
+    Create();
+    // Its 10-second timer runs on the tray's window.
+    EXPECT_EQ(KillTimer(tray_->Handle(), TimedActionUi::kScheduleTimerId) != FALSE,
+              std::string(timerEnable) == "Yes");
+    actions_.Clear();
+    clock_.Set(23, 0, 0);
+    PlaySchedule(20);
+    EXPECT_EQ(actions_.actions(),
+              std::string(timerEnable) == "Yes" ? Calls(2, "Shutdown(false)") : Calls{});
+    tray_.reset();
+    application_.reset();
+  }
+}
+
+TEST_F(TrayControllerTest, ActionItemsRunTheirOwnActionWithTheStoredForceFlag) {
+  WriteFileText("[Settings]\r\nAction=Logoff\r\nTerminate=No\r\n");
+  Create();
+  tray_->Choose(TrayMenuItem::Reboot);
+  tray_->Choose(TrayMenuItem::ForceTerminate);
+  EXPECT_EQ(Entries(), (std::vector<std::pair<std::string, std::string>>{{"Action", "Logoff"},
+                                                                         {"Terminate", "Yes"}}));
+  tray_->Choose(TrayMenuItem::Poweroff);
+  EXPECT_EQ(actions_.actions(), (Calls{"Reboot(false)", "Poweroff(true)"}));
+}
+
+// The menu's toggles reach the timed actions at once, without the menu being opened again.
+TEST_F(TrayControllerTest, MenuTogglesReachTheScheduleAtOnce) {
+  WriteFileText(
+      "[Settings]\r\nAction=Shutdown\r\nTerminate=No\r\nTimerEnable=Yes\r\nTime=11:00:00 PM\r\n");
+  Create();
+  tray_->Choose(TrayMenuItem::Warn);
+  EXPECT_EQ(Entries().back(), (std::pair<std::string, std::string>{"WarnSeconds", "60"}));
+  PlaySchedule(20);  // 23:00:05: the warning starts instead of the shutdown
+  EXPECT_EQ(actions_.actions(), Calls{});
+  ASSERT_TRUE(CountdownShown());
+  // Force terminate, switched on while the countdown runs, is in its headline and its run.
+  tray_->Choose(TrayMenuItem::ForceTerminate);
+  char headline[256] = {};
+  GetWindowTextA(GetDlgItem(FindWindowA("DuskwatchCountdown", nullptr), kIdCountdownHeadline),
+                 headline, sizeof headline);
+  EXPECT_NE(std::string(headline).find("applications will be closed"), std::string::npos)
+      << headline;
+  for (int t = 0; t < 70; ++t) {
+    SendMessageA(tray_->Handle(), WM_TIMER, TimedActionUi::kWatchTimerId, 0);
+    clock_.Advance(1);
+  }
+  EXPECT_EQ(actions_.actions(), Calls{"Shutdown(true)"});
+
+  // Switched off again: the next day's run comes at once, as without a warning.
+  tray_->Choose(TrayMenuItem::Warn);
+  actions_.Clear();
+  clock_.Advance(24 * 3600 - 80);
+  PlaySchedule(10);
+  EXPECT_EQ(actions_.actions(), Calls{"Shutdown(true)"});
+}
+
+TEST_F(TrayControllerTest, ExitEndsTheMessageLoop) {
+  Create();
+  tray_->Choose(TrayMenuItem::Exit);
+  EXPECT_TRUE(application_->Terminated());
+  MSG message;
+  EXPECT_TRUE(PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+}  // namespace

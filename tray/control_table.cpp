@@ -1,0 +1,106 @@
+#include "tray/control_table.h"
+
+#include <commctrl.h>
+
+#include "tray/scoped_handles.h"
+#include "tray/window_placement.h"
+
+namespace {
+
+const char* ControlClass(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::TimePicker:
+      return DATETIMEPICK_CLASSA;
+    case ControlKind::ProgressBar:
+      return PROGRESS_CLASSA;
+    case ControlKind::Icon:
+    case ControlKind::Label:
+    case ControlKind::Text:
+      return "STATIC";
+    case ControlKind::PushButton:
+    case ControlKind::DefaultPushButton:
+    case ControlKind::CheckBox:
+    case ControlKind::GroupBox:
+    case ControlKind::RadioButton:
+      break;
+  }
+  return "BUTTON";
+}
+
+// WS_GROUP starts each group, so an auto radio button unchecks only its own group, and the
+// dialog manager tabs to its first control.
+DWORD ControlStyle(const ControlEntry& entry) {
+  DWORD style = WS_CHILD | WS_VISIBLE | (entry.startsGroup ? WS_GROUP : 0);
+  switch (entry.kind) {
+    case ControlKind::PushButton:
+      return style | BS_PUSHBUTTON | WS_TABSTOP;
+    case ControlKind::DefaultPushButton:
+      return style | BS_DEFPUSHBUTTON | WS_TABSTOP;
+    case ControlKind::CheckBox:
+      return style | BS_AUTOCHECKBOX | WS_TABSTOP;
+    case ControlKind::GroupBox:
+      return style | BS_GROUPBOX;
+    case ControlKind::RadioButton:
+      return style | BS_AUTORADIOBUTTON | (entry.startsGroup ? WS_TABSTOP : 0);
+    case ControlKind::TimePicker:
+      return style | DTS_TIMEFORMAT | DTS_UPDOWN | WS_TABSTOP;
+    case ControlKind::Icon:
+      return style | SS_ICON | SS_CENTERIMAGE;
+    case ControlKind::Label:
+    case ControlKind::Text:
+      return style | SS_LEFT | SS_NOPREFIX;
+    case ControlKind::ProgressBar:
+      return style | PBS_SMOOTH;
+  }
+  return style;
+}
+
+void AddHint(HWND hints, HWND parent, HWND control, const char* hint) {
+  // The first version of the record: the common controls of Windows 2000 reject a tool
+  // registered with the size of a newer one, and then no hint ever shows.
+  TTTOOLINFOA tool{};
+  tool.cbSize = TTTOOLINFOA_V1_SIZE;
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = parent;
+  tool.uId = reinterpret_cast<UINT_PTR>(control);
+  tool.lpszText = const_cast<char*>(hint);
+  SendMessageA(hints, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+}  // namespace
+
+void CreateControlTable(HWND parent, HINSTANCE instance, const ControlEntry* entries, size_t count,
+                        const ControlTableLook& look) {
+  for (size_t i = 0; i < count; ++i) {
+    const ControlEntry& entry = entries[i];
+    const LayoutRect at = ScaleLayout(entry.place, look.dpi, entry.origin ? entry.origin->left : 0,
+                                      entry.origin ? entry.origin->top : 0);
+    HWND control =
+        CreateWindowExA(0, ControlClass(entry.kind), entry.caption, ControlStyle(entry), at.left,
+                        at.top, at.width, at.height, parent,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(entry.id)), instance, nullptr);
+    const HFONT font = entry.bold && look.boldFont ? look.boldFont : look.font;
+    SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    if (entry.kind == ControlKind::Icon) {
+      SendMessageA(control, STM_SETICON, reinterpret_cast<WPARAM>(look.icon), 0);
+    }
+    if (entry.kind == ControlKind::Label) FitLabelToText(control);
+    if (entry.hint && look.hints) AddHint(look.hints, parent, control, entry.hint);
+  }
+}
+
+void FitLabelToText(HWND label) {
+  char text[256] = {};
+  const int length = GetWindowTextA(label, text, sizeof text);
+  SIZE extent{};
+  TEXTMETRICA metrics{};
+  {
+    const WindowDC dc(label);
+    const SelectedObject font(dc.Get(),
+                              reinterpret_cast<HGDIOBJ>(SendMessageA(label, WM_GETFONT, 0, 0)));
+    GetTextExtentPoint32A(dc.Get(), text, length, &extent);
+    GetTextMetricsA(dc.Get(), &metrics);
+  }
+  SetWindowPos(label, nullptr, 0, 0, extent.cx, metrics.tmHeight,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}

@@ -1,0 +1,34 @@
+// Creates a window's controls from its table in resources/: one CreateWindowExA per entry,
+// with the window class and styles of its kind, scaled to the display's DPI.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+
+#include "resources/control_layout.h"
+
+// What the controls of one window share.
+struct ControlTableLook {
+  int dpi = 96;
+  HFONT font = nullptr;
+  HFONT boldFont = nullptr;  // for the entries marked bold; `font` when null
+  HICON icon = nullptr;      // shown by the Icon entries
+  HWND hints = nullptr;      // tooltip window that takes the entries' hints; none when null
+};
+
+// Creates the controls of `entries` as children of `parent`, in table order (the tab order).
+template <size_t Count>
+void CreateControlTable(HWND parent, HINSTANCE instance, const ControlEntry (&entries)[Count],
+                        const ControlTableLook& look);
+void CreateControlTable(HWND parent, HINSTANCE instance, const ControlEntry* entries, size_t count,
+                        const ControlTableLook& look);
+
+template <size_t Count>
+void CreateControlTable(HWND parent, HINSTANCE instance, const ControlEntry (&entries)[Count],
+                        const ControlTableLook& look) {
+  CreateControlTable(parent, instance, entries, Count, look);
+}
+
+// Resizes a label to the extent of its text in its font.
+void FitLabelToText(HWND label);

@@ -1,0 +1,154 @@
+#include "tray/tray_controller.h"
+
+#include "core/settings_values.h"
+#include "resources/settings_window_layout.h"
+#include "tray/owned_window_proc.h"
+
+namespace {
+
+constexpr char kTrayWindowClass[] = "DuskwatchTray";
+// Posted once the icon is added: the settings window is made when the message loop runs,
+// after the icon shows.
+constexpr UINT kMakeSettingsWindow = WM_APP + 1;
+
+}  // namespace
+
+TrayController::TrayController(Application& application, PowerActions& actions, const Clock& clock)
+    : application_(application), actions_(actions) {
+  // Never shown: it only receives the icon's messages, the shell's broadcasts (a top-level
+  // window, so "TaskbarCreated" reaches it) and the timers.
+  window_.Reset(application.CreateOwnedWindow(kTrayWindowClass, OwnedWindowProc<TrayController>,
+                                              "Duskwatch tray", WS_POPUP, 0, 0, 0, this));
+  if (!window_) return;
+  // The icon first: nothing else is needed to show it.
+  trayIcon_.AddToTray(window_.Get(), application.SmallIcon());
+  timed_ = std::make_unique<TimedActionUi>(application, window_.Get(), trayIcon_, settings_, clock,
+                                           actions);
+  settings_.SetOnChange([this] { timed_->Refresh(); });
+  application_.Guard([this] { Start(); });
+  PostMessageA(window_.Get(), kMakeSettingsWindow, 0, 0);
+}
+
+TrayController::~TrayController() {
+  trayIcon_.RemoveFromTray();
+  settingsWindow_.reset();
+  settings_.SetOnChange(nullptr);
+  timed_.reset();
+  if (window_) {
+    // The members the window procedure uses go before the window does: detach it first.
+    SetWindowLongPtrA(window_.Get(), GWLP_USERDATA, 0);
+    window_.Reset();
+  }
+}
+
+void TrayController::Start() {
+  const std::optional<std::string> error = settings_.Reload();
+  // Never run an action at a time the user did not choose: without a readable time the
+  // schedule stays off until the user sets one.
+  timed_->SetScheduleOn(settings_.Fields().TimerEnabled && !error);
+  if (error) application_.ShowException(*error);
+}
+
+LRESULT TrayController::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_TRAYNOTIFY:
+      if (lParam == WM_LBUTTONDBLCLK) {
+        OnDoubleClick();
+      } else if (lParam == WM_RBUTTONDOWN) {
+        POINT cursor{};
+        GetCursorPos(&cursor);
+        OpenMenu(cursor);
+      }
+      return 0;
+    case WM_TIMER:
+      if (timed_ && timed_->OnTimer(wParam)) return 0;
+      break;
+    case kMakeSettingsWindow:
+      SettingsWindowMade();
+      return 0;
+    case WM_MEASUREITEM:
+      if (menu_ && menu_->MeasureItem(*reinterpret_cast<MEASUREITEMSTRUCT*>(lParam))) return TRUE;
+      break;
+    case WM_DRAWITEM:
+      if (menu_ && menu_->DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))) return TRUE;
+      break;
+    default:
+      if (message == TrayIcon::TaskbarCreatedMessage()) {
+        // Explorer forgets every notification icon when its taskbar is restarted (after a
+        // crash, or a new shell); it then broadcasts "TaskbarCreated" so owners can add theirs.
+        trayIcon_.AddAgainAfterTaskbarRestart();
+        return 0;
+      }
+      break;
+  }
+  return DefWindowProcA(window_.Get(), message, wParam, lParam);
+}
+
+void TrayController::OnDoubleClick() {
+  const bool timeRead = Reload();
+  if (settings_.Fields().ShowOnClick) {
+    ShowSettings(kPlacementBottomGapDoubleClick);
+  } else if (timeRead) {
+    // No action on a half-read file.
+    RunConfiguredAction(settings_.Fields(), actions_);
+  }
+}
+
+void TrayController::OpenMenu(POINT at) {
+  const bool suspendAllowed = actions_.SuspendAllowed();
+  const bool hibernateAllowed = actions_.HibernateAllowed();
+  Reload();
+  if (!menu_) menu_ = std::make_unique<TrayMenu>(application_.Instance());
+  menu_->Prepare(suspendAllowed, hibernateAllowed, settings_.Fields(), timed_->PendingOneShot());
+  if (const std::optional<TrayMenuItem> item = menu_->Track(window_.Get(), at)) Choose(*item);
+}
+
+void TrayController::Choose(TrayMenuItem item) {
+  const SettingsFields& fields = settings_.Fields();
+  if (ActionOfItem(item)) {
+    RunActionItem(item, fields.ForceTerminate, actions_);
+    return;
+  }
+  if (const int minutes = OneShotMinutes(item)) {
+    timed_->StartOneShot(minutes);
+    return;
+  }
+  switch (item) {
+    case TrayMenuItem::ForceTerminate:
+      // Stored like the window's check box: the next action, from the menu or timed, uses it.
+      settings_.SetForceTerminate(!fields.ForceTerminate);
+      break;
+    case TrayMenuItem::Warn:
+      // Writes 60 or 0, so a value written by hand (300, say) stays until the toggle is used.
+      settings_.SetWarnSeconds(fields.WarnSeconds > 0 ? 0 : kWarnSecondsDefault);
+      break;
+    case TrayMenuItem::CancelOneShot:
+      timed_->CancelOneShot();
+      break;
+    case TrayMenuItem::ShowSettings:
+      ShowSettings(kPlacementBottomGap);
+      break;
+    case TrayMenuItem::Exit:
+      application_.Terminate();
+      break;
+    default:
+      break;
+  }
+}
+
+SettingsWindow& TrayController::SettingsWindowMade() {
+  if (!settingsWindow_) {
+    settingsWindow_ = std::make_unique<SettingsWindow>(application_, settings_, actions_, *timed_);
+  }
+  return *settingsWindow_;
+}
+
+void TrayController::ShowSettings(int bottomGap) { SettingsWindowMade().Show(bottomGap); }
+
+bool TrayController::Reload() {
+  if (const std::optional<std::string> error = settings_.Reload()) {
+    application_.ShowException(*error);
+    return false;
+  }
+  return true;
+}

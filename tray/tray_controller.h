@@ -1,0 +1,62 @@
+// Tray mode's owner of the notification icon: the icon and its hidden window, the tray menu,
+// the timed actions and the one copy of the settings in memory. It turns clicks on the icon
+// and menu choices into actions, and makes the settings window once the icon shows.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+
+#include "core/power_action.h"
+#include "tray/application.h"
+#include "tray/configured_action.h"
+#include "tray/scoped_handles.h"
+#include "tray/settings.h"
+#include "tray/settings_window.h"
+#include "tray/timed_action_ui.h"
+#include "tray/tray_icon.h"
+#include "tray/tray_menu.h"
+
+class TrayController {
+ public:
+  // Adds the icon, then reads the settings and switches the schedule on when they say so and
+  // their time can be read; an unreadable time is shown in the standard error box. Every
+  // action and probe goes through `actions`; the timed actions read `clock`.
+  TrayController(Application& application, PowerActions& actions, const Clock& clock);
+  TrayController(const TrayController&) = delete;
+  TrayController& operator=(const TrayController&) = delete;
+  ~TrayController();
+
+  // The hidden window that receives the icon's messages and carries the timers.
+  HWND Handle() const { return window_.Get(); }
+  // The end of tray mode, while the window still exists.
+  void RemoveFromTray() { trayIcon_.RemoveFromTray(); }
+
+  // Carries out an item chosen in the tray menu.
+  void Choose(TrayMenuItem item);
+
+ private:
+  template <typename Owner>
+  friend LRESULT CALLBACK OwnedWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  void Start();
+  void OnDoubleClick();
+  void OpenMenu(POINT at);
+  void ShowSettings(int bottomGap);
+  // The settings window, made now if it was not yet.
+  SettingsWindow& SettingsWindowMade();
+  // Reloads the settings for the icon's paths: an unreadable time is shown in the standard
+  // error box and the caller goes on with the other fields as read. False when the time was
+  // not read.
+  bool Reload();
+
+  Application& application_;
+  PowerActions& actions_;
+  Settings settings_;
+  TrayIcon trayIcon_;
+  UniqueWindow window_;
+  std::unique_ptr<TimedActionUi> timed_;
+  // Made after the icon shows: the menu on first use, the window once the loop runs.
+  std::unique_ptr<TrayMenu> menu_;
+  std::unique_ptr<SettingsWindow> settingsWindow_;
+};
