@@ -224,7 +224,12 @@ std::string PendingActionText(const std::string& action, const std::string& time
 
 std::string CountdownHeadline(const std::string& action, bool force, const std::string& timeText,
                               const std::string& dash) {
-  std::string text = PendingActionText(action, timeText);
+  return CountdownHeadlineFor(PendingActionText(action, timeText), action, force, dash);
+}
+
+std::string CountdownHeadlineFor(const std::string& pending, const std::string& action, bool force,
+                                 const std::string& dash) {
+  std::string text = pending;
   const std::optional<PowerAction> named = ActionFromName(action);
   if (force && named && InfoOf(*named).takesForce) {
     text += " " + dash + " applications will be closed";

@@ -140,6 +140,9 @@ std::string PendingActionText(const std::string& action, const std::string& time
 // shutdown `dash` + " applications will be closed" after a blank.
 std::string CountdownHeadline(const std::string& action, bool force, const std::string& timeText,
                               const std::string& dash);
+// The same for a run whose pending text is `pending` ("Shutdown when idle for 30 min").
+std::string CountdownHeadlineFor(const std::string& pending, const std::string& action, bool force,
+                                 const std::string& dash);
 // "Runs in 0:42", or the overdue notice.
 std::string CountdownStatus(const Countdown& countdown, const ClockReading& now);
 // "Duskwatch — Shutdown at 23:40" with `dash` for the dash.

@@ -19,7 +19,8 @@ std::string Ellipsis() {
 
 }  // namespace
 
-ConditionsMenu::ConditionsMenu() : menu_(CreatePopupMenu()) {
+ConditionsMenu::ConditionsMenu(UINT firstId, UINT cancelId)
+    : firstId_(firstId), cancelId_(cancelId), menu_(CreatePopupMenu()) {
   Prepare(nullptr, true, std::string());
 }
 
@@ -47,15 +48,15 @@ void ConditionsMenu::Prepare(const RunCondition* pending, bool quietAvailable,
     UINT flags = MF_STRING;
     if (entry.checked) flags |= MF_CHECKED;
     if (!entry.enabled) flags |= MF_GRAYED;
-    AppendMenuA(menu_, flags, kFirstId + static_cast<UINT>(entry.choice), entry.caption.c_str());
+    AppendMenuA(menu_, flags, firstId_ + static_cast<UINT>(entry.choice), entry.caption.c_str());
   }
   if (pending) {
     AppendMenuA(menu_, MF_SEPARATOR, 0, nullptr);
-    AppendMenuA(menu_, MF_STRING, kCancelId, CancelOneShotCaption(pendingText).c_str());
+    AppendMenuA(menu_, MF_STRING, cancelId_, CancelOneShotCaption(pendingText).c_str());
   }
 }
 
-std::optional<ConditionChoice> ConditionsMenu::ChoiceOf(UINT id) {
-  if (id < kFirstId || id >= kFirstId + kChoiceCount) return std::nullopt;
-  return static_cast<ConditionChoice>(id - kFirstId);
+std::optional<ConditionChoice> ConditionsMenu::ChoiceOf(UINT id) const {
+  if (id < firstId_ || id >= firstId_ + kChoiceCount) return std::nullopt;
+  return static_cast<ConditionChoice>(id - firstId_);
 }

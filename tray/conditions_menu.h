@@ -11,11 +11,9 @@
 
 class ConditionsMenu {
  public:
-  // The command ids of the submenu's items: kFirstId + the choice's place, then "Cancel (…)".
-  static constexpr UINT kFirstId = 0x300;
-  static constexpr UINT kCancelId = kFirstId + 6;
-
-  ConditionsMenu();
+  // The command ids of the submenu's items: `firstId` + the choice's place; "Cancel (…)" has
+  // `cancelId`.
+  ConditionsMenu(UINT firstId, UINT cancelId);
   ConditionsMenu(const ConditionsMenu&) = delete;
   ConditionsMenu& operator=(const ConditionsMenu&) = delete;
   // Destroys the submenu unless a parent menu took it.
@@ -30,11 +28,12 @@ class ConditionsMenu {
   void Prepare(const RunCondition* pending, bool quietAvailable, const std::string& pendingText);
 
   // The choice of a command id, or nothing for an id that is not one of the six.
-  static std::optional<ConditionChoice> ChoiceOf(UINT id);
+  std::optional<ConditionChoice> ChoiceOf(UINT id) const;
 
   HMENU Handle() const { return menu_; }
 
  private:
+  UINT firstId_, cancelId_;
   HMENU menu_ = nullptr;
   bool handedOver_ = false;  // a parent menu owns menu_
 };

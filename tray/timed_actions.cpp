@@ -57,6 +57,11 @@ void TimedActions::StartOneShot(int minutes) { plan_.StartOneShot(Read(), minute
 
 void TimedActions::CancelOneShot() { plan_.CancelOneShot(); }
 
+void TimedActions::ConditionMet() {
+  if (const std::optional<std::string> error = settings_.Reload()) throw SettingsError(*error);
+  plan_.ConditionMet(Read());
+}
+
 void TimedActions::StopSchedule() { plan_.StopSchedule(); }
 
 void TimedActions::Run() {

@@ -38,6 +38,10 @@ class TimedActions {
   // "Run action in" and its "Cancel" item.
   void StartOneShot(int minutes);
   void CancelOneShot();
+  // A condition of "Run action when…" was met: reloads the settings, as a one-shot that falls
+  // due does (an unreadable time is thrown as SettingsError and nothing runs), and adds a run
+  // due now; the next tick takes it.
+  void ConditionMet();
   // "Run action at" cleared: ends the schedule's countdown and drops its postponed run.
   void StopSchedule();
 

@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr UINT kFirst = 0x300, kCancel = 0x310;
+
 std::string TextOf(HMENU menu, UINT id) {
   char text[128] = {};
   GetMenuStringA(menu, id, text, sizeof text, MF_BYCOMMAND);
@@ -16,23 +18,22 @@ std::string TextOf(HMENU menu, UINT id) {
 TEST(ConditionsMenu, ShowsThePendingConditionAndItsCancel) {
   HMENU parent = CreatePopupMenu();
   {
-    ConditionsMenu menu;
+    ConditionsMenu menu(kFirst, kCancel);
     menu.InsertInto(parent, 0, 0x2FF);
     ASSERT_EQ(GetSubMenu(parent, 0), menu.Handle());
     EXPECT_EQ(GetMenuItemCount(menu.Handle()), 6);
 
     const RunCondition idle{ConditionKind::Idle, 30, 0, ""};
     menu.Prepare(&idle, false, "Shutdown when idle for 30 min");
-    const UINT idle30 = ConditionsMenu::kFirstId + UINT(ConditionChoice::Idle30);
-    const UINT quiet = ConditionsMenu::kFirstId + UINT(ConditionChoice::Quiet);
+    const UINT idle30 = kFirst + UINT(ConditionChoice::Idle30);
+    const UINT quiet = kFirst + UINT(ConditionChoice::Quiet);
     EXPECT_EQ(TextOf(menu.Handle(), idle30), "Idle for 30 minutes");
     EXPECT_TRUE(GetMenuState(menu.Handle(), idle30, MF_BYCOMMAND) & MF_CHECKED);
-    EXPECT_FALSE(GetMenuState(menu.Handle(), ConditionsMenu::kFirstId, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_FALSE(GetMenuState(menu.Handle(), kFirst, MF_BYCOMMAND) & MF_CHECKED);
     EXPECT_TRUE(GetMenuState(menu.Handle(), quiet, MF_BYCOMMAND) & MF_GRAYED);
-    EXPECT_EQ(TextOf(menu.Handle(), ConditionsMenu::kCancelId),
-              "Cancel (Shutdown when idle for 30 min)");
-    EXPECT_EQ(ConditionsMenu::ChoiceOf(idle30), ConditionChoice::Idle30);
-    EXPECT_EQ(ConditionsMenu::ChoiceOf(ConditionsMenu::kCancelId), std::nullopt);
+    EXPECT_EQ(TextOf(menu.Handle(), kCancel), "Cancel (Shutdown when idle for 30 min)");
+    EXPECT_EQ(menu.ChoiceOf(idle30), ConditionChoice::Idle30);
+    EXPECT_EQ(menu.ChoiceOf(kCancel), std::nullopt);
 
     menu.Prepare(nullptr, true, "");
     EXPECT_EQ(GetMenuItemCount(menu.Handle()), 6);
