@@ -1,5 +1,5 @@
 # The two commands of the README are `make run` and `make test`; the rest are helpers.
-.PHONY: all deps build run test fuzz bench release format clean
+.PHONY: all deps build run test check fuzz bench release format clean
 
 all: build
 
@@ -15,11 +15,14 @@ run: build
 test: deps
 	@scripts/test
 
+check: deps
+	@scripts/check
+
 fuzz: deps
 	@scripts/fuzz
 
 bench: build
-	@scripts/bench
+	@tests/bench/bench
 
 release: deps
 	@scripts/release

@@ -63,7 +63,8 @@ function(project_gtest name)
 endfunction()
 
 # End-to-end test modules of one folder (tests/e2e/<posix|win>), each one CTest test
-# e2e_<module>. They find the programs in DIST_DIR and share tests/e2e/harness.py.
+# e2e_<module>. They find the programs in DIST_DIR and share tests/e2e/harness.py;
+# tests/e2e/run_module.py runs each and removes its Wine prefixes after a green run.
 function(project_e2e folder)
   cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
   project_check_arguments(project_e2e)
@@ -72,7 +73,7 @@ function(project_e2e folder)
     project_require_files("${dir}/${script}")
     get_filename_component(module "${script}" NAME_WE)
     add_test(NAME e2e_${module}
-      COMMAND ${PYTHON3} -m unittest -v ${module}
+      COMMAND ${PYTHON3} "${CMAKE_CURRENT_SOURCE_DIR}/e2e/run_module.py" ${module}
       WORKING_DIRECTORY "${dir}")
     set_tests_properties(e2e_${module} PROPERTIES LABELS e2e
       ENVIRONMENT "PLATFORM=${PROJECT_PLATFORM};DIST_DIR=${DIST_DIR};BUILD_DIR=${CMAKE_BINARY_DIR};SOURCE_DIR=${CMAKE_SOURCE_DIR};PYTHONPATH=${CMAKE_CURRENT_SOURCE_DIR}/e2e")

@@ -1,8 +1,8 @@
-# Cross build with Debian's MinGW-w64 (x86_64, POSIX thread model).
+# Cross build with Debian's MinGW-w64 (x86_64, Win32 thread model).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-win32)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-win32)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 set(CMAKE_MC_COMPILER x86_64-w64-mingw32-windmc)
 set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)

@@ -39,7 +39,7 @@ README_SECTIONS = [
 
 # (what it covers, Debian package whose copyright file holds its licence texts)
 NOTICE_PACKAGES = [
-    ("MinGW-w64 runtime (C run-time start-up and support code) and winpthreads, linked "
+    ("MinGW-w64 runtime (C run-time start-up and support code), linked "
      "statically into Duskwatch.exe and lineprobe.exe", "mingw-w64-x86-64-dev"),
     ("GCC runtime libraries: libgcc and libstdc++, linked statically into Duskwatch.exe and "
      "lineprobe.exe (GCC Runtime Library Exception)", "gcc-mingw-w64-base"),

@@ -104,3 +104,16 @@ void FitLabelToText(HWND label) {
   SetWindowPos(label, nullptr, 0, 0, extent.cx, metrics.tmHeight,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
+
+void RegisterCommonControls(DWORD classes) {
+  // ICC_STANDARD_CLASSES on a call of its own: the common controls of Windows 2000 (5.81) do
+  // not know it, and a version that refuses a flag it does not know registers none of the
+  // others either.
+  INITCOMMONCONTROLSEX controls{};
+  controls.dwSize = sizeof(controls);
+  controls.dwICC = classes & ~ICC_STANDARD_CLASSES;
+  if (controls.dwICC != 0) InitCommonControlsEx(&controls);
+  if ((classes & ICC_STANDARD_CLASSES) == 0) return;
+  controls.dwICC = ICC_STANDARD_CLASSES;
+  InitCommonControlsEx(&controls);
+}

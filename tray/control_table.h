@@ -30,5 +30,8 @@ void CreateControlTable(HWND parent, HINSTANCE instance, const ControlEntry (&en
   CreateControlTable(parent, instance, entries, Count, look);
 }
 
+// Registers the common-control classes `classes` (ICC_* flags) for the process.
+void RegisterCommonControls(DWORD classes);
+
 // Resizes a label to the extent of its text in its font.
 void FitLabelToText(HWND label);

@@ -15,13 +15,12 @@ constexpr char kCountdownClass[] = "DuskwatchCountdown";
 
 // The system's message font, as message boxes use it; its size already follows the DPI.
 UniqueFont MessageFont() {
+  // Declared as Windows 2000 and XP know it (without Vista's iPaddedBorderWidth), the size
+  // that every later system accepts too.
   NONCLIENTMETRICSA metrics{};
+  static_assert(sizeof(metrics) == 340, "NONCLIENTMETRICSA as Windows 2000 knows it");
   metrics.cbSize = sizeof(metrics);
-  if (!SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0)) {
-    // Systems before Vista know the structure without its last member.
-    metrics.cbSize = sizeof(metrics) - sizeof(metrics.iPaddedBorderWidth);
-    if (!SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0)) return {};
-  }
+  if (!SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0)) return {};
   return UniqueFont(CreateFontIndirectA(&metrics.lfMessageFont));
 }
 
@@ -34,10 +33,7 @@ CountdownWindow::CountdownWindow(Application& application,
       dpi_(ScreenDpi()),
       font_(MessageFont()) {
   // The progress bar's class, registered on first use.
-  INITCOMMONCONTROLSEX controls{};
-  controls.dwSize = sizeof(controls);
-  controls.dwICC = ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS;
-  InitCommonControlsEx(&controls);
+  RegisterCommonControls(ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS);
   // Topmost, with a caption and its close button only; owned by the hidden application
   // window, which keeps it off the taskbar.
   window_.Reset(application.CreateOwnedWindow(

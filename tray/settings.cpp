@@ -50,7 +50,7 @@ class SettingsFile {
 
 }  // namespace
 
-std::string QuotedTime(const std::string& text, UINT codePage) {
+std::string QuotedTime(const std::string& text, unsigned codePage) {
   if (text.size() <= kQuotedTimeLimit) return text;
   // Walk whole characters: in a double-byte code page a lead byte and the byte after it are
   // one character, and half of one shows as a wrong character or none.

@@ -4,8 +4,6 @@
 // it returns, on every path; nothing is cached between operations.
 #pragma once
 
-#include <windows.h>
-
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -28,8 +26,9 @@ class SettingsError : public std::runtime_error {
 };
 
 // An unreadable time as the error box quotes it: the text, or its first 64 bytes followed by
-// "..." when it is longer. The cut never splits a double-byte character of `codePage`.
-std::string QuotedTime(const std::string& text, UINT codePage = CP_ACP);
+// "..." when it is longer. The cut never splits a double-byte character of `codePage` (0: the
+// system's ANSI code page, CP_ACP).
+std::string QuotedTime(const std::string& text, unsigned codePage = 0);
 
 // Full path of the settings file: directory of the running executable + "duskwatch.ini".
 std::string SettingsFilePath();

@@ -73,10 +73,8 @@ SettingsWindow::SettingsWindow(Application& application, Settings& settings, Pow
       timed_(timed),
       dpi_(ScreenDpi()) {
   // The classes of the time picker and the hints, registered on first use.
-  INITCOMMONCONTROLSEX controls{};
-  controls.dwSize = sizeof(controls);
-  controls.dwICC = ICC_STANDARD_CLASSES | ICC_DATE_CLASSES | ICC_BAR_CLASSES | ICC_TAB_CLASSES;
-  InitCommonControlsEx(&controls);
+  RegisterCommonControls(ICC_STANDARD_CLASSES | ICC_DATE_CLASSES | ICC_BAR_CLASSES |
+                         ICC_TAB_CLASSES);
   font_ = MakeFont(dpi_, FW_NORMAL);
   boldFont_ = MakeFont(dpi_, FW_BOLD);
   const int logoSize = ScaleForDpi(kLogo.width, dpi_);

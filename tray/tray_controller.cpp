@@ -8,9 +8,10 @@
 namespace {
 
 constexpr char kTrayWindowClass[] = "DuskwatchTray";
-// Posted once the icon is added: the settings window is made when the message loop runs,
-// after the icon shows.
-constexpr UINT kMakeSettingsWindow = WM_APP + 1;
+// The settings window is made this long after the icon was added, once the shell has drawn
+// the icon and the program is idle, unless the user asks for it sooner.
+constexpr UINT_PTR kMakeSettingsTimerId = 3;
+constexpr UINT kMakeSettingsDelay = 2000;
 
 }  // namespace
 
@@ -30,7 +31,7 @@ TrayController::TrayController(Application& application, PowerActions& actions, 
                                                RunningProgramsWithTitles);
   settings_.SetOnChange([this] { timed_->Refresh(); });
   application_.Guard([this] { Start(); });
-  PostMessageA(window_.Get(), kMakeSettingsWindow, 0, 0);
+  SetTimer(window_.Get(), kMakeSettingsTimerId, kMakeSettingsDelay, nullptr);
 }
 
 TrayController::~TrayController() {
@@ -67,11 +68,13 @@ LRESULT TrayController::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_TIMER:
+      if (wParam == kMakeSettingsTimerId) {
+        KillTimer(window_.Get(), kMakeSettingsTimerId);
+        SettingsWindowMade();
+        return 0;
+      }
       if (timed_ && timed_->OnTimer(wParam)) return 0;
       break;
-    case kMakeSettingsWindow:
-      SettingsWindowMade();
-      return 0;
     case WM_MEASUREITEM:
       if (menu_ && menu_->MeasureItem(*reinterpret_cast<MEASUREITEMSTRUCT*>(lParam))) return TRUE;
       break;

@@ -61,7 +61,7 @@ class TrayController {
   UniqueWindow window_;
   std::unique_ptr<TimedActionUi> timed_;
   std::unique_ptr<ConditionsUi> conditions_;
-  // Made after the icon shows: the menu on first use, the window once the loop runs.
+  // Made after the icon shows: the menu on first use, the window when the program is idle.
   std::unique_ptr<TrayMenu> menu_;
   std::unique_ptr<SettingsWindow> settingsWindow_;
 };

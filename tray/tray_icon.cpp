@@ -9,6 +9,9 @@ constexpr char kTrayTip[] = "Duskwatch";
 // The first version of the record holds 64 characters with the terminating NUL.
 constexpr size_t kTipSize = 64;
 static_assert(sizeof kTrayTip <= kTipSize, "the tip fits the first version of the record");
+// The first version is what every shell32 accepts, Windows 2000's as well as today's.
+static_assert(NOTIFYICONDATAA_V1_SIZE == (sizeof(void*) == 8 ? 104 : 88),
+              "NOTIFYICONDATAA in its first version");
 
 }  // namespace
 

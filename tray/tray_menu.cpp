@@ -52,6 +52,11 @@ void AppendText(HMENU menu, TrayMenuItem item, const char* caption) {
   AppendMenuA(menu, MF_STRING, Id(item), caption);
 }
 
+// Windows 2000's record, with hbmpItem (MIIM_BITMAP, MIIM_STRING): the size every later
+// system accepts as well.
+static_assert(sizeof(MENUITEMINFOA) == (sizeof(void*) == 8 ? 80 : 48),
+              "MENUITEMINFOA as Windows 2000 knows it");
+
 // The item's picture is drawn by the owner window (WM_MEASUREITEM, WM_DRAWITEM); `glyph` is
 // the index of its glyph, or kNoGlyph for an empty picture.
 void SetOwnerDrawnPicture(HMENU menu, TrayMenuItem item, ULONG_PTR glyph) {

@@ -1,4 +1,4 @@
-// The start-to-icon and memory baseline for scripts/bench-tray: the least a tray program does.
+// The start-to-icon and memory baseline for tests/bench/bench-tray: the least a tray program does.
 // It creates a hidden window, adds a notification icon and runs a message loop; a right click on
 // the icon removes the icon and ends the program.
 #include <windows.h>

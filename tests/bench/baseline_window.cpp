@@ -1,4 +1,4 @@
-// The size and start-up baseline for scripts/bench: the least a Win32 GUI program does.
+// The start-up baseline for tests/bench/bench: the least a Win32 GUI program does.
 // It registers a window class, creates a window, destroys it and ends.
 #include <windows.h>
 

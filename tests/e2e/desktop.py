@@ -6,6 +6,7 @@ program's windows are X windows inside the desktop window, so xwininfo gives the
 screenshots of the root window show the taskbar, the icon, windows and menus as a user sees them.
 """
 
+import datetime
 import os
 import re
 import shutil
@@ -27,6 +28,46 @@ BUTTON_STRIP = (60, 752, 960, 764)
 def clock_text(moment):
     """A time as the settings file holds it in a new prefix: en-US long time, h:mm:ss tt."""
     return moment.strftime("%I:%M:%S %p").lstrip("0")
+
+
+FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+
+
+class WallClock:
+    """Wine's wall clock, moved forward by libfaketime, as a machine's clock moves when it is
+    set or wakes from sleep: a test of a timed action moves it to just before the action's
+    minute instead of waiting for that minute. Give `env()` to the desktop. Only the wall clock
+    moves; the monotonic clock that paces the program's timers runs on as it does."""
+
+    def __init__(self):
+        harness.require_tools(FAKETIME_LIB)
+        self.path = os.path.join(tempfile.mkdtemp(prefix="dw-faketime-"), "offset")
+        self.offset = 0
+        self._write()
+
+    def env(self):
+        # The offset file is read again at most a second after it changed.
+        return {"LD_PRELOAD": FAKETIME_LIB, "FAKETIME_TIMESTAMP_FILE": self.path,
+                "FAKETIME_CACHE_DURATION": "1", "DONT_FAKE_MONOTONIC": "1"}
+
+    def now(self):
+        """The time the program sees."""
+        return datetime.datetime.now() + datetime.timedelta(seconds=self.offset)
+
+    def move(self, seconds):
+        self.offset += seconds
+        self._write()
+
+    def move_to(self, moment):
+        """Moves the clock forward to `moment` (to the second) and waits until Wine sees it."""
+        seconds = int((moment - self.now()).total_seconds())
+        if seconds > 0:
+            self.move(seconds)
+            time.sleep(1.2)
+
+    def _write(self):
+        with open(self.path, "w") as f:
+            f.write(f"+{self.offset}\n")
 
 
 _MSGBOX = re.compile(r'^\w+:trace:msgbox:MSGBOX_OnInit L"(.*)"$')

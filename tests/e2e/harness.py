@@ -13,6 +13,10 @@ BUILD_DIR = os.environ.get("BUILD_DIR", os.path.join(SOURCE_DIR, "build", "win64
 DIST_DIR = os.environ.get("DIST_DIR", os.path.join(SOURCE_DIR, "dist", "win64"))
 # Runs a Windows program under Wine in the prefix that $WINEPREFIX names (see wine_env).
 WINE = os.path.join(SOURCE_DIR, "cmake", "wine-run")
+# The prefix that every test prefix is cloned from, booted once per build (see cmake/wine-run).
+WINE_TEMPLATE = os.path.join(BUILD_DIR, "wine-template")
+# Where wine_prefix makes its prefixes; run_module.py gives each module a folder of its own.
+PREFIX_DIR = os.path.join(BUILD_DIR, "e2e-prefixes")
 ARTIFACTS_DIR = os.path.join(SOURCE_DIR, "artifacts")
 
 
@@ -33,10 +37,17 @@ def dist(name):
 def wine_prefix(name, headless=False):
     """A private Wine prefix under the build directory, created once and reused. A headless
     one draws windows with Wine's null display driver (for test programs, never for a
-    desktop that is looked at)."""
-    prefix = os.path.join(BUILD_DIR, "e2e-prefixes", name)
-    subprocess.run([WINE, "--prefix", prefix] + (["--headless"] if headless else []) + ["--init"],
-                   check=True)
+    desktop that is looked at).
+    With E2E_WINDOWS_VERSION set (win2k, winxp, ...), the prefix's programs see that Windows
+    version, so that a module runs as on an older system; such prefixes are kept apart."""
+    version = os.environ.get("E2E_WINDOWS_VERSION", "")
+    prefix = os.path.join(PREFIX_DIR, *([version] if version else []), name)
+    subprocess.run([WINE, "--prefix", prefix, "--template", WINE_TEMPLATE]
+                   + (["--headless"] if headless else []) + ["--init"], check=True)
+    if version:
+        rc, out = wine_reg(prefix, "add", r"HKCU\Software\Wine", "/v", "Version", "/d", version,
+                           "/f")
+        assert rc == 0, out
     return prefix
 
 
@@ -56,11 +67,43 @@ def wine_reg(prefix, *args):
     return r.returncode, r.stdout
 
 
+def set_registry(prefix, keys):
+    """Writes registry values in one start of Wine (reg import of a .reg file), where a reg add
+    per value would start it once each. keys: {key: {name: value}}; an int value is a
+    REG_DWORD, a str a REG_SZ."""
+    lines = ["Windows Registry Editor Version 5.00", ""]
+    roots = {"HKCU": "HKEY_CURRENT_USER", "HKLM": "HKEY_LOCAL_MACHINE"}
+    for key, values in keys.items():
+        top, _, rest = key.partition("\\")
+        lines.append(f"[{roots.get(top, top)}\\{rest}]")
+        for name, value in values.items():
+            if isinstance(value, int):
+                lines.append(f'"{name}"=dword:{value:08x}')
+            else:
+                text = value.replace("\\", "\\\\").replace('"', '\\"')
+                lines.append(f'"{name}"="{text}"')
+        lines.append("")
+    path = os.path.join(prefix, "drive_c", "settings.reg")
+    with open(path, "w", encoding="utf-16", newline="\r\n") as f:
+        f.write("\n".join(lines) + "\n")
+    rc, out = wine_reg(prefix, "import", r"C:\settings.reg")
+    assert rc == 0, f"reg import {keys}: {out}"
+
+
 def set_windows_version(prefix, exe_name, version):
     """Makes one program see another Windows version ("winxp", "win2k", "win10", ...)."""
     rc, out = wine_reg(prefix, "add", rf"HKCU\Software\Wine\AppDefaults\{exe_name}",
                        "/v", "Version", "/d", version, "/f")
     assert rc == 0, out
+
+
+def start_lasting_server(prefix, seconds=None):
+    """Starts the prefix's wineserver so that it outlives each program run: Wine's start-up is
+    then paid once, not per run. It lasts until stop_wineserver, or `seconds` after the last
+    program ended."""
+    subprocess.run(["wineserver", f"-p{seconds}" if seconds else "-p"], env=wine_env(prefix),
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   check=True)
 
 
 def stop_wineserver(prefix):

@@ -13,17 +13,12 @@ import termios
 import time
 import tty
 
+import harness
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOCAT = "/usr/bin/socat"
 CHAT = "/usr/sbin/chat"
 DEVICE_SCRIPT = os.path.join(HERE, "serial_device.py")
-
-
-def require(*tools):
-    """A missing tool fails the caller with a clear message; it is never skipped."""
-    missing = [t for t in tools if shutil.which(t) is None and not os.path.exists(t)]
-    if missing:
-        raise AssertionError("missing tools (run `make deps`): " + ", ".join(missing))
 
 
 def native_lineprobe():
@@ -51,7 +46,7 @@ class PtyPair:
     device_read)."""
 
     def __init__(self, program=None, port_link=None):
-        require(SOCAT)
+        harness.require_tools(SOCAT)
         self.dir = tempfile.mkdtemp(prefix="lineprobe-e2e-")
         self.port = port_link or os.path.join(self.dir, "port")
         self.device = os.path.join(self.dir, "device")
@@ -164,7 +159,7 @@ class PtyPair:
 
 def chat_modem():
     """ppp's chat as a modem: answers every AT with CR LF OK CR LF."""
-    require(CHAT)
+    harness.require_tools(CHAT)
     return f"while {CHAT} -t 30 AT '\\r\\nOK\\r\\n\\c'; do true; done"
 
 
@@ -291,13 +286,10 @@ class Lineprobe:
 def wine_lineprobe_prefix(name):
     """A Wine prefix of its own for lineprobe.exe tests, with a server that outlives each run
     so that Wine's start-up stays out of the timings."""
-    import harness  # the Windows helpers; the native tests run without them
     harness.require_tools(harness.WINE, SOCAT, CHAT, "wineserver")
     harness.dist("lineprobe.exe")
     prefix = harness.wine_prefix(name)
-    subprocess.run(["wineserver", "-p"], env=harness.wine_env(prefix),
-                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, check=True)
+    harness.start_lasting_server(prefix)
     return prefix
 
 

@@ -264,7 +264,9 @@ TEST_F(SettingsWindowTest, PickerShowsTheWholeTime) {
   Create();
   const HWND picker = Item(kIdTimePicker);
   SIZE needed{};
-  ASSERT_TRUE(SendMessageA(picker, DTM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&needed)));
+  // DTM_GETIDEALSIZE, a Vista message the program's headers (Windows 2000's) do not declare.
+  constexpr UINT kGetIdealSize = DTM_FIRST + 15;
+  ASSERT_TRUE(SendMessageA(picker, kGetIdealSize, 0, reinterpret_cast<LPARAM>(&needed)));
   RECT box{};
   GetWindowRect(picker, &box);
   EXPECT_GT(needed.cx, 0);

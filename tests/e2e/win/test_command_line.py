@@ -152,7 +152,7 @@ class SwitchesTest(CommandLineCase):
     def setUpClass(cls):
         cls.prefix = harness.wine_prefix("command-line")
         # A warm wineserver for the whole class; it ends by itself a minute after the last run.
-        subprocess.run(["wineserver", "-p60"], env=harness.wine_env(cls.prefix), check=True)
+        harness.start_lasting_server(cls.prefix, seconds=60)
         cls.exe = copy_program("switches")
 
     @classmethod

@@ -61,12 +61,9 @@ class LocaleTimeInRegions(unittest.TestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.workdir, ignore_errors=True)
 
-    def set_region(self, prefix, values):
-        key = r"HKCU\Control Panel\International"
-        for name, value in values.items():
-            rc, out = harness.wine_reg(prefix, "add", key, "/v", name, "/t", "REG_SZ",
-                                       "/d", value, "/f")
-            self.assertEqual(rc, 0, f"reg add {name}: {out}")
+    def set_region(self, prefix, values, more_keys=None):
+        harness.set_registry(prefix, {r"HKCU\Control Panel\International": values,
+                                      **(more_keys or {})})
         # The locale functions read these values when the wineserver starts.
         harness.stop_wineserver(prefix)
 
@@ -99,11 +96,8 @@ class LocaleTimeInRegions(unittest.TestCase):
             for dpi in (96, 144):
                 with self.subTest(region=region, dpi=dpi):
                     prefix = harness.wine_prefix(f"picker-{region}-{dpi}", headless=True)
-                    rc, out = harness.wine_reg(prefix, "add", r"HKCU\Control Panel\Desktop",
-                                               "/v", "LogPixels", "/t", "REG_DWORD",
-                                               "/d", str(dpi), "/f")
-                    self.assertEqual(rc, 0, out)
-                    self.set_region(prefix, values)
+                    self.set_region(prefix, values,
+                                    {r"HKCU\Control Panel\Desktop": {"LogPixels": dpi}})
                     result = harness.run_wine(prefix, self.exe,
                                               "--gtest_filter=MainForm.PickerShowsTheWholeTime",
                                               "--gtest_color=no", debug="-all", timeout=300)

@@ -3,31 +3,31 @@
 warning running at every tick of its minute as before. Hibernate is the action that may run,
 because Wine allows it and sleeps nothing; the event log witness (event 6) shows each run.
 
-The one-shot's 15 minutes pass in a moment: Wine runs under libfaketime, whose offset file the
-test moves forward, as a machine's clock moves when it wakes from sleep. Only the wall clock
-moves; the monotonic clock that paces Wine's timers does not."""
+Wine runs under libfaketime (desktop.WallClock): once the program is up, a test moves the wall
+clock to a few seconds before the scheduled minute instead of waiting for it, and the one-shot's
+15 minutes pass in a moment. Only the wall clock moves; the monotonic clock that paces Wine's
+timers does not, so the ticks of a minute come at their real pace."""
 
 import datetime
-import os
-import tempfile
 import time
 import unittest
 
 import harness
-from desktop import SCREEN_H, SCREEN_W, TASKBAR_TOP, WineDesktop, clock_text
+from desktop import SCREEN_H, SCREEN_W, TASKBAR_TOP, WallClock, WineDesktop, clock_text
 
 TITLE = "Duskwatch: timed action"
 CLIENT_W, CLIENT_H = 260, 106
 # Button centres in the window's client area (96-DPI layout).
 RUN_NOW, POSTPONE, CANCEL = (45, 87), (132, 87), (217, 87)
 PROGRESS = (12, 60, 248, 66)  # inside the progress bar: left, top, right, bottom
-FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+# How long before a scheduled minute the clock is moved to.
+LEAD_IN = datetime.timedelta(seconds=5)
 
 
-def minute_ahead(lead=85):
+def minute_ahead(clock, lead=85):
     """The first whole minute at least `lead` seconds away: on a loaded machine starting Wine's
     desktop can take most of a minute."""
-    now = datetime.datetime.now()
+    now = clock.now()
     return (now + datetime.timedelta(seconds=lead + 60)).replace(second=0, microsecond=0)
 
 
@@ -39,8 +39,9 @@ def schedule_ini(target, action="Hibernate", extra=""):
 class Countdown:
     """The countdown window of a running desktop."""
 
-    def __init__(self, desk):
+    def __init__(self, desk, clock):
         self.desk = desk
+        self.clock = clock
 
     def windows(self):
         return [wid for wid, title, w, h in self.desk.program_windows()
@@ -50,7 +51,7 @@ class Countdown:
         return bool(self.windows())
 
     def wait_shown(self, until, what="the countdown window"):
-        timeout = max(5, (until - datetime.datetime.now()).total_seconds())
+        timeout = max(5, (until - self.clock.now()).total_seconds())
         return self.desk.wait_until(self.windows, timeout, interval=0.5, what=what)[0]
 
     def wait_gone(self, timeout=10):
@@ -87,14 +88,17 @@ class TrayWarningTest(unittest.TestCase):
         desk.wait_until(lambda: not desk.menus(), 10, what="the menu to close")
 
     def test_countdown_before_a_scheduled_shutdown_and_cancel_runs_nothing(self):
-        target = minute_ahead()
+        clock = WallClock()
+        target = minute_ahead(clock)
         ini = schedule_ini(target, "Shutdown", "Terminate=Yes\nWarnSeconds=60\n")
-        with WineDesktop(self.id(), ini=ini) as desk:
-            countdown = Countdown(desk)
+        with WineDesktop(self.id(), ini=ini, env=clock.env()) as desk:
+            countdown = Countdown(desk, clock)
             desk.wait_for_icon()
-            self.assertLess(datetime.datetime.now(), target, "the program started in time")
+            self.assertLess(clock.now(), target, "the program started in time")
+            clock.move_to(target - LEAD_IN)
+            self.assertFalse(countdown.shown(), "not before its minute")
             window = countdown.wait_shown(target + datetime.timedelta(seconds=30))
-            self.assertGreaterEqual(datetime.datetime.now(), target, "not before its minute")
+            self.assertGreaterEqual(clock.now(), target, "not before its minute")
             x, y, w, h, _ = desk.geometry(window)
             # At the bottom right of the work area, clear of the taskbar by the window's gap.
             self.assertEqual((x + w, y + h), (SCREEN_W - 8, TASKBAR_TOP - 8), "bottom right")
@@ -117,7 +121,7 @@ class TrayWarningTest(unittest.TestCase):
             countdown.wait_gone()
             # The rest of the minute opens no second window and runs nothing.
             end = target + datetime.timedelta(seconds=63)
-            while datetime.datetime.now() < end:
+            while clock.now() < end:
                 self.assertFalse(countdown.shown(), "a second countdown in the same minute")
                 time.sleep(1)
             self.assertEqual(desk.events(), [], "cancel ran nothing")
@@ -125,11 +129,13 @@ class TrayWarningTest(unittest.TestCase):
             self.assertTrue(desk.program_running())
 
     def test_run_now_zero_and_postpone_each_in_its_minute(self):
-        first = minute_ahead()
+        clock = WallClock()
+        first = minute_ahead(clock)
         ini = schedule_ini(first, extra="WarnSeconds=60\n")
-        with WineDesktop(self.id(), ini=ini) as desk:
-            countdown = Countdown(desk)
+        with WineDesktop(self.id(), ini=ini, env=clock.env()) as desk:
+            countdown = Countdown(desk, clock)
             desk.wait_for_icon()
+            clock.move_to(first - LEAD_IN)
             window = countdown.wait_shown(first + datetime.timedelta(seconds=30))
             countdown.click(window, RUN_NOW)
             desk.wait_until(desk.events, 10, what="the event of Run now")
@@ -140,6 +146,7 @@ class TrayWarningTest(unittest.TestCase):
             second = first + datetime.timedelta(minutes=1)
             desk.write_ini(schedule_ini(second, extra="WarnSeconds=5\n"))
             self.reload_settings(desk)
+            clock.move_to(second - LEAD_IN)
             countdown.wait_shown(second + datetime.timedelta(seconds=30))
             shown_at = time.monotonic()
             self.assertEqual(len(desk.events()), 1, "nothing runs while it counts down")
@@ -152,6 +159,7 @@ class TrayWarningTest(unittest.TestCase):
             third = second + datetime.timedelta(minutes=1)
             desk.write_ini(schedule_ini(third, extra="WarnSeconds=60\n"))
             self.reload_settings(desk)
+            clock.move_to(third - LEAD_IN)
             window = countdown.wait_shown(third + datetime.timedelta(seconds=30))
             countdown.click(window, POSTPONE)
             countdown.wait_gone()
@@ -160,13 +168,16 @@ class TrayWarningTest(unittest.TestCase):
             self.assertEqual(len(desk.events()), 2, "postpone ran nothing")
 
     def test_without_warn_seconds_the_schedule_runs_at_its_ticks_as_before(self):
-        target = minute_ahead()
+        clock = WallClock()
+        target = minute_ahead(clock)
         ini = schedule_ini(target)
-        with WineDesktop(self.id(), ini=ini) as desk:
-            countdown = Countdown(desk)
+        with WineDesktop(self.id(), ini=ini, env=clock.env()) as desk:
+            countdown = Countdown(desk, clock)
             desk.wait_for_icon()
+            clock.move_to(target - LEAD_IN)
+            self.assertEqual(desk.events(), [], "nothing before the stored minute")
             end = target + datetime.timedelta(seconds=62)
-            while datetime.datetime.now() < end:
+            while clock.now() < end:
                 self.assertFalse(countdown.shown(), "no countdown without WarnSeconds")
                 time.sleep(1)
             events = desk.events()
@@ -183,9 +194,6 @@ class TrayWarningTest(unittest.TestCase):
 class TrayOneShotTest(unittest.TestCase):
     """The one-shot from the menu, with the wall clock moved by libfaketime."""
 
-    def setUp(self):
-        harness.require_tools(FAKETIME_LIB)
-
     def start_one_shot(self, desk):
         # From the bottom: Exit, Show settings, Force terminate, Warn before timed action,
         # Run action in; Right opens it on "15 min".
@@ -196,27 +204,16 @@ class TrayOneShotTest(unittest.TestCase):
         desk.wait_until(lambda: not desk.menus(), 10, what="the menu to close")
 
     def test_one_shot_from_the_menu_runs_warns_and_waits_when_overdue(self):
-        offset_file = os.path.join(tempfile.mkdtemp(prefix="dw-faketime-"), "offset")
-        offset = 0
-
-        def move_clock(seconds):
-            nonlocal offset
-            offset += seconds
-            with open(offset_file, "w") as f:
-                f.write(f"+{offset}\n")
-
-        move_clock(0)
-        env = {"LD_PRELOAD": FAKETIME_LIB, "FAKETIME_TIMESTAMP_FILE": offset_file,
-               "FAKETIME_CACHE_DURATION": "1", "DONT_FAKE_MONOTONIC": "1"}
-        with WineDesktop(self.id(), ini="[Settings]\nAction=Hibernate\n", env=env) as desk:
-            countdown = Countdown(desk)
+        clock = WallClock()
+        with WineDesktop(self.id(), ini="[Settings]\nAction=Hibernate\n", env=clock.env()) as desk:
+            countdown = Countdown(desk, clock)
             desk.wait_for_icon()
 
             # Without a warning the one-shot runs at its time, once.
             self.start_one_shot(desk)
             time.sleep(3)
             self.assertEqual(desk.events(), [], "not before its time")
-            move_clock(15 * 60)
+            clock.move(15 * 60)
             desk.wait_until(desk.events, 15, what="the one-shot's event")
             self.assertFalse(countdown.shown())
             time.sleep(3)
@@ -225,16 +222,16 @@ class TrayOneShotTest(unittest.TestCase):
             # It reads the settings when it fires: a warning written meanwhile counts down.
             self.start_one_shot(desk)
             desk.write_ini("[Settings]\nAction=Hibernate\nWarnSeconds=5\n")
-            move_clock(15 * 60)
-            countdown.wait_shown(datetime.datetime.now() + datetime.timedelta(seconds=15))
+            clock.move(15 * 60)
+            countdown.wait_shown(clock.now() + datetime.timedelta(seconds=15))
             self.assertEqual(len(desk.events()), 1)
             desk.wait_until(lambda: len(desk.events()) == 2, 20, what="the event at zero")
             countdown.wait_gone()
 
             # Slept through: two hours later it waits for the user instead of running.
             self.start_one_shot(desk)
-            move_clock(2 * 3600)
-            window = countdown.wait_shown(datetime.datetime.now() + datetime.timedelta(seconds=15))
+            clock.move(2 * 3600)
+            window = countdown.wait_shown(clock.now() + datetime.timedelta(seconds=15))
             time.sleep(8)
             self.assertTrue(countdown.shown(), "an overdue action waits")
             self.assertEqual(len(desk.events()), 2, "nothing ran")

@@ -7,10 +7,10 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "lineprobe/cancel_event_win32.h"
 #include "lineprobe/com_port.h"
+#include "lineprobe/win/background_thread.h"
 #include "lineprobe/win/wine_pty_pair.h"
 
 namespace {
@@ -88,7 +88,7 @@ TEST_F(ComPortPtyTest, ByteQueuedBeforeTheWaitEndsItAtOnce) {
 }
 
 TEST_F(ComPortPtyTest, ByteArrivingDuringTheWaitEndsIt) {
-  std::thread sender([this] {
+  BackgroundThread sender([this] {
     Sleep(300);
     device_.WriteText("OK");
   });
@@ -96,7 +96,7 @@ TEST_F(ComPortPtyTest, ByteArrivingDuringTheWaitEndsIt) {
   TComEvents events{evRxChar};
   probe_.WaitForEvent(events, stop_, 2000);
   const long long elapsed = MsSince(start);
-  sender.join();
+  sender.Join();
 
   EXPECT_EQ(events, TComEvents{evRxChar});
   EXPECT_GE(elapsed, 250);
@@ -104,7 +104,7 @@ TEST_F(ComPortPtyTest, ByteArrivingDuringTheWaitEndsIt) {
 }
 
 TEST_F(ComPortPtyTest, StopEndsTheWaitAtOnceWithNothing) {
-  std::thread canceller([this] {
+  BackgroundThread canceller([this] {
     Sleep(200);
     stop_.Set();
   });
@@ -112,7 +112,7 @@ TEST_F(ComPortPtyTest, StopEndsTheWaitAtOnceWithNothing) {
   TComEvents events{evRxChar};
   probe_.WaitForEvent(events, stop_, 2000);
   const long long elapsed = MsSince(start);
-  canceller.join();
+  canceller.Join();
   EXPECT_TRUE(events.Empty());
   EXPECT_GE(elapsed, 150);
   EXPECT_LT(elapsed, 600);
@@ -136,7 +136,7 @@ TEST_F(ComPortPtyTest, ArrivalWinsOverStop) {
 // The line goes away while the probe waits (socat ends, as an adapter pulled out would): the
 // driver gives up on the wait, and that is told as the wait's own failure with its code.
 TEST_F(ComPortPtyTest, DeviceGoneDuringTheWaitFailsTheWait) {
-  std::thread remover([this] {
+  BackgroundThread remover([this] {
     Sleep(300);
     pair_.Stop();
   });
@@ -151,7 +151,7 @@ TEST_F(ComPortPtyTest, DeviceGoneDuringTheWaitFailsTheWait) {
     hasCode = e.HasWinCode();
   }
   const long long elapsed = MsSince(start);
-  remover.join();
+  remover.Join();
   EXPECT_EQ(error.rfind("WaitForEvent method failed (win error code: ", 0), 0u) << error;
   EXPECT_TRUE(hasCode);
   EXPECT_LT(elapsed, 2000) << "the wait ran on after the line was gone";

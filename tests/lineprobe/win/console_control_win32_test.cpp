@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 #include <vector>
 
 #include "lineprobe/cancel_event_win32.h"
+#include "lineprobe/win/background_thread.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ TEST(HandleConsoleControl, EachEventAsksForItsOwnStop) {
     ASSERT_TRUE(cancel.Valid());
     for (DWORD event : c.events) {
       BOOL handled = FALSE;
-      std::thread([&] { handled = HandleConsoleControl(cancel, event, 0); }).join();
+      BackgroundThread([&] { handled = HandleConsoleControl(cancel, event, 0); }).Join();
       EXPECT_TRUE(handled) << c.name;
     }
     EXPECT_EQ(StateBits(cancel), c.expected) << c.name;
@@ -61,13 +61,13 @@ TEST(HandleConsoleControl, EndOfSessionHoldsTheProcessWhileTheRunEnds) {
   for (DWORD event : {CTRL_CLOSE_EVENT, CTRL_LOGOFF_EVENT, CTRL_SHUTDOWN_EVENT}) {
     CancelEventSignal cancel;
     const auto start = std::chrono::steady_clock::now();
-    std::thread handler([&] { HandleConsoleControl(cancel, event, 400); });
+    BackgroundThread handler([&] { HandleConsoleControl(cancel, event, 400); });
     // The run is told while the handler still holds on.
     const HANDLE latch = reinterpret_cast<HANDLE>(cancel.WaitHandle());
     EXPECT_EQ(WaitForSingleObject(latch, 300), WAIT_OBJECT_0) << event;
     EXPECT_TRUE(cancel.EndRequested()) << event;
     EXPECT_LT(MsSince(start), 350) << event;
-    handler.join();
+    handler.Join();
     EXPECT_GE(MsSince(start), 390) << event;
   }
 }

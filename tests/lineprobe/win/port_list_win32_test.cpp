@@ -18,17 +18,23 @@ namespace {
 
 constexpr char kTestKey[] = "Software\\lineprobe-tests\\SERIALCOMM";
 
+// The test's key and its parent, leaf first (RegDeleteKeyA deletes a key without subkeys).
+void DeleteTestKeys() {
+  RegDeleteKeyA(HKEY_CURRENT_USER, kTestKey);
+  RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\lineprobe-tests");
+}
+
 class SerialCommKey : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\lineprobe-tests");
+    DeleteTestKeys();
     ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kTestKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                               &key_, nullptr),
               ERROR_SUCCESS);
   }
   void TearDown() override {
     RegCloseKey(key_);
-    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\lineprobe-tests");
+    DeleteTestKeys();
   }
 
   void String(const char* name, const std::string& value) {
