@@ -33,6 +33,13 @@ bool ListedNameMatches(const std::string& listed, const std::string& running) {
   return listed.find('.') == std::string::npos && SameNameIgnoringCase(listed + ".exe", running);
 }
 
+// The value of at most 9 decimal digits.
+int64_t DecimalValue(const std::string& digits) {
+  int64_t value = 0;
+  for (char c : digits) value = value * 10 + (c - '0');
+  return value;
+}
+
 bool DecimalDigitsOnly(const std::string& text) {
   return !text.empty() &&
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -278,7 +285,7 @@ std::optional<RunCondition> ConditionFromText(const std::string& text) {
   }
   if (kind == "Idle" && DecimalDigitsOnly(rest) && rest.size() <= 4) {
     condition.kind = ConditionKind::Idle;
-    condition.minutes = std::stoi(rest);
+    condition.minutes = static_cast<int>(DecimalValue(rest));
     if (condition.minutes < 1 || condition.minutes > kMinutesMax) return std::nullopt;
     return condition;
   }
@@ -291,7 +298,7 @@ std::optional<RunCondition> ConditionFromText(const std::string& text) {
       return std::nullopt;
     }
     condition.kind = ConditionKind::ProgramEnds;
-    condition.pid = static_cast<uint32_t>(std::stoul(pid));
+    condition.pid = static_cast<uint32_t>(DecimalValue(pid));
     if (condition.pid == 0) return std::nullopt;
     return condition;
   }

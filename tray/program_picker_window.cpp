@@ -24,13 +24,11 @@ enum ControlId : int {
 
 // The system's message font, as message boxes use it; its size already follows the DPI.
 UniqueFont MessageFont() {
+  // Declared as Windows 2000 and XP know it (without Vista's iPaddedBorderWidth), the size
+  // that every later system accepts too.
   NONCLIENTMETRICSA metrics{};
   metrics.cbSize = sizeof(metrics);
-  if (!SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0)) {
-    // Systems before Vista know the structure without its last member.
-    metrics.cbSize = sizeof(metrics) - sizeof(metrics.iPaddedBorderWidth);
-    if (!SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0)) return {};
-  }
+  if (!SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0)) return {};
   return UniqueFont(CreateFontIndirectA(&metrics.lfMessageFont));
 }
 
