@@ -56,6 +56,10 @@ void TimedActionPlan::StartOneShotAt(int64_t dueAt) {
   runs_.push_back(TimedRun{TimedSource::kOneShot, dueAt});
 }
 
+void TimedActionPlan::ConditionMet(const ClockReading& now) {
+  runs_.push_back(TimedRun{TimedSource::kCondition, now.seconds});
+}
+
 void TimedActionPlan::CancelOneShot() {
   runs_.erase(std::remove_if(runs_.begin(), runs_.end(), IsOneShot), runs_.end());
 }
@@ -224,7 +228,12 @@ std::string PendingActionText(const std::string& action, const std::string& time
 
 std::string CountdownHeadline(const std::string& action, bool force, const std::string& timeText,
                               const std::string& dash) {
-  std::string text = PendingActionText(action, timeText);
+  return CountdownHeadlineFor(PendingActionText(action, timeText), action, force, dash);
+}
+
+std::string CountdownHeadlineFor(const std::string& pending, const std::string& action, bool force,
+                                 const std::string& dash) {
+  std::string text = pending;
   const std::optional<PowerAction> named = ActionFromName(action);
   if (force && named && InfoOf(*named).takesForce) {
     text += " " + dash + " applications will be closed";

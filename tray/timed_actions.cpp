@@ -65,6 +65,11 @@ void TimedActions::StartOneShotAt(uint16_t hour, uint16_t minute) {
 
 void TimedActions::CancelOneShot() { plan_.CancelOneShot(); }
 
+void TimedActions::ConditionMet() {
+  if (const std::optional<std::string> error = settings_.Reload()) throw SettingsError(*error);
+  plan_.ConditionMet(Read());
+}
+
 void TimedActions::StopSchedule() { plan_.StopSchedule(); }
 
 void TimedActions::Run() {
