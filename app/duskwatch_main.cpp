@@ -3,6 +3,8 @@
 //   Duskwatch [/shutdown|/logoff|/poweroff|/reboot [/terminate]]
 //   Duskwatch [/suspend|/hibernate [minutes]]
 //   Duskwatch [/lock]
+//   Duskwatch /in MINUTES | /at HH:MM | /abort | /status | /check [/suspend|/hibernate]  [/quiet]
+//     script mode: control the tray program of this user and session, or check beforehand
 // Exit code 0, whatever the action returned; 1 when the wake-up minutes overflow or an error
 // escapes the action (it is shown in an error message box first).
 #include <windows.h>
@@ -12,7 +14,9 @@
 
 #include "app/command_line_mode.h"
 #include "app/tray_mode.h"
+#include "control/script_mode.h"
 #include "power/system_power_actions.h"
+#include "tray/settings.h"
 
 namespace {
 
@@ -21,6 +25,10 @@ constexpr char kCaption[] = "Duskwatch";
 void ShowError(const char* text) { MessageBoxA(nullptr, text, kCaption, MB_ICONERROR | MB_OK); }
 
 int Run(HINSTANCE instance) {
+  // The script words first: they are first arguments that would otherwise start tray mode.
+  if (const std::optional<ScriptCommand> script = DecodeProgramScriptCommand(GetCommandLineA())) {
+    return RunScriptCommand(*script, SettingsFilePath());
+  }
   const CommandLineRequest request = DecodeProgramCommandLine(GetCommandLineA());
   if (request.overflow) {
     ShowError("Integer overflow");

@@ -3,6 +3,7 @@
 #include "power/system_power_actions.h"
 #include "tray/application.h"
 #include "tray/configured_action.h"
+#include "tray/machine_state_win32.h"
 #include "tray/tray_controller.h"
 
 namespace {
@@ -24,7 +25,7 @@ void DeclareDpiAware() {
 int RunTrayMode(HINSTANCE instance) {
   DeclareDpiAware();
   Application application(instance);
-  TrayController tray(application, SystemPowerActions(), SystemClock());
+  TrayController tray(application, SystemPowerActions(), SystemClock(), SystemMachineState());
   const int exitCode = application.Run();
   // The icon goes while its window still exists, before the window and the application.
   tray.RemoveFromTray();

@@ -25,6 +25,16 @@ struct LineSettings {
 // The line lineprobe uses unless told otherwise: 9600 baud, 8 data bits, no parity, 1 stop bit.
 constexpr LineSettings kDefaultLine{};
 
+// The modem control lines lineprobe sets once the port is open and holds until it closes:
+// both raised unless told otherwise.
+struct ModemLines {
+  bool dtr = true;
+  bool rts = true;
+  // DTR stays raised when the port closes (POSIX: HUPCL cleared), for a device that resets
+  // when DTR drops.
+  bool keepDtrOnClose = false;
+};
+
 // Reads a frame format written as data bits, parity letter and stop bits ("8N1", "7E1",
 // "5O1.5"): data bits 5 to 8; parity N, E, O, M or S in either case; stop bits 1, 1.5 or 2.
 // Leaves `line`'s speed alone. Returns false, with `line` unchanged, for any other text.

@@ -8,7 +8,23 @@ namespace {
 
 constexpr const char kEndOfOptions[] = "--";
 
-enum class OptionId { List, Baud, Format, Timeout, Expect, ExitCode, Help, Version };
+enum class OptionId {
+  List,
+  Baud,
+  Format,
+  Timeout,
+  Wait,
+  Expect,
+  Fail,
+  Eol,
+  Dtr,
+  Rts,
+  Json,
+  All,
+  ExitCode,
+  Help,
+  Version
+};
 
 struct OptionRule {
   const char* name;
@@ -21,18 +37,35 @@ struct OptionRule {
 
 constexpr OptionRule kOptions[] = {
     {"--list", OptionId::List, nullptr, "print the serial ports of this machine and end"},
+    {"--json", OptionId::Json, nullptr, "with --list: one JSON object per port and line"},
+    {"--all", OptionId::All, nullptr,
+     "probe every listed port at once; a usb:/serial:/path: filter may take the port's place"},
     {"--baud", OptionId::Baud, "N", "line speed in baud (default 9600)"},
     {"--format", OptionId::Format, "DPS",
      "data bits 5-8, parity N/E/O/M/S, stop bits 1/1.5/2 (default 8N1)"},
     {"--timeout", OptionId::Timeout, "MS",
      "silence in ms that ends listening, at most 30 x MS in all (default 2000)"},
+    {"--wait", OptionId::Wait, "MS",
+     "wait up to MS for a port that is absent or held by another program"},
     {"--expect", OptionId::Expect, "TEXT",
      "a text that counts as an answer; repeatable (default OK and ***)"},
+    {"--fail", OptionId::Fail, "TEXT",
+     "a text that ends listening as a failure (exit code 3); repeatable"},
+    {"--eol", OptionId::Eol, "cr|lf|crlf|none", "what is typed before and after the text (cr)"},
+    {"--dtr", OptionId::Dtr, "on|off", "DTR while the port is open (on)"},
+    {"--rts", OptionId::Rts, "on|off", "RTS while the port is open (on)"},
     {"--exit-code", OptionId::ExitCode, nullptr,
-     "exit 0 found, 1 not found, 2 error, 130 cancelled before an answer"},
+     "exit 0 found, 1 not found, 2 error, 3 failure text, 130 cancelled"},
     {"--help", OptionId::Help, nullptr, "print this help and end"},
     {"--version", OptionId::Version, nullptr, "print the version and end"},
 };
+
+struct LineEndName {
+  const char* name;
+  const char* bytes;
+};
+
+constexpr LineEndName kLineEnds[] = {{"cr", "\r"}, {"lf", "\n"}, {"crlf", "\r\n"}, {"none", ""}};
 
 const OptionRule* FindOption(const std::string& name) {
   for (const OptionRule& o : kOptions) {
@@ -79,12 +112,19 @@ std::string ValueError(const OptionRule& option, const std::string& value) {
              quoted;
     case OptionId::Timeout:
       return "--timeout takes milliseconds, a whole number from 1 to 2147483647, not " + quoted;
+    case OptionId::Wait:
+      return "--wait takes milliseconds, a whole number from 1 to 2147483647, not " + quoted;
     case OptionId::Expect:
+    case OptionId::Fail:
       // An empty text would be found in every reply, silence included.
-      if (value.empty()) return "--expect takes a text that is not empty";
-      return "--expect takes a text; one that begins with \"--\" is written --expect=TEXT, "
-             "not " +
-             quoted;
+      if (value.empty()) return std::string(option.name) + " takes a text that is not empty";
+      return std::string(option.name) + " takes a text; one that begins with \"--\" is written " +
+             option.name + "=TEXT, not " + quoted;
+    case OptionId::Eol:
+      return "--eol takes cr, lf, crlf or none, not " + quoted;
+    case OptionId::Dtr:
+    case OptionId::Rts:
+      return std::string(option.name) + " takes on or off, not " + quoted;
     default:
       return std::string(option.name) + " takes no value";
   }
@@ -115,6 +155,12 @@ std::string Apply(const OptionRule& option, const std::string& value, ParseState
     case OptionId::ExitCode:
       options.exitCode = true;
       return {};
+    case OptionId::Json:
+      options.json = true;
+      return {};
+    case OptionId::All:
+      options.all = true;
+      return {};
     case OptionId::Baud:
       if (!ParseDecimal(value, UINT32_MAX, number) || number == 0) {
         return ValueError(option, value);
@@ -131,12 +177,39 @@ std::string Apply(const OptionRule& option, const std::string& value, ParseState
       }
       options.listen.waitMs = static_cast<int>(number);
       return {};
+    case OptionId::Wait:
+      if (!ParseDecimal(value, INT32_MAX, number) || number == 0) {
+        return ValueError(option, value);
+      }
+      options.listen.openWaitMs = static_cast<int>(number);
+      return {};
     case OptionId::Expect:
       if (value.empty()) return ValueError(option, value);
       if (!state.answersGiven) options.listen.answers.clear();
       state.answersGiven = true;
       options.listen.answers.push_back(value);
       return {};
+    case OptionId::Fail:
+      if (value.empty()) return ValueError(option, value);
+      options.listen.failures.push_back(value);
+      return {};
+    case OptionId::Eol:
+      for (const LineEndName& e : kLineEnds) {
+        if (value == e.name) {
+          options.listen.lineEnd = e.bytes;
+          return {};
+        }
+      }
+      return ValueError(option, value);
+    case OptionId::Dtr:
+    case OptionId::Rts: {
+      if (value != "on" && value != "off") return ValueError(option, value);
+      bool& line = option.id == OptionId::Dtr ? options.modemLines.dtr : options.modemLines.rts;
+      line = value == "on";
+      // Asked to keep DTR up: it stays up when the port closes as well.
+      if (option.id == OptionId::Dtr) options.modemLines.keepDtrOnClose = line;
+      return {};
+    }
   }
   return {};
 }
@@ -192,6 +265,11 @@ ProbeOptions ParseProbeOptions(const std::vector<std::string>& args) {
       }
       return options;
     }
+  }
+  if (options.json && options.action == ProbeAction::Probe) {
+    options.action = ProbeAction::Invalid;
+    options.error = "--json goes with --list";
+    return options;
   }
   // Empty arguments are dropped and do not count, so the next one becomes the port or the text.
   for (; i < args.size(); ++i) {

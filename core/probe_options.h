@@ -24,10 +24,16 @@ enum class ProbeAction {
 struct ProbeOptions {
   ProbeAction action = ProbeAction::Probe;
   LineSettings line = kDefaultLine;
-  // The length of each wait and the texts that count as an answer.
+  // The length of each wait, the texts that count as an answer or a failure, the line end.
   ListenSettings listen;
+  // DTR and RTS while the port is open.
+  ModemLines modemLines;
   // Tell the verdict through the exit code too.
   bool exitCode = false;
+  // --list prints JSON lines.
+  bool json = false;
+  // Probe every listed port at once; `args` are then [filter] [text].
+  bool all = false;
   // The port and the text (and anything after them), as the program without options takes
   // them: no element is empty.
   std::vector<std::string> args;

@@ -7,5 +7,7 @@ std::string ComErrorMessage(const std::string& text, int winCode) {
 EComPort::EComPort(const std::string& text)
     : std::runtime_error(text), hasWinCode_(false), winCode_(0) {}
 
-EComPort::EComPort(const std::string& text, int winCode)
-    : std::runtime_error(ComErrorMessage(text, winCode)), hasWinCode_(true), winCode_(winCode) {}
+EComPort::EComPort(const std::string& text, int winCode, const std::string& detail)
+    : std::runtime_error(ComErrorMessage(text, winCode) + detail),
+      hasWinCode_(true),
+      winCode_(winCode) {}

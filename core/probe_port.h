@@ -69,8 +69,9 @@ class EComPort : public std::runtime_error {
  public:
   // An error without an operating-system number.
   explicit EComPort(const std::string& text);
-  // An error carrying the operating-system number `winCode`.
-  EComPort(const std::string& text, int winCode);
+  // An error carrying the operating-system number `winCode`, and `detail` (what more is
+  // known, e.g. who holds a busy port) after the number when it is not empty.
+  EComPort(const std::string& text, int winCode, const std::string& detail = {});
 
   bool HasWinCode() const { return hasWinCode_; }
   int WinCode() const { return winCode_; }
@@ -109,6 +110,26 @@ class CancelSignal {
   // True once the run is to end at once: no further byte is sent, listening stops, no verdict
   // is given; the port is still closed in order. Never blocks.
   virtual bool EndRequested() const { return false; }
+};
+
+// Notices when a port that could not be opened may open now: the device has appeared, or the
+// program holding it has let it go. Used only when the user asks to wait for the port.
+class PortWatch {
+ public:
+  virtual ~PortWatch() = default;
+
+  // Starts noticing changes to `port` (a port name as SetPort takes it). Called before each
+  // attempt to open, so that a change between a failed attempt and the wait is not missed.
+  virtual void Watch(const std::string& port) = 0;
+  // Blocks until a change has been noticed since Watch, `stop` is set, or `timeoutMs` has run
+  // out. Uses no CPU while it waits.
+  virtual void WaitForChange(const CancelSignal& stop, int timeoutMs) = 0;
+  // True when `error`, raised by OpenPort, says the port is absent or held by another
+  // program, which waiting can cure.
+  virtual bool Curable(const EComPort& error) const = 0;
+  // What can be read of who holds `port`, to follow the error of a port still busy when the
+  // time is up: "; held by NAME (pid N)", "; lock file PATH"; empty when nothing is known.
+  virtual std::string Holders(const std::string& port) const = 0;
 };
 
 // The blocking serial port lineprobe drives. No event thread and no callbacks: every

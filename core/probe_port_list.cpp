@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -47,6 +52,47 @@ std::string HexAfter(const std::string& id, const std::string& key) {
   return hex.size() == 4 ? hex : std::string();
 }
 
+std::vector<SerialPortInfo> SortedByName(std::vector<SerialPortInfo> ports) {
+  std::stable_sort(
+      ports.begin(), ports.end(),
+      [](const SerialPortInfo& x, const SerialPortInfo& y) { return NaturalLess(x.name, y.name); });
+  return ports;
+}
+
+// A JSON string for `text`, or null when it is empty.
+std::string JsonText(const std::string& text) {
+  if (text.empty()) return "null";
+  std::string json = "\"";
+  for (const char c : text) {
+    switch (c) {
+      case '"':
+        json += "\\\"";
+        break;
+      case '\\':
+        json += "\\\\";
+        break;
+      case '\t':
+        json += "\\t";
+        break;
+      case '\r':
+        json += "\\r";
+        break;
+      case '\n':
+        json += "\\n";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
+          json += escaped;
+        } else {
+          json += c;
+        }
+    }
+  }
+  return json + "\"";
+}
+
 }  // namespace
 
 bool NaturalLess(const std::string& a, const std::string& b) {
@@ -70,11 +116,8 @@ bool NaturalLess(const std::string& a, const std::string& b) {
 }
 
 std::string FormatPortList(std::vector<SerialPortInfo> ports) {
-  std::stable_sort(
-      ports.begin(), ports.end(),
-      [](const SerialPortInfo& x, const SerialPortInfo& y) { return NaturalLess(x.name, y.name); });
   std::string text;
-  for (const SerialPortInfo& p : ports) {
+  for (const SerialPortInfo& p : SortedByName(std::move(ports))) {
     text += OneLine(p.name) + '\t' + OneLine(p.description.empty() ? p.name : p.description);
     if (!p.usbId.empty()) text += "\tusb=" + OneLine(p.usbId);
     if (!p.serial.empty()) text += "\tserial=" + OneLine(p.serial);
@@ -82,6 +125,144 @@ std::string FormatPortList(std::vector<SerialPortInfo> ports) {
     text += "\r\n";
   }
   return text;
+}
+
+std::string FormatPortListJson(std::vector<SerialPortInfo> ports) {
+  std::string text;
+  for (const SerialPortInfo& p : SortedByName(std::move(ports))) {
+    const size_t colon = p.usbId.find(':');
+    const std::string vid = colon == std::string::npos ? "" : p.usbId.substr(0, colon);
+    const std::string pid = colon == std::string::npos ? "" : p.usbId.substr(colon + 1);
+    text += "{\"name\":" + JsonText(p.name) + ",\"description\":" + JsonText(p.description) +
+            ",\"vid\":" + JsonText(vid) + ",\"pid\":" + JsonText(pid) +
+            ",\"serial\":" + JsonText(p.serial) + ",\"manufacturer\":" + JsonText(p.manufacturer) +
+            ",\"location\":" + JsonText(p.location) + ",\"byId\":" + JsonText(p.byId) +
+            ",\"console\":" + (p.console ? "true" : "false") + "}\r\n";
+  }
+  return text;
+}
+
+namespace {
+
+constexpr const char* kIdentityKinds[] = {"usb:", "serial:", "path:"};
+
+bool StartsWith(const std::string& text, const char* prefix) {
+  return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+std::string LowerText(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), Lower);
+  return text;
+}
+
+bool IsHex4(const std::string& text) {
+  return text.size() == 4 && std::all_of(text.begin(), text.end(), [](char c) {
+           return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+         });
+}
+
+// How a candidate is shown: its name and what tells it apart.
+std::string Candidate(const SerialPortInfo& p) {
+  std::string shown = p.name;
+  std::string known;
+  if (!p.usbId.empty()) known += "usb=" + p.usbId;
+  if (!p.serial.empty()) known += (known.empty() ? "" : " ") + ("serial=" + p.serial);
+  if (!p.location.empty()) known += (known.empty() ? "" : " ") + ("path=" + p.location);
+  return known.empty() ? shown : shown + " (" + known + ")";
+}
+
+std::string CandidateList(const std::vector<SerialPortInfo>& ports) {
+  std::string list;
+  for (const SerialPortInfo& p : SortedByName(ports)) {
+    if (!list.empty()) list += ", ";
+    list += Candidate(p);
+  }
+  return list;
+}
+
+}  // namespace
+
+bool IsPortIdentity(const std::string& name) {
+  for (const char* kind : kIdentityKinds) {
+    if (StartsWith(name, kind)) return true;
+  }
+  return false;
+}
+
+// The ports among `ports` that the identity `name` matches, into `found`; the error message
+// of a malformed identity, else an empty string.
+static std::string MatchPortIdentity(const std::string& name,
+                                     const std::vector<SerialPortInfo>& ports,
+                                     std::vector<SerialPortInfo>& found) {
+  std::function<bool(const SerialPortInfo&)> matches;
+  if (StartsWith(name, "usb:")) {
+    // usb:VID:PID or usb:VID:PID:SERIAL; the serial number may hold ':' itself.
+    const std::string rest = name.substr(4);
+    const std::string vid = rest.substr(0, 4);
+    const std::string pid = rest.size() >= 9 ? rest.substr(5, 4) : std::string();
+    const bool withSerial = rest.size() > 10 && rest[9] == ':';
+    if (!IsHex4(vid) || rest.size() < 9 || rest[4] != ':' || !IsHex4(pid) ||
+        (rest.size() > 9 && !withSerial)) {
+      return "usb: takes usb:VID:PID or usb:VID:PID:SERIAL, four hex digits each, not \"" + name +
+             "\"";
+    }
+    const std::string usbId = LowerText(vid + ":" + pid);
+    const std::string serial = withSerial ? rest.substr(10) : std::string();
+    matches = [usbId, serial](const SerialPortInfo& p) {
+      return LowerText(p.usbId) == usbId && (serial.empty() || p.serial == serial);
+    };
+  } else if (StartsWith(name, "serial:") || StartsWith(name, "path:")) {
+    const bool bySerial = StartsWith(name, "serial:");
+    const std::string text = name.substr(bySerial ? 7 : 5);
+    if (text.empty()) return name + " needs a text after the colon";
+    matches = [bySerial, text](const SerialPortInfo& p) {
+      if (bySerial) return p.serial == text;
+      const size_t slash = p.location.find_last_of("/\\");
+      return p.location == text ||
+             (slash != std::string::npos && p.location.substr(slash + 1) == text);
+    };
+  } else {
+    return name + " is no port identity";
+  }
+
+  found.clear();
+  std::copy_if(ports.begin(), ports.end(), std::back_inserter(found), matches);
+  return {};
+}
+
+std::string ResolvePortIdentity(const std::string& name, const std::vector<SerialPortInfo>& ports,
+                                std::string& resolved) {
+  std::vector<SerialPortInfo> found;
+  const std::string error = MatchPortIdentity(name, ports, found);
+  if (!error.empty()) return error;
+  if (found.size() == 1) {
+    resolved = found.front().name;
+    return {};
+  }
+  if (found.empty()) {
+    if (ports.empty()) return name + " names no port; this machine lists no serial ports";
+    return name + " names no port; the ports are " + CandidateList(ports);
+  }
+  return name + " names more than one port: " + CandidateList(found) +
+         "; add the serial number or pick one by path";
+}
+
+std::string PortsToProbeAll(const std::string& filter, const std::vector<SerialPortInfo>& ports,
+                            std::vector<std::string>& names) {
+  std::vector<SerialPortInfo> chosen;
+  if (filter.empty()) {
+    for (const SerialPortInfo& p : ports) {
+      const bool bluetooth = LowerText(p.description).find("bluetooth") != std::string::npos ||
+                             p.name.find("rfcomm") != std::string::npos;
+      if (!p.console && !bluetooth) chosen.push_back(p);
+    }
+  } else {
+    const std::string error = MatchPortIdentity(filter, ports, chosen);
+    if (!error.empty()) return error;
+  }
+  names.clear();
+  for (const SerialPortInfo& p : SortedByName(chosen)) names.push_back(p.name);
+  return {};
 }
 
 UsbIdentity UsbIdentityFromDeviceIds(const std::string& hardwareId, const std::string& instanceId) {

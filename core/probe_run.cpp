@@ -7,13 +7,29 @@ namespace {
 
 constexpr const char kCrLf[] = "\r\n";
 constexpr const char kNotFound[] = "NOT FOUND ON PORT ";
+constexpr const char kFailedOn[] = "FAILED ON PORT ";
 
-// Types `text` to the device: CR, each byte of the text, CR; one write per byte, and a pause
-// after each write except the last so a slow device can take every character in turn.
-// Stops before the next write once the console asks for it.
-void SendText(SerialPort& port, const std::string& text, const CancelSignal& cancel,
-              const ProbePause& pause) {
-  const std::string typed = "\r" + text + "\r";
+// The failure text that starts first in `reply`, or null when it holds none.
+const std::string* FirstFailure(const std::string& reply,
+                                const std::vector<std::string>& failures) {
+  const std::string* first = nullptr;
+  size_t firstAt = std::string::npos;
+  for (const std::string& failure : failures) {
+    const size_t at = reply.find(failure);
+    if (at < firstAt) {
+      first = &failure;
+      firstAt = at;
+    }
+  }
+  return first;
+}
+
+// Types `text` to the device between two `lineEnd`s; one write per byte, and a pause after
+// each write except the last so a slow device can take every character in turn. Stops
+// before the next write once the console asks for it.
+void SendText(SerialPort& port, const std::string& text, const std::string& lineEnd,
+              const CancelSignal& cancel, const ProbePause& pause) {
+  const std::string typed = lineEnd + text + lineEnd;
   for (size_t i = 0; i < typed.size(); ++i) {
     if (cancel.SendingStopped() || cancel.EndRequested()) return;
     port.WriteText(std::string(1, typed[i]));
@@ -24,9 +40,11 @@ void SendText(SerialPort& port, const std::string& text, const CancelSignal& can
 // Echoes what the device sends until a wait of `waitMs` ends without a character,
 // kListenLimitInWaits x `waitMs` have passed since listening began, or the run is to end.
 // The limit is one of time, not of reads: each wait ends at the first byte, so a reply that
-// trickles in a byte at a time takes as many waits as it has bytes. Returns everything read.
+// trickles in a byte at a time takes as many waits as it has bytes. A failure text ends
+// listening at once. Returns everything read.
 std::string Listen(SerialPort& port, const CancelSignal& cancel, const ProbeOutput& output,
-                   int waitMs, const ProbeClock& now) {
+                   const ListenSettings& listen, const ProbeClock& now) {
+  const int waitMs = listen.waitMs;
   std::string reply;
   const int64_t end = now() + int64_t{kListenLimitInWaits} * waitMs;
   while (!cancel.EndRequested()) {
@@ -39,10 +57,38 @@ std::string Listen(SerialPort& port, const CancelSignal& cancel, const ProbeOutp
       port.ReadText(chunk, port.InputQueueCount());
       reply += chunk;
       output(chunk);
+      if (FirstFailure(reply, listen.failures)) break;
     }
     if (events.Empty()) break;
   }
   return reply;
+}
+
+// Opens the port; with a watch and time to wait, an absent or busy port is tried again at
+// every change the watch notices until it opens or the time is up.
+void OpenPort(SerialPort& port, int waitMs, PortWatch* watch, const CancelSignal& cancel,
+              const ProbeClock& now) {
+  if (!watch || waitMs <= 0) {
+    port.OpenPort();
+    return;
+  }
+  const int64_t end = now() + waitMs;
+  for (;;) {
+    watch->Watch(port.Port());
+    try {
+      port.OpenPort();
+      return;
+    } catch (const EComPort& e) {
+      const int64_t left = end - now();
+      if (!watch->Curable(e)) throw;
+      if (left <= 0 || cancel.IsSet()) {
+        const std::string holders = watch->Holders(port.Port());
+        if (holders.empty()) throw;
+        throw EComPort(e.what() + holders);
+      }
+      watch->WaitForChange(cancel, static_cast<int>(left));
+    }
+  }
 }
 
 }  // namespace
@@ -70,16 +116,20 @@ int RunProbe(const std::vector<std::string>& args, SerialPort& port, const Cance
 
 ProbeOutcome ProbeLine(const std::vector<std::string>& args, const ListenSettings& listen,
                        SerialPort& port, const CancelSignal& cancel, const ProbeOutput& output,
-                       const ProbePause& pause, const ProbeClock& now) {
+                       const ProbePause& pause, const ProbeClock& now, PortWatch* watch) {
   ProbeOutcome outcome = ProbeOutcome::Found;
   try {
     try {
       port.SetPort(ProbePortName(args));
       if (cancel.EndRequested()) return ProbeOutcome::Cancelled;
-      port.OpenPort();
-      if (args.size() >= 2) SendText(port, args[1], cancel, pause);
-      const std::string reply = Listen(port, cancel, output, listen.waitMs, now);
-      if (!ReplyFound(reply, listen.answers)) {
+      OpenPort(port, listen.openWaitMs, watch, cancel, now);
+      if (args.size() >= 2) SendText(port, args[1], listen.lineEnd, cancel, pause);
+      const std::string reply = Listen(port, cancel, output, listen, now);
+      const std::string* failure = FirstFailure(reply, listen.failures);
+      if (failure && !cancel.EndRequested()) {
+        outcome = ProbeOutcome::FailureAnswer;
+        output(kFailedOn + port.Port() + ": " + *failure + kCrLf);
+      } else if (failure || !ReplyFound(reply, listen.answers)) {
         // Cut short by the console (Ctrl+C, or a run told to end) before an answer came.
         outcome = cancel.IsSet() ? ProbeOutcome::Cancelled : ProbeOutcome::NotFound;
         if (!cancel.EndRequested()) output(kNotFound + port.Port() + kCrLf);
@@ -101,6 +151,64 @@ ProbeOutcome ProbeLine(const std::vector<std::string>& args, const ListenSetting
   return outcome;
 }
 
+ProbeOutcome ProbeAll(const std::vector<std::string>& names, const std::string& text,
+                      const ListenSettings& listen, const MakeSerialPort& makePort,
+                      const CancelSignal& cancel, const ProbeOutput& output,
+                      const ProbePause& pause, const ProbeClock& now,
+                      const RunJobsTogether& together) {
+  struct PortRun {
+    std::unique_ptr<SerialPort> port;
+    std::string said;  // what ProbeLine wrote
+    ProbeOutcome outcome = ProbeOutcome::Failed;
+  };
+  std::vector<PortRun> runs(names.size());
+  std::vector<std::function<void()>> jobs;
+  for (size_t i = 0; i < names.size(); ++i) {
+    runs[i].port = makePort();
+    jobs.emplace_back([&, i] {
+      PortRun& run = runs[i];
+      std::vector<std::string> args{names[i]};
+      if (!text.empty()) args.push_back(text);
+      run.outcome = ProbeLine(
+          args, listen, *run.port, cancel, [&run](const std::string& bytes) { run.said += bytes; },
+          pause, now);
+    });
+  }
+  together(jobs);
+
+  bool found = false, failure = false, listened = false;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const PortRun& run = runs[i];
+    switch (run.outcome) {
+      case ProbeOutcome::Found:
+        found = true;
+        output("FOUND ON PORT " + names[i] + kCrLf);
+        break;
+      case ProbeOutcome::FailureAnswer:
+        failure = true;
+        output(kFailedOn + names[i] + ": " + *FirstFailure(run.said, listen.failures) + kCrLf);
+        break;
+      case ProbeOutcome::NotFound:
+      case ProbeOutcome::Cancelled:
+        listened = true;
+        output(kNotFound + names[i] + kCrLf);
+        break;
+      case ProbeOutcome::Failed: {
+        // The error line comes last: "Error: <message>" CR LF.
+        const size_t at = run.said.rfind("Error: ");
+        std::string message = at == std::string::npos ? std::string() : run.said.substr(at + 7);
+        if (message.size() >= 2) message.resize(message.size() - 2);
+        output("ERROR ON PORT " + names[i] + ": " + message + kCrLf);
+        break;
+      }
+    }
+  }
+  if (found) return ProbeOutcome::Found;
+  if (failure) return ProbeOutcome::FailureAnswer;
+  if (listened) return ProbeOutcome::NotFound;
+  return ProbeOutcome::Failed;
+}
+
 int ProbeExitCode(ProbeOutcome outcome, bool verdictExitCode) {
   if (!verdictExitCode) return 0;
   switch (outcome) {
@@ -110,6 +218,8 @@ int ProbeExitCode(ProbeOutcome outcome, bool verdictExitCode) {
       return 1;
     case ProbeOutcome::Failed:
       return 2;
+    case ProbeOutcome::FailureAnswer:
+      return 3;
     case ProbeOutcome::Cancelled:
       return 130;
   }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,20 +25,31 @@ using ProbePause = std::function<void(int milliseconds)>;
 // Milliseconds of a clock that never goes back (any origin).
 using ProbeClock = std::function<int64_t()>;
 
-// How listening goes: the length of each wait for a character, and the texts that count as
-// an answer.
+// How the run types and listens: the length of each wait for a character, the texts that
+// count as an answer, the texts that count as a failure (none unless given) and what
+// surrounds the typed text.
 struct ListenSettings {
   int waitMs = kListenWaitMs;
   std::vector<std::string> answers{"***", "OK"};
+  // A reply that holds one of these ends listening at once and is judged a failure, even
+  // when it holds an answer too.
+  std::vector<std::string> failures;
+  // Typed before and after the text, byte by byte like the text itself.
+  std::string lineEnd = "\r";
+  // How long to wait for a port that is absent or held by another program, in ms; 0 opens
+  // once, as usual.
+  int openWaitMs = 0;
 };
 
 // How a run ended.
 enum class ProbeOutcome {
-  Found,      // the reply held an answer
-  NotFound,   // listening ended without one; the verdict line was written
-  Cancelled,  // no answer, and the console cut the run short: after Ctrl+C the verdict line
-              // was written as for NotFound; a run told to end (EndRequested) writes none
-  Failed,     // an error ended the run; the "Error: " line was written
+  Found,          // the reply held an answer
+  NotFound,       // listening ended without one; the verdict line was written
+  Cancelled,      // no answer, and the console cut the run short: after Ctrl+C the verdict line
+                  // was written as for NotFound; a run told to end (EndRequested) writes none
+  Failed,         // an error ended the run; the "Error: " line was written
+  FailureAnswer,  // the reply held one of the failure texts; "FAILED ON PORT <port>: <text>"
+                  // was written
 };
 
 // True when `reply` contains "***" or "OK" (byte-exact, case-sensitive; NUL bytes are
@@ -70,10 +82,33 @@ int RunProbe(const std::vector<std::string>& args, SerialPort& port, const Cance
 
 // RunProbe with the waits and answers of `listen`; returns how the run ended. The console
 // text and the steps are the same as RunProbe's for the same reply.
+// With listen.openWaitMs and a `watch`, an open that fails because the port is absent or busy
+// is tried again at each change the watch notices, until it opens or the time is up; then the
+// last error is told as usual.
 ProbeOutcome ProbeLine(const std::vector<std::string>& args, const ListenSettings& listen,
                        SerialPort& port, const CancelSignal& cancel, const ProbeOutput& output,
-                       const ProbePause& pause, const ProbeClock& now);
+                       const ProbePause& pause, const ProbeClock& now, PortWatch* watch = nullptr);
+
+// Makes a closed serial port, one for each port `ProbeAll` probes.
+using MakeSerialPort = std::function<std::unique_ptr<SerialPort>()>;
+// Runs every job of `jobs` at once and returns when all have ended.
+using RunJobsTogether = std::function<void(const std::vector<std::function<void()>>& jobs)>;
+
+// Probes every port of `names` at once, each as a job of `together` with a port from
+// `makePort`, as ProbeLine does with `text` typed when it is not empty (`args` being the port
+// and the text). The replies are not echoed; once all have ended, one line per port in the
+// order of `names`: "FOUND ON PORT <name>", "NOT FOUND ON PORT <name>", "FAILED ON PORT
+// <name>: <text>" or "ERROR ON PORT <name>: <message>" (a port that cannot be opened is
+// reported so and does not stop the others). Returns Found when any port answered, else
+// FailureAnswer when any gave a failure text, else NotFound when any was listened to (or
+// Cancelled after Ctrl+C), else Failed.
+ProbeOutcome ProbeAll(const std::vector<std::string>& names, const std::string& text,
+                      const ListenSettings& listen, const MakeSerialPort& makePort,
+                      const CancelSignal& cancel, const ProbeOutput& output,
+                      const ProbePause& pause, const ProbeClock& now,
+                      const RunJobsTogether& together);
 
 // The exit code of a run that ended with `outcome`: 0 always without `verdictExitCode`;
-// with it 0 found, 1 not found, 2 failed, 130 cancelled before an answer came.
+// with it 0 found, 1 not found, 2 failed, 3 a failure answer, 130 cancelled before an answer
+// came.
 int ProbeExitCode(ProbeOutcome outcome, bool verdictExitCode);

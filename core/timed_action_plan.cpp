@@ -48,8 +48,16 @@ bool TimedActionPlan::OneShotFallsDue(const ClockReading& now) const {
 }
 
 void TimedActionPlan::StartOneShot(const ClockReading& now, int minutes) {
+  StartOneShotAt(now.seconds + int64_t{minutes} * 60);
+}
+
+void TimedActionPlan::StartOneShotAt(int64_t dueAt) {
   CancelOneShot();
-  runs_.push_back(TimedRun{TimedSource::kOneShot, now.seconds + int64_t{minutes} * 60});
+  runs_.push_back(TimedRun{TimedSource::kOneShot, dueAt});
+}
+
+void TimedActionPlan::ConditionMet(const ClockReading& now) {
+  runs_.push_back(TimedRun{TimedSource::kCondition, now.seconds});
 }
 
 void TimedActionPlan::CancelOneShot() {
@@ -220,7 +228,12 @@ std::string PendingActionText(const std::string& action, const std::string& time
 
 std::string CountdownHeadline(const std::string& action, bool force, const std::string& timeText,
                               const std::string& dash) {
-  std::string text = PendingActionText(action, timeText);
+  return CountdownHeadlineFor(PendingActionText(action, timeText), action, force, dash);
+}
+
+std::string CountdownHeadlineFor(const std::string& pending, const std::string& action, bool force,
+                                 const std::string& dash) {
+  std::string text = pending;
   const std::optional<PowerAction> named = ActionFromName(action);
   if (force && named && InfoOf(*named).takesForce) {
     text += " " + dash + " applications will be closed";

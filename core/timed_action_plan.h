@@ -35,7 +35,7 @@ struct DailySchedule {
 };
 
 // What asked for a timed run.
-enum class TimedSource { kSchedule, kOneShot };
+enum class TimedSource { kSchedule, kOneShot, kCondition };
 
 // One run of the configured action that a timed source asked for.
 struct TimedRun {
@@ -90,8 +90,13 @@ class TimedActionPlan {
 
   // "Run action in": replaces a one-shot that has not started.
   void StartOneShot(const ClockReading& now, int minutes);
+  // The same, due at `dueAt` (a time on the clock's seconds).
+  void StartOneShotAt(int64_t dueAt);
   // Drops a one-shot that has not started; a countdown it joined goes on.
   void CancelOneShot();
+  // A condition of "Run action when…" was met: a run falls due now, and the next tick takes it
+  // as it takes a one-shot that falls due.
+  void ConditionMet(const ClockReading& now);
   // "Run action at" cleared: ends what the schedule started (its countdown, its postponed and
   // waiting runs). A countdown that also serves a one-shot goes on for the one-shot.
   void StopSchedule();
@@ -137,6 +142,9 @@ std::string PendingActionText(const std::string& action, const std::string& time
 // shutdown `dash` + " applications will be closed" after a blank.
 std::string CountdownHeadline(const std::string& action, bool force, const std::string& timeText,
                               const std::string& dash);
+// The same for a run whose pending text is `pending` ("Shutdown when idle for 30 min").
+std::string CountdownHeadlineFor(const std::string& pending, const std::string& action, bool force,
+                                 const std::string& dash);
 // "Runs in 0:42", or the overdue notice.
 std::string CountdownStatus(const Countdown& countdown, const ClockReading& now);
 // "Duskwatch — Shutdown at 23:40" with `dash` for the dash.

@@ -37,6 +37,8 @@ class TComPort final : public SerialPort {
   // Sets the speed and frame format the next OpenPort asks for. A line the port cannot take
   // makes OpenPort fail with kErrSetCommState; it is never replaced by another.
   void SetLine(const LineSettings& line) { line_ = line; }
+  // Sets DTR and RTS for the next OpenPort (both raised unless told otherwise).
+  void SetModemLines(const ModemLines& lines) { modemLines_ = lines; }
   // True while the port is open.
   bool Connected() const { return device_ != nullptr; }
 
@@ -58,5 +60,6 @@ class TComPort final : public SerialPort {
 
   std::string port_ = kDefaultPortName;
   LineSettings line_ = kDefaultLine;
+  ModemLines modemLines_;
   std::unique_ptr<Device, DeviceDeleter> device_;
 };

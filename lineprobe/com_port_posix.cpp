@@ -11,8 +11,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "lineprobe/com_port.h"
 #include "lineprobe/com_port_posix.h"
@@ -146,6 +151,61 @@ int MakeLineTermios(termios& tio, const LineSettings& line) {
   return 0;
 }
 
+std::string PortHolders(const std::string& device, const std::string& procRoot,
+                        const std::vector<std::string>& lockDirs) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path target = fs::canonical(device, ec);
+  if (ec) return {};
+  std::string holders;
+  const std::string self = std::to_string(::getpid());
+  for (fs::directory_iterator proc(procRoot, ec), end; !ec && proc != end; proc.increment(ec)) {
+    const std::string pid = proc->path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos || pid == self) continue;
+    std::error_code fdEc;
+    for (fs::directory_iterator fd(proc->path() / "fd", fdEc); !fdEc && fd != end;
+         fd.increment(fdEc)) {
+      std::error_code linkEc;
+      if (fs::read_symlink(fd->path(), linkEc) == target && !linkEc) {
+        std::string name;
+        std::getline(std::ifstream(proc->path() / "comm"), name);
+        holders +=
+            "; held by " + (name.empty() ? std::string("a program") : name) + " (pid " + pid + ")";
+        break;
+      }
+    }
+  }
+  // UUCP lock files: LCK..ttyUSB0 holding the pid, as ten ASCII digits or a binary int.
+  for (const std::string& dir : lockDirs) {
+    const fs::path lock = fs::path(dir) / ("LCK.." + target.filename().string());
+    std::ifstream in(lock, std::ios::binary);
+    if (!in) continue;
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string pid;
+    for (char c : content) {
+      if (c >= '0' && c <= '9') pid += c;
+    }
+    if (pid.empty() && content.size() == sizeof(int)) {
+      int binary = 0;
+      std::memcpy(&binary, content.data(), sizeof binary);
+      pid = std::to_string(binary);
+    }
+    holders += "; lock file " + lock.string() + (pid.empty() ? "" : " (pid " + pid + ")");
+  }
+  return holders;
+}
+
+ModemLineRequest ModemLineRequests(const ModemLines& lines) {
+  ModemLineRequest request{0, 0};
+  (lines.dtr ? request.raise : request.lower) |= TIOCM_DTR;
+  (lines.rts ? request.raise : request.lower) |= TIOCM_RTS;
+  return request;
+}
+
+void KeepDtrOnClose(termios& tio, const ModemLines& lines) {
+  if (lines.dtr && lines.keepDtrOnClose) tio.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+}
+
 struct TComPort::Device {
   UniqueFd fd;
   // TIOCEXCL was set by us and must be cleared before the descriptor goes: on a pty the flag
@@ -211,15 +271,21 @@ void TComPort::OpenPort() {
   termios tio{};
   if (::tcgetattr(fd, &tio) != 0) Fail(kErrSetCommState, errno);
   if (const int error = MakeLineTermios(tio, line_)) Fail(kErrSetCommState, error);
+  KeepDtrOnClose(tio, modemLines_);
   if (::tcsetattr(fd, TCSANOW, &tio) != 0) Fail(kErrSetCommState, errno);
   if (line_ != kDefaultLine) ApplyAskedLine(fd, tio, line_);
 
   // DTR and RTS belong to the line settings (on Windows they are part of the DCB). A pty has
   // no modem lines and refuses the request with ENOTTY (EINVAL on some kernels); a line that
-  // does not exist cannot be raised, so that alone is not an error.
-  const int lines = TIOCM_DTR | TIOCM_RTS;
-  if (::ioctl(fd, TIOCMBIS, &lines) != 0 && errno != ENOTTY && errno != EINVAL) {
-    Fail(kErrSetCommState, errno);
+  // does not exist cannot be raised or lowered, so that alone is not an error. The kernel
+  // raised both at open already: a line asked to stay down is lowered as soon as can be.
+  const ModemLineRequest request = ModemLineRequests(modemLines_);
+  for (const auto& [ioctlRequest, lines] :
+       {std::pair<unsigned long, int>{TIOCMBIC, request.lower}, {TIOCMBIS, request.raise}}) {
+    if (lines != 0 && ::ioctl(fd, ioctlRequest, &lines) != 0 && errno != ENOTTY &&
+        errno != EINVAL) {
+      Fail(kErrSetCommState, errno);
+    }
   }
 
   device_.reset(device.release());

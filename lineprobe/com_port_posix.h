@@ -4,6 +4,7 @@
 #include <termios.h>
 
 #include <string>
+#include <vector>
 
 #include "core/probe_line.h"
 
@@ -23,6 +24,24 @@ std::string DevicePathForPort(const std::string& port);
 // setting gives 1.5 stop bits with 5 data bits and 2 with 6 to 8, so 1.5 with 6 to 8 data
 // bits and 2 with 5 have no setting.
 int MakeLineTermios(termios& tio, const LineSettings& line);
+
+// The modem control requests made right after opening: the lines to raise (TIOCMBIS) and
+// the lines to lower (TIOCMBIC), as TIOCM_ bits.
+struct ModemLineRequest {
+  int raise;
+  int lower;
+};
+ModemLineRequest ModemLineRequests(const ModemLines& lines);
+
+// Clears HUPCL in `tio` when `lines` asks for DTR to stay raised after closing (the kernel
+// drops DTR at the last close while HUPCL is set); otherwise leaves it as it was found.
+void KeepDtrOnClose(termios& tio, const ModemLines& lines);
+
+// Who holds the tty `device` (a path): "; held by NAME (pid N)" for each process of `procRoot`
+// (in place of /proc) with a descriptor on it, and "; lock file PATH (pid N)" for a UUCP lock
+// file LCK..<tty name> in one of `lockDirs`; empty when nothing can be read.
+std::string PortHolders(const std::string& device, const std::string& procRoot,
+                        const std::vector<std::string>& lockDirs);
 
 // The termios constant for exactly `baud` (B9600 for 9600), or B0 when there is none.
 speed_t TermiosSpeed(uint32_t baud);

@@ -54,7 +54,7 @@ std::string ComDeviceName(const std::string& port) {
   return "\\\\.\\" + port;
 }
 
-DCB ProbeDcb(const LineSettings& line) {
+DCB ProbeDcb(const LineSettings& line, const ModemLines& lines) {
   DCB dcb{};
   dcb.DCBlength = sizeof(DCB);
   dcb.BaudRate = line.baud;
@@ -64,14 +64,14 @@ DCB ProbeDcb(const LineSettings& line) {
   dcb.fParity = FALSE;
   dcb.fOutxCtsFlow = FALSE;
   dcb.fOutxDsrFlow = FALSE;
-  dcb.fDtrControl = DTR_CONTROL_ENABLE;
+  dcb.fDtrControl = lines.dtr ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
   dcb.fDsrSensitivity = FALSE;
   dcb.fTXContinueOnXoff = FALSE;
   dcb.fOutX = FALSE;
   dcb.fInX = FALSE;
   dcb.fErrorChar = FALSE;
   dcb.fNull = FALSE;
-  dcb.fRtsControl = RTS_CONTROL_ENABLE;
+  dcb.fRtsControl = lines.rts ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
   dcb.fAbortOnError = FALSE;
   // Unused while XON/XOFF is off, but SetCommState checks them against the input queue.
   dcb.XonLim = static_cast<WORD>(kInputQueueSize / 4);
@@ -239,7 +239,7 @@ void TComPort::OpenPort() {
   if (!device->ioDone) RaiseLastComError(kErrOpen);
 
   if (!SetupComm(h, kInputQueueSize, kOutputQueueSize)) RaiseLastComError(kErrSetupComm);
-  DCB dcb = ProbeDcb(line_);
+  DCB dcb = ProbeDcb(line_, modemLines_);
   if (!SetCommState(h, &dcb)) RaiseLastComError(kErrSetCommState);
   if (line_ != kDefaultLine) {
     // A driver may take part of a line and replace the rest without failing (Wine on a

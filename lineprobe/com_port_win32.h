@@ -17,11 +17,11 @@ std::string ComDeviceName(const std::string& port);
 
 // The complete DCB of lineprobe's line: the speed and frame of `line` (kDefaultLine: 9600
 // baud, 8 data bits, no parity, 1 stop bit), binary mode, DTR and RTS raised while the port
-// is open, no hardware or software flow control, no parity checking or replacement (the reply
-// is echoed as it comes), NUL bytes kept, XON 0x11 / XOFF 0x13. BaudRate is the rate itself
-// (the CBR_ constants are the rates); whether the port can make the line is for SetCommState
-// to say.
-DCB ProbeDcb(const LineSettings& line);
+// is open unless `lines` says otherwise, no hardware or software flow control, no parity checking
+// or replacement (the reply is echoed as it comes), NUL bytes kept, XON 0x11 / XOFF 0x13. BaudRate
+// is the rate itself (the CBR_ constants are the rates); whether the port can make the line is for
+// SetCommState to say.
+DCB ProbeDcb(const LineSettings& line, const ModemLines& lines = ModemLines{});
 
 // Reads return at once with whatever is queued (interval MAXDWORD, both read totals 0);
 // a write of n bytes may take 100 ms per byte plus 1000 ms.

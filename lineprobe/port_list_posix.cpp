@@ -56,6 +56,7 @@ void AddUsbIdentity(const fs::path& deviceDir, const fs::path& sysRoot, SerialPo
   port.serial = ReadAttribute(usb / "serial");
 
   const std::string manufacturer = ReadAttribute(usb / "manufacturer");
+  port.manufacturer = manufacturer;
   std::string name = ReadAttribute(usb / "product");
   // The interface's own name, where the device gives one, tells the ports of a many-port
   // device apart; an ACM modem's is often its only name.
@@ -69,12 +70,13 @@ void AddUsbIdentity(const fs::path& deviceDir, const fs::path& sysRoot, SerialPo
   port.description = name;
 }
 
-// The /dev/serial/by-id link that resolves to `device`, as a path under `devRoot`.
-std::string ByIdLink(const fs::path& devRoot, const fs::path& device) {
+// The /dev/serial/<kind> link (by-id, by-path) that resolves to `device`, as a path under
+// `devRoot`.
+std::string SerialLink(const fs::path& devRoot, const char* kind, const fs::path& device) {
   std::error_code ec;
   const fs::path target = fs::canonical(device, ec);
   if (ec) return {};
-  const fs::path dir = devRoot / "serial" / "by-id";
+  const fs::path dir = devRoot / "serial" / kind;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code linkEc;
     if (fs::canonical(it->path(), linkEc) == target && !linkEc) return it->path().string();
@@ -107,12 +109,14 @@ std::vector<SerialPortInfo> ListSerialPortsUnder(const std::string& sysRoot,
       if (type == "0") continue;
       port.description = UartDescription(type);
       // Opening the system console's port can disturb what the machine prints there.
-      if (ReadAttribute(entry / "console") == "Y") port.description += " (system console)";
+      port.console = ReadAttribute(entry / "console") == "Y";
+      if (port.console) port.description += " (system console)";
     }
     const char* fallback = tty.rfind("ttyACM", 0) == 0 ? "USB modem (ACM)" : "USB serial";
     AddUsbIdentity(deviceDir, sys, port, fallback);
     if (port.description.empty()) port.description = "serial port";
-    port.byId = ByIdLink(devRoot, port.name);
+    port.byId = SerialLink(devRoot, "by-id", port.name);
+    port.location = SerialLink(devRoot, "by-path", port.name);
     ports.push_back(port);
   }
   return ports;

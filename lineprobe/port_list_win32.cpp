@@ -110,6 +110,8 @@ std::vector<SerialPortInfo> PortsOfDeviceClass() {
     const UsbIdentity usb = UsbIdentityFromDeviceIds(
         DeviceProperty(list.get(), device, SPDRP_HARDWAREID), InstanceId(list.get(), device));
     port.usbId = usb.usbId;
+    port.manufacturer = DeviceProperty(list.get(), device, SPDRP_MFG);
+    port.location = DeviceProperty(list.get(), device, SPDRP_LOCATION_INFORMATION);
     port.serial = usb.serial;
     ports.push_back(port);
   }

@@ -167,6 +167,7 @@ bool IsWinNT() { return IsWinNTVersion(CurrentPowerApi().GetVersionExA()); }
 bool IsWin9x() { return IsWin9xVersion(CurrentPowerApi().GetVersionExA()); }
 
 bool SuspendAllowed() { return AskPowrprof("IsPwrSuspendAllowed"); }
+std::optional<bool> WakeTimersAllowed() { return PowerPlanLetsTimersWake(CurrentPowerApi()); }
 bool HibernateAllowed() { return AskPowrprof("IsPwrHibernateAllowed"); }
 
 bool DoLogoff(bool force) { return ExitSession(ExitAction::Logoff, force, kEventLogoff); }
@@ -189,4 +190,8 @@ bool SuspendWithWakeup(int32_t seconds, bool disableWakeEvents) {
 }
 bool HibernateWithWakeup(int32_t seconds, bool disableWakeEvents) {
   return SleepWithWakeup(kHibernate, seconds, disableWakeEvents);
+}
+
+std::optional<bool> PowerPlanAllowsWakeTimers() {
+  return PowerPlanLetsTimersWake(CurrentPowerApi());
 }

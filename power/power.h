@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 // Operating-system version probes; each asks the system afresh.
 bool IsWinXP();
@@ -13,6 +14,12 @@ bool IsWin9x();
 // What powrprof.dll answers; false when it cannot be asked.
 bool SuspendAllowed();
 bool HibernateAllowed();
+
+// Whether the active power plan lets an application's timer wake the machine on the current
+// power source ("Allow wake timers" is Enable), as the timed sleep reads it before it arms its
+// timer; nothing when it cannot be asked (no power plans before Vista, a function missing or
+// failing, the power source unknown).
+std::optional<bool> WakeTimersAllowed();
 
 // Session and power actions. True when the system call was made and accepted.
 bool DoLogoff(bool force);
@@ -28,3 +35,8 @@ bool DoHibernate(bool disableWakeEvents);
 // not Enable for the current power source), nothing is armed and nothing sleeps: false.
 bool SuspendWithWakeup(int32_t seconds, bool disableWakeEvents);
 bool HibernateWithWakeup(int32_t seconds, bool disableWakeEvents);
+
+// Whether the active power plan's "Allow wake timers" lets a program's timer wake the machine
+// on the current power source, asked afresh; nullopt when it cannot be asked (no power plans
+// before Vista, a function missing or failing, the power source unknown).
+std::optional<bool> PowerPlanAllowsWakeTimers();

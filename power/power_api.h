@@ -60,6 +60,10 @@ class PowerApi {
   virtual std::optional<DWORD> CallPowerReadValueIndex(HMODULE module, const char* name,
                                                        const GUID* scheme, const GUID* subgroup,
                                                        const GUID* setting, DWORD* index) = 0;
+  // GetProcAddress(module, "GetPwrCapabilities"), then calls it. nullopt when not exported,
+  // else whether it answered nonzero; *capabilities is meaningful only then.
+  virtual std::optional<bool> CallGetPwrCapabilities(HMODULE module,
+                                                     SYSTEM_POWER_CAPABILITIES* capabilities) = 0;
   // LocalFree of memory that a system call allocated. The result is not used.
   virtual void LocalFree(HLOCAL memory) = 0;
   // kernel32 GetSystemPowerStatus: its ACLineStatus (AC_LINE_OFFLINE, AC_LINE_ONLINE,
@@ -78,6 +82,9 @@ class PowerApi {
   // disposition). The Win32 status; *key is set only on ERROR_SUCCESS.
   virtual LONG RegCreateKeyExA(HKEY root, const char* subKey, DWORD options, REGSAM access,
                                HKEY* key) = 0;
+  // RegOpenKeyExA(root, subKey, 0, access, key): opens an existing key, creates nothing. The
+  // Win32 status; *key is set only on ERROR_SUCCESS.
+  virtual LONG RegOpenKeyExA(HKEY root, const char* subKey, REGSAM access, HKEY* key) = 0;
   // RegSetValueExA(key, name, 0, type, data, size). The Win32 status.
   virtual LONG RegSetValueExA(HKEY key, const char* name, DWORD type, const BYTE* data,
                               DWORD size) = 0;

@@ -16,6 +16,7 @@ using PowerProbeFn = BOOLEAN(WINAPI*)();
 using SetSuspendStateFn = BOOLEAN(WINAPI*)(BOOLEAN, BOOLEAN, BOOLEAN);
 using PowerGetActiveSchemeFn = DWORD(WINAPI*)(HKEY, GUID**);
 using PowerReadValueIndexFn = DWORD(WINAPI*)(HKEY, const GUID*, const GUID*, const GUID*, DWORD*);
+using GetPwrCapabilitiesFn = BOOLEAN(WINAPI*)(SYSTEM_POWER_CAPABILITIES*);
 
 // GetProcAddress gives a generic FARPROC; going through void(*)() tells the compiler the
 // real signature is known to the caller.
@@ -93,6 +94,13 @@ class Win32PowerApi final : public PowerApi {
     return ProcAs<PowerReadValueIndexFn>(proc)(nullptr, scheme, subgroup, setting, index);
   }
 
+  std::optional<bool> CallGetPwrCapabilities(HMODULE module,
+                                             SYSTEM_POWER_CAPABILITIES* capabilities) override {
+    const FARPROC proc = ::GetProcAddress(module, "GetPwrCapabilities");
+    if (proc == nullptr) return std::nullopt;
+    return ProcAs<GetPwrCapabilitiesFn>(proc)(capabilities) != FALSE;
+  }
+
   void LocalFree(HLOCAL memory) override { ::LocalFree(memory); }
 
   std::optional<BYTE> GetSystemPowerStatus() override {
@@ -119,6 +127,13 @@ class Win32PowerApi final : public PowerApi {
     HKEY opened = nullptr;
     const LONG status =
         ::RegCreateKeyExA(root, subKey, 0, nullptr, options, access, nullptr, &opened, nullptr);
+    if (status == ERROR_SUCCESS) *key = opened;
+    return status;
+  }
+
+  LONG RegOpenKeyExA(HKEY root, const char* subKey, REGSAM access, HKEY* key) override {
+    HKEY opened = nullptr;
+    const LONG status = ::RegOpenKeyExA(root, subKey, 0, access, &opened);
     if (status == ERROR_SUCCESS) *key = opened;
     return status;
   }

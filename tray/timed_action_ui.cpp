@@ -34,23 +34,44 @@ TimedActionUi::TimedActionUi(Application& application, HWND owner, TrayIcon& tra
 }
 
 TimedActionUi::~TimedActionUi() {
-  if (scheduleOn_) KillTimer(owner_, kScheduleTimerId);
+  if (tenSecondTimer_) KillTimer(owner_, kScheduleTimerId);
   if (watching_) KillTimer(owner_, kWatchTimerId);
 }
 
 void TimedActionUi::SetScheduleOn(bool on) {
-  if (on && !scheduleOn_) SetTimer(owner_, kScheduleTimerId, kScheduleInterval, nullptr);
-  if (!on && scheduleOn_) {
-    KillTimer(owner_, kScheduleTimerId);
-    timed_.StopSchedule();
-  }
+  if (!on && scheduleOn_) timed_.StopSchedule();
   scheduleOn_ = on;
+  UpdateTenSecondTimer();
+  Refresh();
+}
+
+void TimedActionUi::UpdateTenSecondTimer() {
+  const bool needed = scheduleOn_ || condition_;
+  if (needed && !tenSecondTimer_) SetTimer(owner_, kScheduleTimerId, kScheduleInterval, nullptr);
+  if (!needed && tenSecondTimer_) KillTimer(owner_, kScheduleTimerId);
+  tenSecondTimer_ = needed;
+}
+
+void TimedActionUi::SetPendingCondition(std::optional<RunCondition> pending,
+                                        std::function<void()> sample) {
+  condition_ = std::move(pending);
+  sampleCondition_ = std::move(sample);
+  UpdateTenSecondTimer();
+  Refresh();
+}
+
+void TimedActionUi::ConditionMet(const RunCondition& condition) {
+  metCondition_ = condition;
+  timed_.ConditionMet();
+  Tick(false);
   Refresh();
 }
 
 bool TimedActionUi::OnTimer(UINT_PTR timerId) {
   if (timerId == kScheduleTimerId) {
-    Tick(true);
+    // One timer serves both: the schedule's tick, and a sample for a pending condition.
+    if (scheduleOn_) Tick(true);
+    if (condition_ && sampleCondition_) sampleCondition_();
   } else if (timerId == kWatchTimerId) {
     Tick(false);
   } else {
@@ -68,6 +89,17 @@ void TimedActionUi::Tick(bool scheduleTick) {
 void TimedActionUi::StartOneShot(int minutes) {
   timed_.StartOneShot(minutes);
   Refresh();
+}
+
+void TimedActionUi::StartOneShotAt(uint16_t hour, uint16_t minute) {
+  timed_.StartOneShotAt(hour, minute);
+  Refresh();
+}
+
+std::string TimedActionUi::PendingCountdown() const {
+  const std::optional<Countdown>& countdown = timed_.Plan().ActiveCountdown();
+  if (!countdown) return {};
+  return PendingText(countdown->dueAt) + " (" + CountdownStatus(*countdown, timed_.Read()) + ")";
 }
 
 void TimedActionUi::CancelOneShot() {
@@ -105,10 +137,16 @@ std::string TimedActionUi::Tip() const {
   const std::optional<int64_t> due = timed_.Plan().NextDue();
   // Whatever is set to run, a name the program does not know runs nothing: say so rather than
   // announce it.
-  if ((scheduleOn_ || due) && !ActionFromName(action)) {
+  if ((scheduleOn_ || due || condition_) && !ActionFromName(action)) {
     return PendingTip("Action '" + action + "' is not known", Dash());
   }
-  return due ? PendingTip(PendingText(*due), Dash()) : kIdleTip;
+  const std::optional<Countdown>& countdown = timed_.Plan().ActiveCountdown();
+  if (countdown && countdown->source == TimedSource::kCondition && metCondition_) {
+    return PendingTip(PendingConditionText(action, *metCondition_), Dash());
+  }
+  if (due) return PendingTip(PendingText(*due), Dash());
+  if (condition_) return PendingTip(PendingConditionText(action, *condition_), Dash());
+  return kIdleTip;
 }
 
 void TimedActionUi::Refresh() {
@@ -121,9 +159,12 @@ void TimedActionUi::Refresh() {
     }
     const SettingsFields& fields = settings_.Fields();
     CountdownContent content;
+    // A condition's countdown says why it runs rather than when it fell due.
+    const std::string pending = countdown->source == TimedSource::kCondition && metCondition_
+                                    ? PendingConditionText(fields.ConfiguredAction, *metCondition_)
+                                    : PendingText(countdown->dueAt);
     content.headline =
-        CountdownHeadline(fields.ConfiguredAction, fields.ForceTerminate,
-                          FormatUserHourMinute(LocalTimeAt(now, countdown->dueAt)), Dash());
+        CountdownHeadlineFor(pending, fields.ConfiguredAction, fields.ForceTerminate, Dash());
     content.status = CountdownStatus(*countdown, now);
     content.remaining = countdown->Remaining(now);
     content.total = countdown->seconds;

@@ -6,9 +6,12 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "core/run_condition.h"
 #include "tray/application.h"
 #include "tray/configured_action.h"
 #include "tray/countdown_window.h"
@@ -38,9 +41,22 @@ class TimedActionUi {
   bool OnTimer(UINT_PTR timerId);
 
   void StartOneShot(int minutes);
+  void StartOneShotAt(uint16_t hour, uint16_t minute);
   void CancelOneShot();
+
+  // The condition of "Run action when…" that is pending, or nothing: while one is, the
+  // schedule's 10-second timer runs and calls `sample` at each tick, and the tip names the
+  // condition when nothing else is due.
+  void SetPendingCondition(std::optional<RunCondition> pending, std::function<void()> sample);
+  // A pending condition was met: the configured action runs, through the warning when one is
+  // on, and the countdown names the condition.
+  void ConditionMet(const RunCondition& condition);
   // "Shutdown at 23:40" while a one-shot is pending, otherwise empty.
   std::string PendingOneShot() const;
+  // "Shutdown at 23:00 (Runs in 0:42)" while a countdown stands, otherwise empty.
+  std::string PendingCountdown() const;
+  // Ends the countdown as its "Cancel" button does.
+  void CancelCountdown() { Answer(CountdownAnswer::Cancel); }
 
   // Brings the countdown window, the watch timer and the tip in line with the plan and the
   // settings; run after every change of either.
@@ -52,6 +68,8 @@ class TimedActionUi {
   void Tick(bool scheduleTick);
   std::string PendingText(int64_t due) const;
   std::string Tip() const;
+  // The schedule's 10-second timer runs while the schedule is on or a condition is pending.
+  void UpdateTenSecondTimer();
 
   Application& application_;
   HWND owner_;
@@ -62,4 +80,8 @@ class TimedActionUi {
   std::unique_ptr<CountdownWindow> window_;
   bool scheduleOn_ = false;
   bool watching_ = false;
+  bool tenSecondTimer_ = false;
+  std::optional<RunCondition> condition_;  // pending
+  std::function<void()> sampleCondition_;
+  std::optional<RunCondition> metCondition_;  // the last one met, for its countdown
 };

@@ -1,5 +1,7 @@
 #include "tray/timed_actions.h"
 
+#include "core/script_commands.h"
+
 namespace {
 
 // A name the program does not know runs nothing: a countdown for it would announce an action
@@ -55,7 +57,18 @@ void TimedActions::Cancel() { plan_.Cancel(); }
 
 void TimedActions::StartOneShot(int minutes) { plan_.StartOneShot(Read(), minutes); }
 
+void TimedActions::StartOneShotAt(uint16_t hour, uint16_t minute) {
+  const ClockReading now = Read();
+  const int secondOfDay = (now.local.hour * 60 + now.local.minute) * 60 + now.local.second;
+  plan_.StartOneShotAt(now.seconds + SecondsUntilTimeOfDay(secondOfDay, hour, minute));
+}
+
 void TimedActions::CancelOneShot() { plan_.CancelOneShot(); }
+
+void TimedActions::ConditionMet() {
+  if (const std::optional<std::string> error = settings_.Reload()) throw SettingsError(*error);
+  plan_.ConditionMet(Read());
+}
 
 void TimedActions::StopSchedule() { plan_.StopSchedule(); }
 

@@ -37,7 +37,13 @@ class TimedActions {
 
   // "Run action in" and its "Cancel" item.
   void StartOneShot(int minutes);
+  // The one-shot at the next hour:minute of the local day (the script command /at).
+  void StartOneShotAt(uint16_t hour, uint16_t minute);
   void CancelOneShot();
+  // A condition of "Run action when…" was met: reloads the settings, as a one-shot that falls
+  // due does (an unreadable time is thrown as SettingsError and nothing runs), and adds a run
+  // due now; the next tick takes it.
+  void ConditionMet();
   // "Run action at" cleared: ends the schedule's countdown and drops its postponed run.
   void StopSchedule();
 

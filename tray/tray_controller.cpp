@@ -2,6 +2,7 @@
 
 #include "core/settings_values.h"
 #include "resources/settings_window_layout.h"
+#include "tray/machine_state_win32.h"
 #include "tray/owned_window_proc.h"
 
 namespace {
@@ -14,7 +15,8 @@ constexpr UINT kMakeSettingsDelay = 2000;
 
 }  // namespace
 
-TrayController::TrayController(Application& application, PowerActions& actions, const Clock& clock)
+TrayController::TrayController(Application& application, PowerActions& actions, const Clock& clock,
+                               MachineState& machine)
     : application_(application), actions_(actions) {
   // Never shown: it only receives the icon's messages, the shell's broadcasts (a top-level
   // window, so "TaskbarCreated" reaches it) and the timers.
@@ -25,15 +27,21 @@ TrayController::TrayController(Application& application, PowerActions& actions, 
   trayIcon_.AddToTray(window_.Get(), application.SmallIcon());
   timed_ = std::make_unique<TimedActionUi>(application, window_.Get(), trayIcon_, settings_, clock,
                                            actions);
+  conditions_ = std::make_unique<ConditionsUi>(application, *timed_, settings_, machine,
+                                               RunningProgramsWithTitles);
   settings_.SetOnChange([this] { timed_->Refresh(); });
+  scripting_ = std::make_unique<TrayScripting>(*timed_, settings_);
   application_.Guard([this] { Start(); });
   SetTimer(window_.Get(), kMakeSettingsTimerId, kMakeSettingsDelay, nullptr);
 }
 
 TrayController::~TrayController() {
+  // First: a command being answered must not reach what goes next.
+  listener_.reset();
   trayIcon_.RemoveFromTray();
   settingsWindow_.reset();
   settings_.SetOnChange(nullptr);
+  conditions_.reset();
   timed_.reset();
   if (window_) {
     // The members the window procedure uses go before the window does: detach it first.
@@ -47,7 +55,13 @@ void TrayController::Start() {
   // Never run an action at a time the user did not choose: without a readable time the
   // schedule stays off until the user sets one.
   timed_->SetScheduleOn(settings_.Fields().TimerEnabled && !error);
+  // After the icon: a command finds the tray once the user can. Without the pipe (another
+  // tray program of this user and session listens already) this one runs without it.
+  listener_ = InstanceListener::Start([this](const InstanceRequest& request) {
+    return AnswerInstanceRequest(*scripting_, request);
+  });
   if (error) application_.ShowException(*error);
+  conditions_->RestoreKept();
 }
 
 LRESULT TrayController::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -103,6 +117,7 @@ void TrayController::OpenMenu(POINT at) {
   Reload();
   if (!menu_) menu_ = std::make_unique<TrayMenu>(application_.Instance());
   menu_->Prepare(suspendAllowed, hibernateAllowed, settings_.Fields(), timed_->PendingOneShot());
+  conditions_->PrepareMenu(menu_->Conditions());
   if (const std::optional<TrayMenuItem> item = menu_->Track(window_.Get(), at)) Choose(*item);
 }
 
@@ -134,7 +149,13 @@ void TrayController::Choose(TrayMenuItem item) {
     case TrayMenuItem::Exit:
       application_.Terminate();
       break;
+    case TrayMenuItem::CancelCondition:
+      conditions_->Cancel();
+      break;
     default:
+      if (const std::optional<ConditionChoice> choice = ConditionChoiceOf(item)) {
+        conditions_->Choose(*choice);
+      }
       break;
   }
 }

@@ -7,8 +7,11 @@
 
 #include <memory>
 
+#include "control/instance_channel.h"
+#include "core/machine_state.h"
 #include "core/power_action.h"
 #include "tray/application.h"
+#include "tray/conditions_ui.h"
 #include "tray/configured_action.h"
 #include "tray/scoped_handles.h"
 #include "tray/settings.h"
@@ -16,13 +19,16 @@
 #include "tray/timed_action_ui.h"
 #include "tray/tray_icon.h"
 #include "tray/tray_menu.h"
+#include "tray/tray_scripting.h"
 
 class TrayController {
  public:
   // Adds the icon, then reads the settings and switches the schedule on when they say so and
   // their time can be read; an unreadable time is shown in the standard error box. Every
-  // action and probe goes through `actions`; the timed actions read `clock`.
-  TrayController(Application& application, PowerActions& actions, const Clock& clock);
+  // action and probe goes through `actions`; the timed actions read `clock`, the conditions of
+  // "Run action when…" `machine`.
+  TrayController(Application& application, PowerActions& actions, const Clock& clock,
+                 MachineState& machine);
   TrayController(const TrayController&) = delete;
   TrayController& operator=(const TrayController&) = delete;
   ~TrayController();
@@ -56,7 +62,11 @@ class TrayController {
   TrayIcon trayIcon_;
   UniqueWindow window_;
   std::unique_ptr<TimedActionUi> timed_;
+  std::unique_ptr<ConditionsUi> conditions_;
   // Made after the icon shows: the menu on first use, the window when the program is idle.
   std::unique_ptr<TrayMenu> menu_;
   std::unique_ptr<SettingsWindow> settingsWindow_;
+  // The script commands of this user and session: answered over the timed actions.
+  std::unique_ptr<TrayScripting> scripting_;
+  std::unique_ptr<InstanceListener> listener_;
 };

@@ -43,7 +43,7 @@ constexpr OneShotItem kOneShotItems[] = {
 
 bool IsOurItem(UINT id) {
   return id >= static_cast<UINT>(TrayMenuItem::Logoff) &&
-         id <= static_cast<UINT>(TrayMenuItem::Warn);
+         id <= static_cast<UINT>(TrayMenuItem::CancelCondition);
 }
 
 UINT Id(TrayMenuItem item) { return static_cast<UINT>(item); }
@@ -77,6 +77,11 @@ int OneShotMinutes(TrayMenuItem item) {
   return 0;
 }
 
+std::optional<ConditionChoice> ConditionChoiceOf(TrayMenuItem item) {
+  if (item < TrayMenuItem::WhenIdle15 || item > TrayMenuItem::WhenQuiet) return std::nullopt;
+  return static_cast<ConditionChoice>(Id(item) - Id(TrayMenuItem::WhenIdle15));
+}
+
 std::optional<PowerAction> ActionOfItem(TrayMenuItem item) {
   for (const ActionItem& entry : kActionItems) {
     if (entry.item == item) return entry.action;
@@ -108,7 +113,9 @@ void RunActionItem(TrayMenuItem item, bool force, PowerActions& actions) {
   }
 }
 
-TrayMenu::TrayMenu(HINSTANCE instance) : menu_(CreatePopupMenu()) {
+TrayMenu::TrayMenu(HINSTANCE instance)
+    : menu_(CreatePopupMenu()),
+      conditions_(Id(TrayMenuItem::WhenIdle15), Id(TrayMenuItem::CancelCondition)) {
   int glyphIds[kTrayActionItemCount] = {};
   for (size_t i = 0; i < kTrayActionItemCount; ++i) glyphIds[i] = kActionItems[i].glyph;
   glyphs_ = std::make_unique<MenuGlyphs>(instance, glyphIds, kTrayActionItemCount);
@@ -132,6 +139,8 @@ TrayMenu::TrayMenu(HINSTANCE instance) : menu_(CreatePopupMenu()) {
   runIn.hSubMenu = runIn_;
   runIn.dwTypeData = const_cast<char*>("Run action in");
   InsertMenuItemA(menu, GetMenuItemCount(menu), TRUE, &runIn);
+  conditions_.InsertInto(menu, static_cast<UINT>(GetMenuItemCount(menu)),
+                         Id(TrayMenuItem::RunWhen));
   AppendText(menu, TrayMenuItem::Warn, "Warn before timed action");
   AppendText(menu, TrayMenuItem::ForceTerminate, "Force terminate");
   AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);  // N2
@@ -141,8 +150,9 @@ TrayMenu::TrayMenu(HINSTANCE instance) : menu_(CreatePopupMenu()) {
     // An empty picture of the same size for the other items: Wine sizes a menu by the widest
     // text plus that item's own picture, yet draws every text after the picture column, so a
     // long caption without a picture would be cut.
-    for (TrayMenuItem item : {TrayMenuItem::RunIn, TrayMenuItem::Warn, TrayMenuItem::ForceTerminate,
-                              TrayMenuItem::ShowSettings, TrayMenuItem::Exit}) {
+    for (TrayMenuItem item :
+         {TrayMenuItem::RunIn, TrayMenuItem::RunWhen, TrayMenuItem::Warn,
+          TrayMenuItem::ForceTerminate, TrayMenuItem::ShowSettings, TrayMenuItem::Exit}) {
       SetOwnerDrawnPicture(menu, item, kNoGlyph);
     }
   }
@@ -205,6 +215,9 @@ std::optional<TrayMenuItem> TrayMenu::Track(HWND owner, POINT screenPoint) const
   // Without a message posted to the owner, a menu opened from a notification icon does not
   // close reliably the second time it is shown (documented for TrackPopupMenu).
   PostMessageA(owner, WM_NULL, 0, 0);
-  if (!IsOurItem(chosen) || chosen == Id(TrayMenuItem::RunIn)) return std::nullopt;
+  if (!IsOurItem(chosen) || chosen == Id(TrayMenuItem::RunIn) ||
+      chosen == Id(TrayMenuItem::RunWhen)) {
+    return std::nullopt;
+  }
   return static_cast<TrayMenuItem>(chosen);
 }

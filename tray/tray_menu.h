@@ -1,5 +1,6 @@
-// The tray icon's popup menu: seven action items with glyphs, the "Run action in" submenu,
-// "Warn before timed action", "Force terminate", "Show settings" and "Exit".
+// The tray icon's popup menu: seven action items with glyphs, the "Run action in" and "Run
+// action when…" submenus, "Warn before timed action", "Force terminate", "Show settings" and
+// "Exit".
 #pragma once
 
 #include <windows.h>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "core/power_action.h"
+#include "tray/conditions_menu.h"
 #include "tray/menu_glyphs.h"
 #include "tray/scoped_handles.h"
 #include "tray/settings.h"
@@ -33,10 +35,22 @@ enum class TrayMenuItem : UINT {
   RunIn120,
   CancelOneShot,
   Warn,
+  // "Run action when…": the submenu, its items in the order of ConditionChoice, its "Cancel".
+  RunWhen,
+  WhenIdle15,
+  WhenIdle30,
+  WhenIdle60,
+  WhenIdle120,
+  WhenProgramEnds,
+  WhenQuiet,
+  CancelCondition,
 };
 
 // Minutes of a "Run action in" item; 0 for any other item.
 int OneShotMinutes(TrayMenuItem item);
+
+// The choice of a "Run action when…" item; nothing for any other item.
+std::optional<ConditionChoice> ConditionChoiceOf(TrayMenuItem item);
 
 constexpr size_t kTrayActionItemCount = kPowerActionCount;
 
@@ -89,6 +103,8 @@ class TrayMenu {
   const TrayMenuMarks& Marks() const { return marks_; }
   bool IsEnabled(TrayMenuItem item) const;
   HMENU Handle() const { return menu_.Get(); }
+  // The "Run action when…" submenu.
+  ConditionsMenu& Conditions() { return conditions_; }
 
   // Shows the menu at `screenPoint` and returns the chosen item once it has closed, or nothing
   // when the user dismissed it. `owner` is brought to the foreground first, so that the menu
@@ -99,7 +115,8 @@ class TrayMenu {
   void ApplyMarks();
 
   UniqueMenu menu_;
-  HMENU runIn_ = nullptr;  // submenu "Run action in", owned by menu_
+  HMENU runIn_ = nullptr;      // submenu "Run action in", owned by menu_
+  ConditionsMenu conditions_;  // its submenu owned by menu_ once inserted
   std::unique_ptr<MenuGlyphs> glyphs_;
   TrayMenuMarks marks_;
 };

@@ -297,6 +297,10 @@ TEST_P(ProbeOptionsParse, DecodesOptionsBeforeThePortOnly) {
 INSTANTIATE_TEST_SUITE_P(Cases, ProbeOptionsParse, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+const std::string kOptionList =
+    "--list, --json, --all, --baud, --format, --timeout, --wait, --expect, --fail, --eol, "
+    "--dtr, --rts, --exit-code, --help, --version, --";
+
 struct ErrorCase {
   const char* name;
   Args args;
@@ -307,18 +311,15 @@ struct ErrorCase {
 const ErrorCase kErrorCases[] = {
     {"UnknownOption",
      {"--speed", "9600", "COM3"},
-     "unknown option --speed; the options are --list, --baud, --format, --timeout, --expect, "
-     "--exit-code, --help, --version, --",
+     "unknown option --speed; the options are " + kOptionList,
      false},
     {"UnknownOptionWithValue",
      {"--speed=9600"},
-     "unknown option --speed; the options are --list, --baud, --format, --timeout, --expect, "
-     "--exit-code, --help, --version, --",
+     "unknown option --speed; the options are " + kOptionList,
      false},
     {"OptionsAreCaseSensitive",
      {"--BAUD", "9600"},
-     "unknown option --BAUD; the options are --list, --baud, --format, --timeout, --expect, "
-     "--exit-code, --help, --version, --",
+     "unknown option --BAUD; the options are " + kOptionList,
      false},
     {"MissingValue", {"--baud"}, "--baud needs a value: --baud N", false},
     {"MissingValueAtTheEnd",
@@ -429,11 +430,29 @@ const ErrorCase kErrorCases[] = {
      "--expect takes a text; one that begins with \"--\" is written --expect=TEXT, not \"--\"",
      false},
     {"FlagWithValue", {"--list=yes"}, "--list takes no value", false},
+    {"EolUnknown", {"--eol", "CR"}, "--eol takes cr, lf, crlf or none, not \"CR\"", false},
+    {"EolEmpty", {"--eol", "", "COM3"}, "--eol takes cr, lf, crlf or none, not \"\"", false},
+    {"FailEmpty", {"--fail="}, "--fail takes a text that is not empty", false},
+    {"FailOption",
+     {"--fail", "--exit-code", "COM3"},
+     "--fail takes a text; one that begins with \"--\" is written --fail=TEXT, not "
+     "\"--exit-code\"",
+     true},
+    {"WaitZero",
+     {"--wait", "0", "COM3"},
+     "--wait takes milliseconds, a whole number from 1 to 2147483647, not \"0\"",
+     false},
+    {"WaitEmpty",
+     {"--wait", "", "COM3"},
+     "--wait takes milliseconds, a whole number from 1 to 2147483647, not \"\"",
+     false},
+    {"JsonWithoutList", {"--json", "COM3"}, "--json goes with --list", false},
+    {"DtrUnknown", {"--dtr", "1"}, "--dtr takes on or off, not \"1\"", false},
+    {"RtsUnknown", {"--rts=OFF"}, "--rts takes on or off, not \"OFF\"", false},
     // --exit-code anywhere among the options decides how the error is told.
     {"ExitCodeBeforeTheError",
      {"--exit-code", "--bogus"},
-     "unknown option --bogus; the options are --list, --baud, --format, --timeout, --expect, "
-     "--exit-code, --help, --version, --",
+     "unknown option --bogus; the options are " + kOptionList,
      true},
     {"ExitCodeAfterTheError",
      {"--baud", "x", "--exit-code", "COM3"},
@@ -463,10 +482,75 @@ TEST_P(ProbeOptionsError, NamesTheOptionAndWhatItAccepts) {
 INSTANTIATE_TEST_SUITE_P(Cases, ProbeOptionsError, ::testing::ValuesIn(kErrorCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Options for benches and fleets; none of them changes anything unless given.
+TEST(ProbeOptionsParse, LineEndsFailuresAndModemLines) {
+  const struct {
+    Args args;
+    std::string lineEnd;
+    Args failures;
+    bool dtr;
+    bool rts;
+    bool keepDtr;
+  } cases[] = {
+      {{"COM3", "AT"}, "\r", {}, true, true, false},
+      {{"--eol", "cr"}, "\r", {}, true, true, false},
+      {{"--eol", "lf"}, "\n", {}, true, true, false},
+      {{"--eol=crlf"}, "\r\n", {}, true, true, false},
+      {{"--eol", "none"}, "", {}, true, true, false},
+      {{"--fail", "ERROR", "--fail=NO CARRIER", "--fail", "BUSY"},
+       "\r",
+       {"ERROR", "NO CARRIER", "BUSY"},
+       true,
+       true,
+       false},
+      {{"--dtr", "off"}, "\r", {}, false, true, false},
+      {{"--rts=off", "--dtr", "on"}, "\r", {}, true, false, true},
+      {{"--dtr", "on", "--rts", "off", "--dtr", "off"}, "\r", {}, false, false, false},
+  };
+  for (const auto& c : cases) {
+    const ProbeOptions o = ParseProbeOptions(c.args);
+    ASSERT_EQ(o.action, ProbeAction::Probe) << o.error;
+    EXPECT_EQ(o.listen.lineEnd, c.lineEnd) << c.args[0];
+    EXPECT_EQ(o.listen.failures, c.failures) << c.args[0];
+    EXPECT_EQ(o.listen.answers, kUsualAnswers) << c.args[0];
+    EXPECT_EQ(o.modemLines.dtr, c.dtr) << c.args[0];
+    EXPECT_EQ(o.modemLines.rts, c.rts) << c.args[0];
+    EXPECT_EQ(o.modemLines.keepDtrOnClose, c.keepDtr) << c.args[0];
+  }
+}
+
+TEST(ProbeOptionsParse, WaitForThePort) {
+  EXPECT_EQ(ParseProbeOptions({"COM3"}).listen.openWaitMs, 0);
+  const ProbeOptions o = ParseProbeOptions({"--wait", "2000", "COM3"});
+  EXPECT_EQ(o.listen.openWaitMs, 2000);
+  EXPECT_EQ(o.args, Args{"COM3"});
+  EXPECT_EQ(ParseProbeOptions({"--wait=2147483647"}).listen.openWaitMs, 2147483647);
+}
+
+TEST(ProbeOptionsParse, AllPorts) {
+  EXPECT_FALSE(ParseProbeOptions({"COM3"}).all);
+  const ProbeOptions o = ParseProbeOptions({"--all", "usb:0403:6001", "AT"});
+  EXPECT_TRUE(o.all);
+  EXPECT_EQ(o.action, ProbeAction::Probe);
+  EXPECT_EQ(o.args, (Args{"usb:0403:6001", "AT"}));
+}
+
+TEST(ProbeOptionsParse, JsonListing) {
+  for (const Args& args : {Args{"--list", "--json"}, Args{"--json", "--list"}}) {
+    const ProbeOptions o = ParseProbeOptions(args);
+    EXPECT_EQ(o.action, ProbeAction::List) << o.error;
+    EXPECT_TRUE(o.json);
+  }
+  EXPECT_FALSE(ParseProbeOptions({"--list"}).json);
+  EXPECT_EQ(ParseProbeOptions({"--json", "--help"}).action, ProbeAction::Help);
+}
+
 TEST(ProbeUsage, ListsEveryOptionOnLinesEndingInCrLf) {
   const std::string usage = ProbeUsage();
-  for (const char* option : {"--list", "--baud N", "--format DPS", "--timeout MS", "--expect TEXT",
-                             "--exit-code", "--help", "--version", "  --  "}) {
+  for (const char* option :
+       {"--list", "--json", "--all", "--baud N", "--format DPS", "--timeout MS", "--wait MS",
+        "--expect TEXT", "--fail TEXT", "--eol cr|lf|crlf|none", "--dtr on|off", "--rts on|off",
+        "--exit-code", "--help", "--version", "  --  "}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
   // Every line ends in CR LF: no bare LF anywhere.

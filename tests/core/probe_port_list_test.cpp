@@ -56,6 +56,135 @@ TEST(FormatPortList, KeepsEachPortOnOneLineOfFields) {
   EXPECT_EQ(FormatPortList(ports), "COM4\ttwo fields  and a line\tserial=S 1\r\n");
 }
 
+TEST(FormatPortListJson, OneObjectPerPortWithNullForWhatIsUnknown) {
+  std::vector<SerialPortInfo> ports = {
+      {"COM10", "USB Serial Port (COM10)", "0403:6001", "A50285BI", ""},
+      {"/dev/ttyS0", "16550A UART (system console)", "", "", "/dev/serial/by-id/pci-x"},
+  };
+  ports[0].manufacturer = "FTDI";
+  ports[0].location = "Port_#0002.Hub_#0001";
+  ports[1].console = true;
+  EXPECT_EQ(FormatPortListJson(ports),
+            "{\"name\":\"/dev/ttyS0\",\"description\":\"16550A UART (system console)\","
+            "\"vid\":null,\"pid\":null,\"serial\":null,\"manufacturer\":null,\"location\":null,"
+            "\"byId\":\"/dev/serial/by-id/pci-x\",\"console\":true}\r\n"
+            "{\"name\":\"COM10\",\"description\":\"USB Serial Port (COM10)\",\"vid\":\"0403\","
+            "\"pid\":\"6001\",\"serial\":\"A50285BI\",\"manufacturer\":\"FTDI\","
+            "\"location\":\"Port_#0002.Hub_#0001\",\"byId\":null,\"console\":false}\r\n");
+  EXPECT_EQ(FormatPortListJson({}), "");
+}
+
+TEST(FormatPortListJson, EscapesWhatJsonStringsCannotHoldAsItIs) {
+  const std::vector<SerialPortInfo> ports = {
+      {"C:\\\"x\"", std::string("a\tb\r\n\x01\x7f\xc3\xa9", 9), "", "", ""}};
+  EXPECT_EQ(FormatPortListJson(ports),
+            "{\"name\":\"C:\\\\\\\"x\\\"\",\"description\":\"a\\tb\\r\\n\\u0001\x7f\xc3\xa9\","
+            "\"vid\":null,\"pid\":null,\"serial\":null,\"manufacturer\":null,\"location\":null,"
+            "\"byId\":null,\"console\":false}\r\n");
+}
+
+// Ports as the two listers find them: Linux USB adapters with their by-path links, and a
+// Windows port whose identity comes from its device ids.
+std::vector<SerialPortInfo> BenchPorts() {
+  std::vector<SerialPortInfo> ports = {
+      {"/dev/ttyUSB1", "FTDI FT232R USB UART", "0403:6001", "B7", ""},
+      {"/dev/ttyUSB0", "FTDI FT232R USB UART", "0403:6001", "A50285BI", ""},
+      {"/dev/ttyACM0", "u-blox GNSS receiver", "1546:01a8", "", ""},
+  };
+  ports[0].location = "/dev/serial/by-path/pci-0000:00:14.0-usb-0:3:1.0-port0";
+  ports[1].location = "/dev/serial/by-path/pci-0000:00:14.0-usb-0:2:1.0-port0";
+  const UsbIdentity usb =
+      UsbIdentityFromDeviceIds("USB\\VID_10C4&PID_EA60&REV_0100", "USB\\VID_10C4&PID_EA60\\0001");
+  SerialPortInfo windows{"COM5", "Silicon Labs CP210x (COM5)", usb.usbId, usb.serial, ""};
+  windows.location = "Port_#0004.Hub_#0001";
+  ports.push_back(windows);
+  return ports;
+}
+
+TEST(ResolvePortIdentity, FindsTheOnePortThatMatches) {
+  const struct {
+    const char* identity;
+    const char* port;
+  } cases[] = {
+      {"usb:1546:01A8", "/dev/ttyACM0"},
+      {"usb:10c4:ea60", "COM5"},
+      {"usb:0403:6001:B7", "/dev/ttyUSB1"},
+      {"serial:A50285BI", "/dev/ttyUSB0"},
+      {"serial:0001", "COM5"},
+      {"path:/dev/serial/by-path/pci-0000:00:14.0-usb-0:2:1.0-port0", "/dev/ttyUSB0"},
+      {"path:pci-0000:00:14.0-usb-0:3:1.0-port0", "/dev/ttyUSB1"},
+      {"path:Port_#0004.Hub_#0001", "COM5"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(IsPortIdentity(c.identity)) << c.identity;
+    std::string resolved;
+    EXPECT_EQ(ResolvePortIdentity(c.identity, BenchPorts(), resolved), "") << c.identity;
+    EXPECT_EQ(resolved, c.port) << c.identity;
+  }
+}
+
+TEST(ResolvePortIdentity, NoneOrSeveralListTheCandidates) {
+  const struct {
+    const char* identity;
+    std::vector<SerialPortInfo> ports;
+    std::string error;
+  } cases[] = {
+      {"usb:0403:6001", BenchPorts(),
+       "usb:0403:6001 names more than one port: /dev/ttyUSB0 (usb=0403:6001 serial=A50285BI "
+       "path=/dev/serial/by-path/pci-0000:00:14.0-usb-0:2:1.0-port0), /dev/ttyUSB1 "
+       "(usb=0403:6001 serial=B7 path=/dev/serial/by-path/pci-0000:00:14.0-usb-0:3:1.0-port0); "
+       "add the serial number or pick one by path"},
+      {"serial:B8",
+       {{"COM5", "x", "10c4:ea60", "0001", ""}, {"COM1", "UART", "", "", ""}},
+       "serial:B8 names no port; the ports are COM1, COM5 (usb=10c4:ea60 serial=0001)"},
+      {"usb:1546:01a8:X", {}, "usb:1546:01a8:X names no port; this machine lists no serial ports"},
+      {"usb:403:6001", BenchPorts(),
+       "usb: takes usb:VID:PID or usb:VID:PID:SERIAL, four hex digits each, not \"usb:403:6001\""},
+      {"usb:0403-6001", BenchPorts(),
+       "usb: takes usb:VID:PID or usb:VID:PID:SERIAL, four hex digits each, not \"usb:0403-6001\""},
+      {"usb:0403:6001x", BenchPorts(),
+       "usb: takes usb:VID:PID or usb:VID:PID:SERIAL, four hex digits each, not \"usb:0403:6001x\""},
+      {"usb:0403:6001:", BenchPorts(),
+       "usb: takes usb:VID:PID or usb:VID:PID:SERIAL, four hex digits each, not \"usb:0403:6001:\""},
+      {"serial:", BenchPorts(), "serial: needs a text after the colon"},
+  };
+  for (const auto& c : cases) {
+    std::string resolved = "unchanged";
+    EXPECT_EQ(ResolvePortIdentity(c.identity, c.ports, resolved), c.error) << c.identity;
+    EXPECT_EQ(resolved, "unchanged") << c.identity;
+  }
+}
+
+TEST(PortsToProbeAll, LeavesOutTheConsoleAndBluetoothUnlessAFilterNamesThem) {
+  std::vector<SerialPortInfo> ports = BenchPorts();
+  ports.push_back({"/dev/ttyS0", "16550A UART (system console)", "", "", ""});
+  ports.back().console = true;
+  ports.push_back({"/dev/rfcomm0", "serial port", "", "", ""});
+  ports.push_back({"COM9", "Standard Serial over Bluetooth link (COM9)", "", "", ""});
+  const struct {
+    const char* filter;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"", {"/dev/ttyACM0", "/dev/ttyUSB0", "/dev/ttyUSB1", "COM5"}},
+      {"usb:0403:6001", {"/dev/ttyUSB0", "/dev/ttyUSB1"}},
+      {"serial:0001", {"COM5"}},
+      {"usb:ffff:0000", {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> names{"stale"};
+    EXPECT_EQ(PortsToProbeAll(c.filter, ports, names), "") << c.filter;
+    EXPECT_EQ(names, c.names) << c.filter;
+  }
+  std::vector<std::string> names;
+  EXPECT_NE(PortsToProbeAll("usb:12", ports, names), "");
+}
+
+TEST(IsPortIdentity, PlainNamesAreNot) {
+  for (const char* name : {"COM3", "/dev/ttyUSB0", "usb", "USB:0403:6001", "./usb:x", ""}) {
+    EXPECT_FALSE(IsPortIdentity(name)) << name;
+  }
+}
+
 struct IdCase {
   const char* hardwareId;
   const char* instanceId;

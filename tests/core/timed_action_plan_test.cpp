@@ -33,6 +33,7 @@ enum class Do {
   kSetBack,
   kUntick,  // "Run action at" cleared
   kWarn,    // WarnSeconds reloaded
+  kConditionMet,
 };
 struct Event {
   int at;  // seconds after the start
@@ -106,6 +107,9 @@ struct Tray {
       case Do::kWarn:
         warnSeconds = e.value;
         break;
+      case Do::kConditionMet:
+        plan.ConditionMet(Now());
+        break;
     }
   }
 
@@ -160,6 +164,42 @@ const TimeOfDay k1000{10, 0, 0, 0};
 INSTANTIATE_TEST_SUITE_P(
     Table, Plan,
     ::testing::Values(
+        PlanCase{"a met condition without a warning runs at once",
+                 0,
+                 kOff,
+                 k1000,
+                 120,
+                 {{33, Do::kConditionMet}},
+                 {"run 10:00:33"}},
+        PlanCase{"a met condition warns first",
+                 60,
+                 kOff,
+                 k1000,
+                 180,
+                 {{33, Do::kConditionMet}},
+                 {"countdown 10:00:33", "run 10:01:33"}},
+        PlanCase{"postponing a met condition's countdown asks again ten minutes later",
+                 60,
+                 kOff,
+                 k1000,
+                 900,
+                 {{33, Do::kConditionMet}, {40, Do::kPostpone}},
+                 {"countdown 10:00:33", "countdown 10:10:40", "run 10:11:40"}},
+        PlanCase{"a condition met in the schedule countdown's minute joins it",
+                 60,
+                 k2300,
+                 k225955,
+                 300,
+                 {{20, Do::kConditionMet}},
+                 {"countdown 23:00:05", "run 23:01:05"}},
+        PlanCase{
+            "a condition met during another countdown waits its turn",
+            300,
+            k2300,
+            k225955,
+            900,
+            {{65, Do::kConditionMet}},
+            {"countdown 23:00:05", "run 23:05:05", "countdown 23:05:05 (23:01)", "run 23:10:05"}},
         PlanCase{"without a warning every tick of the minute runs",
                  0,
                  k2300,

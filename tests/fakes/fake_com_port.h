@@ -181,6 +181,9 @@ class FakeComPort final : public SerialPort {
 
   bool IsOpen() const { return open_; }
 
+  // Adds `entry` to the log, for the other fakes of the run (hooks see it too).
+  void Record(const std::string& entry) { Log(entry); }
+
  private:
   struct Failure {
     Op op;
@@ -217,4 +220,30 @@ class FakeComPort final : public SerialPort {
   std::string queue_;
   int calls_[6] = {};
   std::vector<Failure> failures_;
+};
+
+// A port watch that notices a change every `changeEveryMs` of the port's clock, recording its
+// calls in the port's log: "Watch COM3", "WaitForChange 2000". The errors it calls curable are
+// those with the codes in `curableCodes`.
+class FakePortWatch final : public PortWatch {
+ public:
+  explicit FakePortWatch(FakeComPort& port) : port_(port) {}
+
+  int changeEveryMs = 100;
+  std::vector<int> curableCodes{2, 16};
+
+  void Watch(const std::string& name) override { port_.Record("Watch " + name); }
+  void WaitForChange(const CancelSignal& stop, int timeoutMs) override {
+    port_.Record("WaitForChange " + std::to_string(timeoutMs));
+    if (!stop.IsSet()) port_.nowMs += std::min(changeEveryMs, timeoutMs);
+  }
+  std::string holders;
+  std::string Holders(const std::string& /*port*/) const override { return holders; }
+  bool Curable(const EComPort& error) const override {
+    return error.HasWinCode() && std::find(curableCodes.begin(), curableCodes.end(),
+                                           error.WinCode()) != curableCodes.end();
+  }
+
+ private:
+  FakeComPort& port_;
 };

@@ -24,6 +24,9 @@ class FakePowerApi : public PowerApi {
   DWORD tokenProbeLastError = ERROR_INSUFFICIENT_BUFFER;  // ...with this error
   bool lookupSucceeds = true;
   LUID shutdownLuid{19, 0};
+  // The privileges the token holds, as GetTokenInformation(TokenPrivileges) with a buffer
+  // reports them.
+  std::vector<LUID> heldPrivileges{LUID{19, 0}};
   bool firstAdjustSucceeds = true;
   DWORD previousStateLength = 16;  // what the first adjustment reports as returned length
   bool secondAdjustSucceeds = true;
@@ -39,10 +42,20 @@ class FakePowerApi : public PowerApi {
   std::optional<DWORD> readValueStatus = ERROR_SUCCESS;  // both reads; nullopt: not exported
   DWORD acWakeTimers = 1;  // "Allow wake timers" as PowerReadACValueIndex reads it
   DWORD dcWakeTimers = 1;  // ...and PowerReadDCValueIndex
+  // GetPwrCapabilities; nullopt: not exported. Its answer fills `capabilities`.
+  std::optional<bool> pwrCapabilitiesResult = true;
+  SYSTEM_POWER_CAPABILITIES capabilities = [] {
+    SYSTEM_POWER_CAPABILITIES c{};
+    c.SystemS3 = TRUE;
+    c.SystemS4 = TRUE;
+    return c;
+  }();
   bool createTimerSucceeds = true;
   bool setTimerSucceeds = true;
   LONG regCreateStatus = ERROR_SUCCESS;
   LONG regSetStatus = ERROR_SUCCESS;
+  // RegOpenKeyExA by the key path it is asked for; a path not listed is not found.
+  std::map<std::string, LONG> regOpenStatus;
   bool registerSucceeds = true;
   std::string dateTimeText = "1/15/2026 1:05:09 PM";
   std::string executablePath = "C:\\Program Files\\Duskwatch\\Duskwatch.exe";
@@ -129,7 +142,20 @@ class FakePowerApi : public PowerApi {
     calls.push_back("GetTokenInformation(" + Kind(token) + ", " +
                     std::to_string(static_cast<int>(infoClass)) + ", " + Ptr(buffer) + ", " +
                     std::to_string(length) + ")");
-    *returnLength = 16;
+    const DWORD needed =
+        static_cast<DWORD>(sizeof(DWORD) + heldPrivileges.size() * sizeof(LUID_AND_ATTRIBUTES));
+    if (buffer != nullptr && infoClass == TokenPrivileges && length >= needed) {
+      auto* privileges = static_cast<TOKEN_PRIVILEGES*>(buffer);
+      privileges->PrivilegeCount = static_cast<DWORD>(heldPrivileges.size());
+      for (size_t i = 0; i < heldPrivileges.size(); ++i) {
+        privileges->Privileges[i].Luid = heldPrivileges[i];
+        privileges->Privileges[i].Attributes = 0;
+      }
+      *returnLength = needed;
+      *lastError = 0;
+      return true;
+    }
+    *returnLength = needed;
     *lastError = tokenProbeSucceeds ? 0 : tokenProbeLastError;
     return tokenProbeSucceeds;
   }
@@ -205,6 +231,13 @@ class FakePowerApi : public PowerApi {
     return readValueStatus;
   }
 
+  std::optional<bool> CallGetPwrCapabilities(HMODULE module,
+                                             SYSTEM_POWER_CAPABILITIES* caps) override {
+    calls.push_back("GetPwrCapabilities(" + Module(module) + ")");
+    if (pwrCapabilitiesResult == true) *caps = capabilities;
+    return pwrCapabilitiesResult;
+  }
+
   void LocalFree(HLOCAL memory) override {
     calls.push_back("LocalFree(" + Kind(memory) + ")");
     Release(memory);
@@ -239,6 +272,16 @@ class FakePowerApi : public PowerApi {
                     std::to_string(options) + ", " + Hex(access) + ")");
     if (regCreateStatus == ERROR_SUCCESS) *key = NewHandle<HKEY>("key");
     return regCreateStatus;
+  }
+
+  LONG RegOpenKeyExA(HKEY root, const char* subKey, REGSAM access, HKEY* key) override {
+    calls.push_back(std::string("RegOpenKeyExA(") +
+                    (root == HKEY_LOCAL_MACHINE ? "HKLM" : "other root") + ", " + subKey + ", " +
+                    Hex(access) + ")");
+    const auto it = regOpenStatus.find(subKey);
+    const LONG status = it == regOpenStatus.end() ? LONG{ERROR_FILE_NOT_FOUND} : it->second;
+    if (status == ERROR_SUCCESS) *key = NewHandle<HKEY>("key");
+    return status;
   }
 
   LONG RegSetValueExA(HKEY key, const char* name, DWORD type, const BYTE* data,

@@ -19,7 +19,8 @@ class RecordingSettingsStore : public SettingsStore {
   }
   bool WriteString(const std::string& path, const char* section, const char* key,
                    const char* value) override {
-    calls_.push_back(std::string("Write ") + key + "=" + value);
+    calls_.push_back(std::string("Write ") + (key ? key : "(section)") + "=" +
+                     (value ? value : "(removed)"));
     return PrivateProfileStore().WriteString(path, section, key, value);
   }
   void Flush(const std::string& path) override {

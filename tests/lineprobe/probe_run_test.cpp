@@ -10,12 +10,20 @@
 #include <vector>
 
 #include "fakes/fake_com_port.h"
+#include "lineprobe/run_together.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using Op = FakeComPort::Op;
 
 namespace {
+
+ListenSettings Listening(int waitMs, const std::vector<std::string>& answers) {
+  ListenSettings listen;
+  listen.waitMs = waitMs;
+  listen.answers = answers;
+  return listen;
+}
 
 struct ProbeRun {
   FakeComPort port;
@@ -161,7 +169,7 @@ TEST_P(ProbeListenBound, DeviceThatNeverStopsEndsAfterThirtyWaitsOfTime) {
   FakeCancelSignal cancel;
   port.endless = "d";
   port.arrivalMs = c.arrivalMs;
-  EXPECT_EQ(ProbeLine({"COM3"}, ListenSettings{c.waitMs, {"OK"}}, port, cancel, port.Output(),
+  EXPECT_EQ(ProbeLine({"COM3"}, Listening(c.waitMs, {"OK"}), port, cancel, port.Output(),
                       port.Pause(), port.Clock()),
             ProbeOutcome::NotFound);
 
@@ -511,7 +519,7 @@ TEST_P(ProbeListenSettings, JudgesTheWholeReplyByTheGivenAnswers) {
   FakeComPort port;
   FakeCancelSignal cancel;
   port.arrivals.assign(c.chunks.begin(), c.chunks.end());
-  const ListenSettings listen{2000, c.answers};
+  const ListenSettings listen = Listening(2000, c.answers);
 
   EXPECT_EQ(ProbeLine({"COM3"}, listen, port, cancel, port.Output(), port.Pause(), port.Clock()),
             c.outcome);
@@ -529,7 +537,7 @@ TEST(ProbeListenSettings, EveryWaitTakesTheGivenTime) {
   FakeComPort port;
   FakeCancelSignal cancel;
   port.arrivals = {"a", "b"};
-  ProbeLine({"COM3"}, ListenSettings{150, {"OK"}}, port, cancel, port.Output(), port.Pause(),
+  ProbeLine({"COM3"}, Listening(150, {"OK"}), port, cancel, port.Output(), port.Pause(),
             port.Clock());
   std::vector<std::string> waits;
   for (const auto& e : port.log) {
@@ -611,6 +619,323 @@ TEST(ProbeExitCode, IsZeroUnlessTheVerdictIsAskedFor) {
   for (size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(ProbeExitCode(all[i], false), 0);
     EXPECT_EQ(ProbeExitCode(all[i], true), withVerdict[i]);
+  }
+}
+
+}  // namespace
+
+// ---- Line ends around the text, failure answers ---------------------------------------------
+
+namespace {
+
+TEST(ProbeLineEnd, SurroundsTheTextAndKeepsThePauses) {
+  const struct {
+    const char* lineEnd;
+    std::vector<std::string> writes;
+  } cases[] = {
+      {"\r", {"Write 0D", "Write 41", "Write 0D"}},
+      {"\n", {"Write 0A", "Write 41", "Write 0A"}},
+      {"\r\n", {"Write 0D", "Write 0A", "Write 41", "Write 0D", "Write 0A"}},
+      {"", {"Write 41"}},
+  };
+  for (const auto& c : cases) {
+    FakeComPort port;
+    FakeCancelSignal cancel;
+    ListenSettings settings;
+    settings.lineEnd = c.lineEnd;
+    ProbeLine({"COM3", "A"}, settings, port, cancel, port.Output(), port.Pause(), port.Clock());
+    std::vector<std::string> sent, expected;
+    for (const auto& e : port.log) {
+      if (e.rfind("Write", 0) == 0 || e.rfind("Pause", 0) == 0 || e.rfind("Wait", 0) == 0) {
+        sent.push_back(e);
+      }
+    }
+    // One byte per write, a pause after each but the last, listening at once after it.
+    for (size_t i = 0; i < c.writes.size(); ++i) {
+      expected.push_back(c.writes[i]);
+      if (i + 1 < c.writes.size()) expected.push_back("Pause 20");
+    }
+    expected.push_back("Wait 2000 timeout");
+    EXPECT_EQ(sent, expected) << c.writes.size();
+  }
+}
+
+struct FailCase {
+  const char* name;
+  std::vector<std::string> failures;
+  std::vector<std::string> chunks;  // one per wait
+  ProbeOutcome outcome;
+  std::string output;
+  size_t waits;
+};
+
+const FailCase kFailCases[] = {
+    {"FailureEndsListeningAtOnce",
+     {"ERROR"},
+     {"\r\nERR", "OR\r\n", "more"},
+     ProbeOutcome::FailureAnswer,
+     "\r\nERROR\r\nFAILED ON PORT COM3: ERROR\r\n",
+     2},
+    {"FailureWinsOverAnAnswer",
+     {"ERROR", "BUSY"},
+     {"OK\r\n", "BUSY\r\n"},
+     ProbeOutcome::FailureAnswer,
+     "OK\r\nBUSY\r\nFAILED ON PORT COM3: BUSY\r\n",
+     2},
+    {"FirstFailureInTheReplyIsNamed",
+     {"ERROR", "NO CARRIER"},
+     {"NO CARRIER ERROR"},
+     ProbeOutcome::FailureAnswer,
+     "NO CARRIER ERRORFAILED ON PORT COM3: NO CARRIER\r\n",
+     1},
+    {"AnswerWithoutFailureIsFound", {"ERROR"}, {"OK"}, ProbeOutcome::Found, "OK", 2},
+    {"NeitherIsNotFound",
+     {"ERROR"},
+     {"ERR"},
+     ProbeOutcome::NotFound,
+     "ERRNOT FOUND ON PORT COM3\r\n",
+     2},
+};
+
+void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
+
+class ProbeFailureAnswer : public ::testing::TestWithParam<FailCase> {};
+
+TEST_P(ProbeFailureAnswer, EndsListeningAndNamesTheFailure) {
+  const FailCase& c = GetParam();
+  FakeComPort port;
+  FakeCancelSignal cancel;
+  port.arrivals.assign(c.chunks.begin(), c.chunks.end());
+  ListenSettings settings;
+  settings.failures = c.failures;
+  EXPECT_EQ(ProbeLine({"COM3"}, settings, port, cancel, port.Output(), port.Pause(), port.Clock()),
+            c.outcome);
+  EXPECT_EQ(port.output, c.output);
+  size_t waits = 0;
+  for (const auto& e : port.log) waits += e.rfind("Wait", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(waits, c.waits);
+  EXPECT_EQ(port.log.back(), "Close");
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ProbeFailureAnswer, ::testing::ValuesIn(kFailCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProbeExitCode, FailureAnswerHasItsOwnCode) {
+  EXPECT_EQ(ProbeExitCode(ProbeOutcome::FailureAnswer, true), 3);
+  EXPECT_EQ(ProbeExitCode(ProbeOutcome::FailureAnswer, false), 0);
+}
+
+}  // namespace
+
+// ---- Waiting for a port ---------------------------------------------------------------------
+
+namespace {
+
+struct OpenWaitCase {
+  const char* name;
+  int waitMs;
+  int failingOpens;  // opens that fail before one succeeds
+  int errorCode;
+  int changeEveryMs;
+  std::vector<std::string> expectedLog;  // until the port is open or the error is told
+};
+
+const OpenWaitCase kOpenWaitCases[] = {
+    {"PortAppearsWhileWaiting",
+     2000,
+     2,
+     2,
+     150,
+     {"SetPort COM3", "Watch COM3", "WaitForChange 2000", "Watch COM3", "WaitForChange 1850",
+      "Watch COM3", "Open"}},
+    {"BusyPortFreed",
+     2000,
+     1,
+     16,
+     300,
+     {"SetPort COM3", "Watch COM3", "WaitForChange 2000", "Watch COM3", "Open"}},
+    {"PortThatNeverComesIsTheUsualErrorWhenTheTimeIsUp",
+     2000,
+     99,
+     2,
+     700,
+     {"SetPort COM3", "Watch COM3", "WaitForChange 2000", "Watch COM3", "WaitForChange 1300",
+      "Watch COM3", "WaitForChange 600", "Watch COM3",
+      "Out Error: Unable to open com port (win error code: 2)\r\n"}},
+    {"OtherErrorsAreNotWaitedFor",
+     2000,
+     1,
+     13,
+     100,
+     {"SetPort COM3", "Watch COM3", "Out Error: Unable to open com port (win error code: 13)\r\n"}},
+    {"WithoutWaitingNothingIsWatched",
+     0,
+     1,
+     2,
+     100,
+     {"SetPort COM3", "Out Error: Unable to open com port (win error code: 2)\r\n"}},
+};
+
+void PrintTo(const OpenWaitCase& c, std::ostream* os) { *os << c.name; }
+
+class ProbeOpenWait : public ::testing::TestWithParam<OpenWaitCase> {};
+
+TEST_P(ProbeOpenWait, TriesAgainAtEachChangeUntilTheTimeIsUp) {
+  const OpenWaitCase& c = GetParam();
+  FakeComPort port;
+  FakeCancelSignal cancel;
+  FakePortWatch watch(port);
+  watch.changeEveryMs = c.changeEveryMs;
+  for (int i = 1; i <= c.failingOpens; ++i)
+    port.FailOn(Op::Open, i, EComPort(kErrOpen, c.errorCode));
+  port.arrivals = {"OK"};
+  ListenSettings listen;
+  listen.openWaitMs = c.waitMs;
+  const ProbeOutcome outcome =
+      ProbeLine({"COM3"}, listen, port, cancel, port.Output(), port.Pause(), port.Clock(), &watch);
+  std::vector<std::string> log = port.log;
+  log.resize(std::min(log.size(), c.expectedLog.size()));
+  EXPECT_EQ(log, c.expectedLog);
+  const bool opens = c.expectedLog.back() == "Open";
+  EXPECT_EQ(outcome, opens ? ProbeOutcome::Found : ProbeOutcome::Failed);
+  EXPECT_EQ(port.output, opens ? "OK" : c.expectedLog.back().substr(4));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, ProbeOpenWait, ::testing::ValuesIn(kOpenWaitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProbeOpenWait, CtrlCEndsTheWait) {
+  FakeComPort port;
+  FakeCancelSignal cancel;
+  FakePortWatch watch(port);
+  for (int i = 1; i <= 9; ++i) port.FailOn(Op::Open, i, EComPort(kErrOpen, 2));
+  port.After("WaitForChange 5000", [&cancel] { cancel.Set(); });
+  ListenSettings listen;
+  listen.openWaitMs = 5000;
+  EXPECT_EQ(
+      ProbeLine({"COM3"}, listen, port, cancel, port.Output(), port.Pause(), port.Clock(), &watch),
+      ProbeOutcome::Failed);
+  EXPECT_EQ(port.output, "Error: Unable to open com port (win error code: 2)\r\n");
+}
+
+}  // namespace
+
+// ---- Every port at once ---------------------------------------------------------------------
+
+namespace {
+
+// A port that forwards to a fake the test keeps, so the fake outlives the run.
+class PortRef final : public SerialPort {
+ public:
+  explicit PortRef(FakeComPort& port) : port_(port) {}
+  void SetPort(const std::string& name) override { port_.SetPort(name); }
+  const std::string& Port() const override { return port_.Port(); }
+  void OpenPort() override { port_.OpenPort(); }
+  void WriteText(const std::string& text) override { port_.WriteText(text); }
+  void WaitForEvent(TComEvents& events, const CancelSignal& stop, int timeoutMs) override {
+    port_.WaitForEvent(events, stop, timeoutMs);
+  }
+  int InputQueueCount() override { return port_.InputQueueCount(); }
+  void ReadText(std::string& out, int count) override { port_.ReadText(out, count); }
+  void ClosePort() override { port_.ClosePort(); }
+
+ private:
+  FakeComPort& port_;
+};
+
+TEST(ProbeAll, OneVerdictLinePerPortInOrderWhateverEachDid) {
+  std::vector<std::unique_ptr<FakeComPort>> kept;
+  std::vector<FakeComPort*> fakes;
+  std::deque<std::function<void(FakeComPort&)>> scripts = {
+      [](FakeComPort& p) { p.arrivals = {"\r\nOK\r\n"}; },
+      [](FakeComPort& p) { p.arrivals = {"ATZ\r\n"}; },
+      [](FakeComPort& p) { p.FailOn(Op::Open, 1, EComPort(kErrOpen, 16)); },
+      [](FakeComPort& p) {
+        p.arrivals = {"\r\nERR", "OR\r\n"};
+      },
+  };
+  const MakeSerialPort make = [&]() -> std::unique_ptr<SerialPort> {
+    kept.push_back(std::make_unique<FakeComPort>());
+    scripts.front()(*kept.back());
+    scripts.pop_front();
+    fakes.push_back(kept.back().get());
+    return std::make_unique<PortRef>(*kept.back());
+  };
+  FakeCancelSignal cancel;
+  std::string out;
+  ListenSettings listen;
+  listen.failures = {"ERROR"};
+  const int64_t start = 0;
+  const ProbeOutcome outcome = ProbeAll(
+      {"/dev/ttyACM0", "/dev/ttyS1", "/dev/ttyUSB0", "/dev/ttyUSB1"}, "AT", listen, make, cancel,
+      [&out](const std::string& bytes) { out += bytes; }, [](int) {}, [start] { return start; },
+      RunTogether);
+
+  EXPECT_EQ(out, "FOUND ON PORT /dev/ttyACM0\r\n"
+                 "NOT FOUND ON PORT /dev/ttyS1\r\n"
+                 "ERROR ON PORT /dev/ttyUSB0: Unable to open com port (win error code: 16)\r\n"
+                 "FAILED ON PORT /dev/ttyUSB1: ERROR\r\n");
+  EXPECT_EQ(outcome, ProbeOutcome::Found);
+  for (FakeComPort* fake : fakes) {
+    EXPECT_FALSE(fake->IsOpen());
+    EXPECT_EQ(fake->output.find("NOT FOUND"), fake->output.rfind("NOT FOUND"));
+  }
+  // The text went to every port that opened.
+  EXPECT_EQ(fakes[0]->log[2], "Write 0D");
+  EXPECT_EQ(fakes[0]->log.front(), "SetPort /dev/ttyACM0");
+}
+
+TEST(ProbeAll, OutcomeIsTheBestOfThePorts) {
+  const struct {
+    std::vector<std::string> replies;  // "!" for a port that does not open
+    ProbeOutcome outcome;
+  } cases[] = {
+      {{"x", "OK", "!"}, ProbeOutcome::Found},
+      {{"x", "ERROR", "!"}, ProbeOutcome::FailureAnswer},
+      {{"x", "!"}, ProbeOutcome::NotFound},
+      {{"!", "!"}, ProbeOutcome::Failed},
+  };
+  for (const auto& c : cases) {
+    size_t next = 0;
+    const MakeSerialPort make = [&]() -> std::unique_ptr<SerialPort> {
+      auto port = std::make_unique<FakeComPort>();
+      const std::string& reply = c.replies[next++];
+      if (reply == "!") {
+        port->FailOn(Op::Open, 1, EComPort(kErrOpen, 2));
+      } else {
+        port->arrivals = {reply};
+      }
+      return port;
+    };
+    std::vector<std::string> names;
+    for (size_t i = 0; i < c.replies.size(); ++i) names.push_back("COM" + std::to_string(i + 1));
+    FakeCancelSignal cancel;
+    ListenSettings listen;
+    listen.failures = {"ERROR"};
+    EXPECT_EQ(ProbeAll(
+                  names, "", listen, make, cancel, [](const std::string&) {}, [](int) {},
+                  [] { return int64_t{0}; }, RunTogether),
+              c.outcome)
+        << c.replies[0] << c.replies[1];
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProbeOpenWait, PortStillBusyWhenTheTimeIsUpNamesItsHolder) {
+  for (const std::string holders : {"", "; held by minicom (pid 4242)"}) {
+    FakeComPort port;
+    FakeCancelSignal cancel;
+    FakePortWatch watch(port);
+    watch.holders = holders;
+    for (int i = 1; i <= 9; ++i) port.FailOn(Op::Open, i, EComPort(kErrOpen, 16));
+    ListenSettings listen;
+    listen.openWaitMs = 250;
+    ProbeLine({"COM3"}, listen, port, cancel, port.Output(), port.Pause(), port.Clock(), &watch);
+    EXPECT_EQ(port.output,
+              "Error: Unable to open com port (win error code: 16)" + holders + "\r\n");
   }
 }
 

@@ -185,4 +185,29 @@ TEST_F(TimedActionUiTest, CountdownSitsInsideTheWorkArea) {
   EXPECT_GE(box.top, work.top);
 }
 
+TEST_F(TimedActionUiTest, PendingConditionIsInTheTipAndItsCountdownSaysWhy) {
+  WriteFileText("[Settings]\r\nAction=Shutdown\r\nTerminate=Yes\r\nWarnSeconds=30\r\n");
+  Create(false);
+  int samples = 0;
+  const RunCondition idle{ConditionKind::Idle, 30, 0, ""};
+  timed_->SetPendingCondition(idle, [&] { ++samples; });
+  EXPECT_NE(Tip().find("Shutdown when idle for 30 min"), std::string::npos) << Tip();
+  Play(60);
+  EXPECT_EQ(samples, 6) << "one sample at each tick of the 10-second timer";
+
+  timed_->SetPendingCondition(std::nullopt, nullptr);
+  EXPECT_EQ(Tip(), "Duskwatch");
+  timed_->ConditionMet(idle);
+  ASSERT_TRUE(CountdownShown());
+  const std::string headline = CountdownText(kIdCountdownHeadline);
+  EXPECT_EQ(headline.find("Shutdown when idle for 30 min"), 0u) << headline;
+  EXPECT_NE(headline.find("applications will be closed"), std::string::npos) << headline;
+  EXPECT_NE(Tip().find("Shutdown when idle for 30 min"), std::string::npos) << Tip();
+  Play(29);
+  EXPECT_EQ(actions_.actions(), Calls{});
+  Play(2);
+  EXPECT_EQ(actions_.actions(), Calls{"Shutdown(true)"});
+  EXPECT_FALSE(CountdownShown());
+}
+
 }  // namespace

@@ -165,3 +165,31 @@ TEST_F(TimedActionsTest, OneShotWithAnUnreadableFileReportsOnceAndRunsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// /at 0:10 given at 23:50:30: the one-shot falls due twenty minutes later, after midnight,
+// and runs once; before that nothing runs.
+TEST_F(TimedActionsTest, AOneShotAtATimeOfDayRunsAtItsNextOccurrenceAcrossMidnight) {
+  Settings& configured = Configured("Shutdown", false, 0);
+  clock.Set(23, 50, 30);
+  TimedActions timed(configured, clock, actions);
+  const int64_t given = clock.Seconds();
+  timed.StartOneShotAt(0, 10);
+  ASSERT_EQ(timed.Plan().OneShotDue(), given + 19 * 60 + 30);
+  Play(timed, 19 * 60 + 29, false);
+  EXPECT_TRUE(actions.calls().empty());
+  Play(timed, 5, false);
+  EXPECT_EQ(actions.calls(), Calls{"Shutdown(false)"});
+  EXPECT_EQ(clock.Now().hour, 0);
+}
+
+TEST_F(TimedActionsTest, AOneShotAtTheCurrentMinuteIsTomorrows) {
+  Settings& configured = Configured("Hibernate", false, 0);
+  clock.Set(7, 5, 0);
+  TimedActions timed(configured, clock, actions);
+  timed.StartOneShotAt(7, 5);
+  EXPECT_EQ(timed.Plan().OneShotDue(), clock.Seconds() + 24 * 60 * 60);
+}
+
+}  // namespace

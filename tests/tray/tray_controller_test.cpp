@@ -2,6 +2,7 @@
 // messages under Wine, the real settings file, the fake clock, and no real action.
 #include "tray/tray_controller.h"
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,9 +10,11 @@
 #include <vector>
 
 #include "fakes/fake_clock.h"
+#include "fakes/fake_machine_state.h"
 #include "fakes/fake_power_actions.h"
 #include "resources/countdown_window_layout.h"
 #include "settings_file_fixture.h"
+#include "watched_child.h"
 
 namespace {
 
@@ -19,9 +22,10 @@ using Calls = std::vector<std::string>;
 
 class TrayControllerTest : public SettingsFileTest {
  protected:
-  TrayController& Create() {
+  TrayController& Create(MachineState* machine = nullptr) {
     application_ = std::make_unique<Application>(GetModuleHandleA(nullptr));
-    tray_ = std::make_unique<TrayController>(*application_, actions_, clock_);
+    tray_ = std::make_unique<TrayController>(*application_, actions_, clock_,
+                                             machine ? *machine : machine_);
     EXPECT_NE(tray_->Handle(), nullptr);
     return *tray_;
   }
@@ -34,11 +38,13 @@ class TrayControllerTest : public SettingsFileTest {
   void TrayNotify(UINT mouseMessage) {
     SendMessageA(tray_->Handle(), WM_TRAYNOTIFY, 0, static_cast<LPARAM>(mouseMessage));
   }
-  // The schedule's 10-second timer over `seconds` from now, as the window receives it.
+  // The schedule's 10-second timer over `seconds` from now, as the window receives it; the
+  // fake machine's tick count moves with the clock.
   void PlaySchedule(int seconds) {
     for (int t = 0; t < seconds; t += 10) {
       SendMessageA(tray_->Handle(), WM_TIMER, TimedActionUi::kScheduleTimerId, 0);
       clock_.Advance(10);
+      machine_.Pass(10 * 1000);
     }
   }
   bool CountdownShown() const {
@@ -48,6 +54,7 @@ class TrayControllerTest : public SettingsFileTest {
 
   FakeClock clock_{22, 59, 55};
   FakePowerActions actions_;
+  FakeMachineState machine_;
   std::unique_ptr<Application> application_;
   std::unique_ptr<TrayController> tray_;
 };
@@ -126,6 +133,78 @@ TEST_F(TrayControllerTest, MenuTogglesReachTheScheduleAtOnce) {
   clock_.Advance(24 * 3600 - 80);
   PlaySchedule(10);
   EXPECT_EQ(actions_.actions(), Calls{"Shutdown(true)"});
+}
+
+TEST_F(TrayControllerTest, IdleConditionRunsTheActionOnceOnTheScheduleTimer) {
+  WriteFileText("[Settings]\r\nAction=Shutdown\r\nTerminate=No\r\n");
+  Create();
+  tray_->Choose(TrayMenuItem::WhenIdle15);
+  // The schedule is off: the 10-second timer runs for the condition alone. Its ticks here
+  // sample the machine from the moment of the choice up to 14:50 after it.
+  PlaySchedule(15 * 60);
+  EXPECT_EQ(actions_.actions(), Calls{});
+  PlaySchedule(10);
+  EXPECT_EQ(actions_.actions(), Calls{"Shutdown(false)"});
+  // Spent: its timer has stopped, and nothing runs again.
+  EXPECT_FALSE(KillTimer(tray_->Handle(), TimedActionUi::kScheduleTimerId));
+  PlaySchedule(30 * 60);
+  EXPECT_EQ(actions_.actions(), Calls{"Shutdown(false)"});
+  EXPECT_FALSE(FileExists() && ReadFileText().find("Condition") != std::string::npos);
+}
+
+TEST_F(TrayControllerTest, CancelledConditionRunsNothing) {
+  Create();
+  tray_->Choose(TrayMenuItem::WhenIdle15);
+  PlaySchedule(60);
+  tray_->Choose(TrayMenuItem::CancelCondition);
+  PlaySchedule(30 * 60);
+  EXPECT_EQ(actions_.actions(), Calls{});
+}
+
+TEST_F(TrayControllerTest, KeptConditionIsSetAgainAtStart) {
+  WriteFileText("[Settings]\r\nAction=Lock\r\nKeepCondition=Yes\r\nCondition=Idle 15\r\n"
+                "VetoOnBattery=Yes\r\n");
+  machine_.power = PowerSource::Battery;
+  Create();
+  PlaySchedule(16 * 60);
+  EXPECT_EQ(actions_.actions(), Calls{}) << "held back on battery";
+  machine_.power = PowerSource::Mains;
+  PlaySchedule(10);
+  EXPECT_EQ(actions_.actions(), Calls{"Lock"});
+  EXPECT_NE(ReadFileText().find("Condition=\r\n"), std::string::npos) << ReadFileText();
+}
+
+// A real program chosen in the list and closed by its user: the action follows.
+TEST_F(TrayControllerTest, ChosenProgramEndsAndTheActionRuns) {
+  WriteFileText("[Settings]\r\nAction=Poweroff\r\nTerminate=No\r\n");
+  Create(&SystemMachineState());
+  const std::string title = "Render " + std::to_string(GetCurrentProcessId());
+  Child child(title);
+  ASSERT_TRUE(child.Started());
+  ASSERT_TRUE(ListedWithTitle(child.Pid()));
+
+  tray_->Choose(TrayMenuItem::WhenProgramEnds);
+  const HWND picker = FindWindowA("DuskwatchProgramPicker", nullptr);
+  ASSERT_TRUE(picker && IsWindowVisible(picker));
+  // The user types part of the title into the filter: one row is left, the child's.
+  SetWindowTextA(FindWindowExA(picker, nullptr, "EDIT", nullptr), title.c_str());
+  const HWND list = FindWindowExA(picker, nullptr, WC_LISTVIEWA, nullptr);
+  ASSERT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), 1);
+  char pid[16] = {};
+  LVITEMA cell{};
+  cell.iSubItem = 1;
+  cell.pszText = pid;
+  cell.cchTextMax = sizeof pid;
+  SendMessageA(list, LVM_GETITEMTEXTA, 0, reinterpret_cast<LPARAM>(&cell));
+  EXPECT_EQ(std::string(pid), std::to_string(child.Pid()));
+  SendMessageA(FindWindowExA(picker, nullptr, "BUTTON", "Watch"), BM_CLICK, 0, 0);
+  EXPECT_FALSE(IsWindowVisible(picker));
+
+  PlaySchedule(20);
+  EXPECT_EQ(actions_.actions(), Calls{});
+  ASSERT_TRUE(child.Close(WindowOf(child.Pid())));
+  PlaySchedule(10);
+  EXPECT_EQ(actions_.actions(), Calls{"Poweroff(false)"});
 }
 
 TEST_F(TrayControllerTest, ExitEndsTheMessageLoop) {

@@ -144,16 +144,39 @@ TEST_F(TrayMenuTest, WithoutGlyphResourcesTheItemsArePlainText) {
 }
 
 TEST_F(TrayMenuTest, HasTheItemsInOrderWithoutShortcuts) {
-  // The timed actions' two items come before "Force terminate"; the others keep their order
-  // and "Exit" stays last.
-  const std::vector<std::string> expected = {"Logoff",          "Lock",
-                                             "Reboot",          "Poweroff",
-                                             "Shutdown",        "Suspend",
-                                             "Hibernate",       "-",
-                                             "Run action in",   "Warn before timed action",
-                                             "Force terminate", "-",
-                                             "Show settings",   "Exit"};
+  // The timed actions' three items come before "Force terminate"; the others keep their order
+  // and "Exit" stays last. The test prefix's code page (1252) has the ellipsis as 0x85.
+  const std::vector<std::string> expected = {"Logoff",
+                                             "Lock",
+                                             "Reboot",
+                                             "Poweroff",
+                                             "Shutdown",
+                                             "Suspend",
+                                             "Hibernate",
+                                             "-",
+                                             "Run action in",
+                                             "Run action when\x85",
+                                             "Warn before timed action",
+                                             "Force terminate",
+                                             "-",
+                                             "Show settings",
+                                             "Exit"};
   EXPECT_EQ(Captions(), expected);
+}
+
+TEST_F(TrayMenuTest, RunActionWhenItemsAreChosenAsTheirConditions) {
+  HMENU runWhen = GetSubMenu(menu.Handle(), 9);
+  ASSERT_EQ(runWhen, menu.Conditions().Handle());
+  std::vector<std::optional<ConditionChoice>> chosen;
+  for (int i = 0; i < GetMenuItemCount(runWhen); ++i) {
+    chosen.push_back(ConditionChoiceOf(static_cast<TrayMenuItem>(GetMenuItemID(runWhen, i))));
+  }
+  EXPECT_EQ(chosen,
+            (std::vector<std::optional<ConditionChoice>>{
+                ConditionChoice::Idle15, ConditionChoice::Idle30, ConditionChoice::Idle60,
+                ConditionChoice::Idle120, ConditionChoice::ProgramEnds, ConditionChoice::Quiet}));
+  EXPECT_EQ(ConditionChoiceOf(TrayMenuItem::RunIn15), std::nullopt);
+  EXPECT_EQ(ConditionChoiceOf(TrayMenuItem::CancelCondition), std::nullopt);
 }
 
 TEST_F(TrayMenuTest, RunActionInOffersCancelOnlyWhileAOneShotIsPending) {

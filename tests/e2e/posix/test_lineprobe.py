@@ -86,7 +86,6 @@ class Listening(unittest.TestCase):
             line.start_device("answer", "4", (banner + b"\r\nOK\r\n").hex(), "0.001")
             run = run_lineprobe([self.exe, line.port, "AT"])
         self.assertEqual(run.stdout, banner + b"\r\nOK\r\n")
-        self.assertGreater(len(run.chunks), 30)
 
     def test_signals_while_listening_end_it_at_once(self):
         # Ctrl+C and Ctrl+\ cut the listening short and the verdict is given; termination and

@@ -7,9 +7,11 @@ import fcntl
 import json
 import os
 import re
+import shutil
 import signal
 import struct
 import subprocess
+import sys
 import tempfile
 import termios
 import threading
@@ -251,9 +253,9 @@ class ExitCodes(unittest.TestCase):
         cases = [
             (["--baud", "fast"], b"Error: --baud takes a line speed in baud, a whole number "
                                  b"from 1 to 4294967295, not \"fast\"\r\n"),
-            (["--verbose"], b"Error: unknown option --verbose; the options are --list, --baud, "
-                            b"--format, --timeout, --expect, --exit-code, --help, --version, "
-                            b"--\r\n"),
+            (["--verbose"], b"Error: unknown option --verbose; the options are --list, --json, "
+                            b"--all, --baud, --format, --timeout, --wait, --expect, --fail, "
+                            b"--eol, --dtr, --rts, --exit-code, --help, --version, --\r\n"),
             (["--format", "8N3"], None),
         ]
         for args, message in cases:
@@ -302,6 +304,167 @@ class ExitCodes(unittest.TestCase):
                     self.assertEqual(f.read(), "[]", "a port was opened and written")
                 self.assertEqual(run.stdout, message + b"\r\n")
                 self.assertEqual(run.returncode, code)
+
+
+class BenchOptions(unittest.TestCase):
+    """Options for benches and fleets: what surrounds the typed text, failure answers, DTR."""
+
+    def setUp(self):
+        self.exe = native_lineprobe()
+
+    def test_eol_surrounds_the_text(self):
+        cases = [([], b"\rAT\r"), (["--eol", "cr"], b"\rAT\r"), (["--eol", "lf"], b"\nAT\n"),
+                 (["--eol=crlf"], b"\r\nAT\r\n"), (["--eol", "none"], b"AT")]
+        for args, wire in cases:
+            with self.subTest(args=args), PtyPair() as line:
+                rx = os.path.join(line.dir, "rx.json")
+                device = line.start_device("record", rx)
+                run = run_lineprobe([self.exe, *args, "--timeout", "100", line.port, "AT"])
+                line.stop_device(device)
+                with open(rx) as f:
+                    received = json.load(f)
+                self.assertEqual(bytes(b for _, b in received), wire)
+                self.assertEqual(run.stdout, NOT_FOUND + line.port.encode() + b"\r\n")
+                # Still 20 ms after each byte but the last.
+                span = received[-1][0] - received[0][0]
+                self.assertGreaterEqual(span, (len(wire) - 1) * 0.020 - 0.015)
+
+    def test_failure_answer_ends_listening_at_once_with_its_own_exit_code(self):
+        with PtyPair() as line:
+            line.start_device("answer", "4", b"\r\nERROR\r\n".hex())
+            run = run_lineprobe([self.exe, "--exit-code", "--fail", "ERROR", "--fail",
+                                 "NO CARRIER", line.port, "AT"])
+        self.assertEqual(run.stdout, b"\r\nERROR\r\nFAILED ON PORT " + line.port.encode()
+                         + b": ERROR\r\n")
+        self.assertEqual(run.returncode, 3)
+        # No silent wait of 2000 ms after the failure.
+        self.assertLess(run.end - run.time_of(b"ERROR"), 0.5)
+
+    def test_port_identity_that_names_no_port_opens_nothing(self):
+        listed = subprocess.run([self.exe, "--list"], capture_output=True, timeout=10).stdout
+        names = [l.split(b"\t")[0] for l in listed.split(b"\r\n")[:-1]]
+        for identity, start in (("usb:ffff:fffe", b"Error: usb:ffff:fffe names no port; "),
+                                ("serial:no-such-serial", b"Error: serial:no-such-serial names "
+                                                          b"no port; "),
+                                ("usb:ffff", b"Error: usb: takes usb:VID:PID or "
+                                             b"usb:VID:PID:SERIAL, four hex digits each, not "
+                                             b"\"usb:ffff\"\r\n")):
+            with self.subTest(identity=identity):
+                run = run_lineprobe([self.exe, "--exit-code", identity, "AT"])
+                self.assertEqual(run.returncode, 2)
+                self.assertTrue(run.stdout.startswith(start), run.stdout)
+                self.assertTrue(run.stdout.endswith(b"\r\n"))
+                self.assertEqual(run.stdout.count(b"\r\n"), 1)
+                if b"names no port" in start:
+                    # The candidates are the ports --list shows.
+                    for name in names:
+                        self.assertIn(name, run.stdout)
+
+    def test_wait_for_a_port_that_appears_later(self):
+        folder = tempfile.mkdtemp(prefix="lineprobe-wait-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        port = os.path.join(folder, "modem")
+        lines = []
+
+        def plug_in_later(proc, start):
+            def plug():
+                time.sleep(0.3)
+                lines.append(PtyPair(chat_modem(), port_link=port))
+            threading.Thread(target=plug, daemon=True).start()
+
+        run = run_lineprobe([self.exe, "--exit-code", "--wait", "2000", port, "AT"],
+                            on_start=plug_in_later)
+        for line in lines:
+            line.close()
+        self.assertEqual(run.stdout, b"\r\nOK\r\n")
+        self.assertEqual(run.returncode, 0)
+        # Asleep until the port came: no CPU spent on trying.
+        self.assertLess(run.cpu, 0.1)
+
+        # Without --wait, or when the time is up, the usual error.
+        missing = os.path.join(folder, "none")
+        for args in ([], ["--wait", "300"]):
+            with self.subTest(args=args):
+                run = run_lineprobe([self.exe, *args, missing])
+                self.assertEqual(run.stdout,
+                                 b"Error: Unable to open com port (win error code: 2)\r\n")
+                self.assertGreaterEqual(run.elapsed, 0.3 if args else 0)
+                self.assertLess(run.elapsed, 1.5)
+
+    def test_wait_for_a_busy_port_to_be_freed(self):
+        holder_code = ("import fcntl, os, sys, time\n"
+                       "fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)\n"
+                       "fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)\n"
+                       "print('held', flush=True)\n"
+                       "time.sleep(0.4)\n"
+                       "os.close(fd)\n")
+        with PtyPair() as line:
+            with subprocess.Popen([sys.executable, "-c", holder_code, line.port],
+                                  stdout=subprocess.PIPE, text=True) as holder:
+                self.assertEqual(holder.stdout.readline().strip(), "held")
+                run = run_lineprobe([self.exe, "--wait", "3000", "--timeout", "200", line.port])
+                holder.wait(timeout=10)
+        self.assertEqual(run.stdout, NOT_FOUND + line.port.encode() + b"\r\n")
+        self.assertGreater(run.elapsed, 0.3)
+        self.assertLess(run.elapsed, 2.0)
+        self.assertLess(run.cpu, 0.1)
+
+    def test_all_leaves_the_console_uart_alone(self):
+        # The ports of this machine are its UARTs; the console's is never probed unless a
+        # filter names it, and a filter that names nothing opens nothing.
+        listed = subprocess.run([self.exe, "--list", "--json"], capture_output=True,
+                                timeout=10).stdout
+        ports = [json.loads(l) for l in listed.split(b"\r\n")[:-1]]
+        if any(not p["console"] for p in ports):
+            self.skipTest("this machine has serial ports besides the console's; not opened here")
+        for args, error in (([], b"Error: no serial port to probe (the system console's UART and "
+                                 b"Bluetooth ports are left out unless a filter names them)\r\n"),
+                            (["usb:ffff:0000"], b"Error: no serial port to probe (the system "
+                                                b"console's UART and Bluetooth ports are left out "
+                                                b"unless a filter names them)\r\n"),
+                            (["usb:ffff"], b"Error: usb: takes usb:VID:PID or usb:VID:PID:SERIAL, "
+                                           b"four hex digits each, not \"usb:ffff\"\r\n")):
+            with self.subTest(args=args):
+                run = run_lineprobe([self.exe, "--exit-code", "--all", *args, "AT"])
+                self.assertEqual(run.stdout, error)
+                self.assertEqual(run.returncode, 2)
+
+    def test_port_still_busy_when_the_wait_is_up_names_its_holder(self):
+        holder_code = ("import fcntl, os, sys\n"
+                       "fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)\n"
+                       "fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)\n"
+                       "print('held', flush=True)\n"
+                       "sys.stdin.read()\n")
+        with PtyPair() as line:
+            with subprocess.Popen([sys.executable, "-c", holder_code, line.port],
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  text=True) as holder:
+                self.assertEqual(holder.stdout.readline().strip(), "held")
+                waited = run_lineprobe([self.exe, "--exit-code", "--wait", "300", line.port])
+                plain = run_lineprobe([self.exe, line.port])
+                holder.stdin.close()
+                holder.wait(timeout=10)
+        # socat keeps the pty open as well, and is named too.
+        self.assertRegex(waited.stdout, rb"^Error: Unable to open com port \(win error code: 11\)"
+                         rb"(; held by \S+ \(pid \d+\))*; held by python[0-9.]* \(pid "
+                         + str(holder.pid).encode() + rb"\)(; held by \S+ \(pid \d+\))*\r\n$")
+        self.assertEqual(waited.returncode, 2)
+        # Without --wait the error line stays as it always was.
+        self.assertEqual(plain.stdout, b"Error: Unable to open com port (win error code: 11)\r\n")
+
+    def test_dtr_kept_on_stays_up_after_closing(self):
+        # The kernel drops DTR at the last close while HUPCL is set; keeping DTR clears it.
+        for args, hang_up in (([], True), (["--dtr", "off", "--rts", "off"], True),
+                              (["--dtr", "on"], False)):
+            with self.subTest(args=args):
+                pty = DevicePty()
+                self.addCleanup(pty.close)
+                attrs = termios.tcgetattr(pty.master)
+                attrs[2] |= termios.HUPCL
+                termios.tcsetattr(pty.master, termios.TCSANOW, attrs)
+                run = run_lineprobe([self.exe, *args, "--timeout", "100", pty.port])
+                self.assertEqual(run.stdout, NOT_FOUND + pty.port.encode() + b"\r\n")
+                self.assertEqual(bool(termios.tcgetattr(pty.master)[2] & termios.HUPCL), hang_up)
 
 
 class Arguments(unittest.TestCase):
@@ -395,6 +558,21 @@ class Information(unittest.TestCase):
             self.assertTrue(ports[name][0].startswith(uart.encode() + b" UART"), ports[name])
         for name in ports:
             self.assertFalse(name.startswith("/dev/pts"), name)
+
+    def test_list_as_json_lines_names_the_same_ports(self):
+        plain = subprocess.run([self.exe, "--list"], capture_output=True, timeout=10)
+        run = subprocess.run([self.exe, "--list", "--json"], capture_output=True, timeout=10)
+        self.assertEqual(run.returncode, 0)
+        lines = run.stdout.split(b"\r\n")
+        self.assertEqual(lines[-1], b"")
+        objects = [json.loads(line) for line in lines[:-1]]
+        plain_lines = [l.split(b"\t") for l in plain.stdout.split(b"\r\n")[:-1]]
+        self.assertEqual([o["name"] for o in objects], [l[0].decode() for l in plain_lines])
+        for o, fields in zip(objects, plain_lines):
+            self.assertEqual(set(o), {"name", "description", "vid", "pid", "serial",
+                                      "manufacturer", "location", "byId", "console"})
+            self.assertEqual(o["description"], fields[1].decode())
+            self.assertEqual(o["console"], fields[1].endswith(b"(system console)"))
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@ speed read back on the pty from Linux, what Wine's serial layer refuses or repla
 a short time-out, other answers in pieces, the verdict as exit code (Ctrl+C included), the
 port listing against the registry, and the version."""
 
+import json
 import os
 import re
 import signal
@@ -140,6 +141,38 @@ class OptionsUnderWine(unittest.TestCase):
                                      b"from 1 to 4294967295, not \"--exit-code\"\r\n", run.stderr)
         self.assertEqual(run.returncode, 2)
 
+    def test_eol_and_failure_answer(self):
+        device = self.link()
+        process = self.start("--exit-code", "--eol", "crlf", "--fail", "ERROR", "com5", "AT")
+        reads = device.device_read(6, timeout=30)
+        self.assertEqual(b"".join(data for _, data in reads), b"\r\nAT\r\n")
+        device.device_send(b"\r\nERROR\r\n")
+        sent = time.monotonic()
+        run = process.finish()
+        self.assertEqual(run.stdout, b"\r\nERROR\r\nFAILED ON PORT com5: ERROR\r\n", run.stderr)
+        self.assertEqual(run.returncode, 3)
+        self.assertLess(run.end - sent, 1.0)
+
+    def test_wait_for_a_port_that_appears_later(self):
+        link = os.path.join(self.prefix, "dosdevices", "com6")
+        if os.path.lexists(link):
+            os.unlink(link)
+        process = self.start("--exit-code", "--wait", "6000", "com6", "AT")
+        time.sleep(1.0)  # Wine has started the program and found no COM6
+        self.link(6, f"while {CHAT} -t 30 AT '\\r\\nOK\\r\\n\\c'; do true; done")
+        run = process.finish()
+        self.assertEqual(run.stdout, b"\r\nOK\r\n", run.stderr)
+        self.assertEqual(run.returncode, 0)
+
+    def test_dtr_and_rts_off_open_the_port(self):
+        # A pty has no modem lines; asking Wine to keep them down is no error either.
+        device = self.link()
+        device.device_read(0, timeout=0)  # the device side open before anything is sent
+        run = self.start("--dtr", "off", "--rts", "off", "--timeout", "200", "com5",
+                         "AT").finish()
+        self.assertEqual(run.stdout, VERDICT_COM5, run.stderr)
+        self.assertEqual(b"".join(d for _, d in device.device_read(4, timeout=2)), b"\rAT\r")
+
     def test_ctrl_c_before_an_answer_is_130(self):
         link = self.link()
         process = self.start("--exit-code", "com5")
@@ -162,6 +195,12 @@ class OptionsUnderWine(unittest.TestCase):
         expected = sorted(registered, key=lambda r: int(re.sub(r"\D", "", r[1]) or 0))
         self.assertEqual(run.stdout, b"".join(f"{port}\t{device}\r\n".encode()
                                        for device, port in expected))
+        # The same ports as JSON lines.
+        run = self.start("--list", "--json").finish()
+        self.assertEqual(run.returncode, 0)
+        objects = [json.loads(line) for line in run.stdout.split(b"\r\n")[:-1]]
+        self.assertEqual([(o["name"], o["description"], o["console"]) for o in objects],
+                         [(port, device, False) for device, port in expected])
 
     def test_version(self):
         with open(os.path.join(harness.SOURCE_DIR, "CMakeLists.txt")) as f:

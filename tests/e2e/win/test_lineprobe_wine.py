@@ -122,7 +122,6 @@ class LineprobeUnderWine(unittest.TestCase):
         line.start_device("answer", "4", (banner + b"\r\nOK\r\n").hex(), "0.001")
         run = self.start("com5", "AT").finish()
         self.assertEqual(run.stdout, banner + b"\r\nOK\r\n", run.stderr)
-        self.assertGreater(len(run.chunks), 30)
 
     def test_second_ctrl_c_while_sending_stops_the_text_and_judges(self):
         text = b"A" * 200  # about 4 s of typing

@@ -99,11 +99,11 @@ class LocaleTimeInRegions(unittest.TestCase):
                     self.set_region(prefix, values,
                                     {r"HKCU\Control Panel\Desktop": {"LogPixels": dpi}})
                     result = harness.run_wine(prefix, self.exe,
-                                              "--gtest_filter=MainForm.PickerShowsTheWholeTime",
+                                              "--gtest_filter=SettingsWindowTest.PickerShowsTheWholeTime",
                                               "--gtest_color=no", debug="-all", timeout=300)
                     output = result.stdout + result.stderr
                     self.assertEqual(result.returncode, 0, output)
-                    self.assertIn("[       OK ] MainForm.PickerShowsTheWholeTime", output)
+                    self.assertIn("[       OK ] SettingsWindowTest.PickerShowsTheWholeTime", output)
 
     def test_event_text_follows_the_regions_date_and_time(self):
         prefix = harness.wine_prefix("locale-time-event")

@@ -14,8 +14,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "lineprobe/cancel_pipe.h"
 #include "lineprobe/com_port_posix.h"
@@ -427,6 +430,47 @@ TEST(ComPortClosed, OperationsOnAClosedPortFailWithTheirText) {
   EXPECT_EQ(ErrorOf([&] { port.ReadText(out, 1); }), WithCode(kErrRead, EBADF));
   EXPECT_EQ(ErrorOf([&] { port.ClosePort(); }), "");
   EXPECT_EQ(port.Port(), "COM1");
+}
+
+}  // namespace
+
+namespace {
+
+// Who holds a port, read from a /proc and lock folders laid out as Linux lays them.
+TEST(PortHolders, NamesTheProgramsWithTheDeviceOpenAndTheUucpLock) {
+  namespace fs = std::filesystem;
+  const fs::path root =
+      fs::temp_directory_path() / ("lineprobe-holders-" + std::to_string(getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "dev");
+  fs::create_directories(root / "lock");
+  std::ofstream(root / "dev/ttyUSB0");
+  std::ofstream(root / "dev/ttyUSB1");
+  const auto process = [&](const char* pid, const char* comm, const fs::path& file) {
+    fs::create_directories(root / "proc" / pid / "fd");
+    std::ofstream(root / "proc" / pid / "comm") << comm << "\n";
+    fs::create_symlink(file, root / "proc" / pid / "fd" / "3");
+  };
+  process("123", "minicom", root / "dev/ttyUSB0");
+  process("456", "screen", root / "dev/ttyUSB1");
+  fs::create_directories(root / "proc/self-like-entry/fd");  // not a pid: skipped
+
+  const std::string dev0 = (root / "dev/ttyUSB0").string();
+  const std::vector<std::string> locks{(root / "lock").string(), (root / "none").string()};
+  EXPECT_EQ(PortHolders(dev0, (root / "proc").string(), locks), "; held by minicom (pid 123)");
+
+  std::ofstream(root / "lock/LCK..ttyUSB0") << "       123\n";
+  EXPECT_EQ(PortHolders(dev0, (root / "proc").string(), locks),
+            "; held by minicom (pid 123); lock file " + (root / "lock/LCK..ttyUSB0").string() +
+                " (pid 123)");
+  // A binary lock file, as some programs write it.
+  const int pid = 789;
+  std::ofstream(root / "lock/LCK..ttyUSB0", std::ios::binary)
+      .write(reinterpret_cast<const char*>(&pid), sizeof pid);
+  EXPECT_EQ(PortHolders(dev0, (root / "none").string(), locks),
+            "; lock file " + (root / "lock/LCK..ttyUSB0").string() + " (pid 789)");
+  EXPECT_EQ(PortHolders((root / "dev/missing").string(), (root / "proc").string(), locks), "");
+  fs::remove_all(root);
 }
 
 }  // namespace

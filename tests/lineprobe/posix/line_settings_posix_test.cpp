@@ -2,6 +2,7 @@
 // the test reads back from its master side while lineprobe's port holds the other side.
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -107,6 +108,20 @@ class MasterPty {
     return tio.c_cflag & kFrame;
   }
 
+  // A pty starts without HUPCL, unlike a UART.
+  void SetHangUpOnClose() {
+    termios tio{};
+    ASSERT_EQ(tcgetattr(master_.Get(), &tio), 0);
+    tio.c_cflag |= HUPCL;
+    ASSERT_EQ(tcsetattr(master_.Get(), TCSANOW, &tio), 0);
+  }
+
+  bool HangUpOnClose() const {
+    termios tio{};
+    EXPECT_EQ(tcgetattr(master_.Get(), &tio), 0);
+    return (tio.c_cflag & HUPCL) != 0;
+  }
+
   uint32_t Speed() const {
     uint32_t baud = 0;
     EXPECT_EQ(ReadLineSpeed(master_.Get(), baud), 0);
@@ -144,6 +159,30 @@ TEST(ComPortLine, PortTakesTheSpeedAndFormatAskedFor) {
   }
 }
 
+// A pty has no modem lines: asking for them is no error, and whether DTR is to stay up after
+// closing shows in the port's HUPCL, which outlives the close.
+TEST(ComPortLine, ModemLinesOpenOnAPtyAndKeepDtrClearsHangUpOnClose) {
+  const struct {
+    ModemLines lines;
+    bool hangUp;
+  } cases[] = {
+      {{}, true},
+      {{false, false, false}, true},
+      {{true, false, true}, false},
+  };
+  for (const auto& c : cases) {
+    MasterPty pty;
+    pty.SetHangUpOnClose();
+    ASSERT_TRUE(pty.HangUpOnClose());
+    TComPort port;
+    port.SetPort(pty.Port());
+    port.SetModemLines(c.lines);
+    ASSERT_NO_THROW(port.OpenPort());
+    port.ClosePort();
+    EXPECT_EQ(pty.HangUpOnClose(), c.hangUp) << c.lines.dtr << c.lines.keepDtrOnClose;
+  }
+}
+
 TEST(ComPortLine, LineThePortDoesNotTakeIsTheSetCommStateError) {
   const LineSettings refused[] = {
       // No UART setting for it.
@@ -169,6 +208,40 @@ TEST(ComPortLine, LineThePortDoesNotTakeIsTheSetCommStateError) {
     // The port was released: it opens again at once.
     port.SetLine(kDefaultLine);
     EXPECT_NO_THROW(port.OpenPort());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ModemLineRequests, RaiseWhatIsOnAndLowerWhatIsOff) {
+  const struct {
+    ModemLines lines;
+    int raise;
+    int lower;
+  } cases[] = {
+      {{}, TIOCM_DTR | TIOCM_RTS, 0},
+      {{false, true, false}, TIOCM_RTS, TIOCM_DTR},
+      {{true, false, true}, TIOCM_DTR, TIOCM_RTS},
+      {{false, false, false}, 0, TIOCM_DTR | TIOCM_RTS},
+  };
+  for (const auto& c : cases) {
+    const ModemLineRequest r = ModemLineRequests(c.lines);
+    EXPECT_EQ(r.raise, c.raise) << c.lines.dtr << c.lines.rts;
+    EXPECT_EQ(r.lower, c.lower) << c.lines.dtr << c.lines.rts;
+  }
+}
+
+TEST(KeepDtrOnClose, ClearsHangUpOnCloseOnlyWhenAsked) {
+  for (const bool keep : {false, true}) {
+    for (const bool dtr : {false, true}) {
+      termios tio{};
+      tio.c_cflag = CS8 | CREAD | HUPCL;
+      KeepDtrOnClose(tio, ModemLines{dtr, true, keep});
+      EXPECT_EQ((tio.c_cflag & HUPCL) != 0, !(dtr && keep)) << dtr << keep;
+      EXPECT_EQ(tio.c_cflag & ~static_cast<tcflag_t>(HUPCL), static_cast<tcflag_t>(CS8 | CREAD));
+    }
   }
 }
 

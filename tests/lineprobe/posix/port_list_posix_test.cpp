@@ -37,6 +37,7 @@ class SysfsFixture : public ::testing::Test {
     dev_ = root_ / "dev";
     fs::create_directories(sys_ / "class" / "tty");
     fs::create_directories(dev_ / "serial" / "by-id");
+    fs::create_directories(dev_ / "serial" / "by-path");
 
     const fs::path usb = "devices/pci0000:00/0000:00:14.0/usb1";
     // A PC UART at 0x3F8, the machine's console.
@@ -66,6 +67,7 @@ class SysfsFixture : public ::testing::Test {
     fs::create_symlink("../../ttyACM0", dev_ / "serial/by-id/usb-u-blox_AG_GNSS-if00");
     // A by-id link to something else must not be taken for the modem's.
     fs::create_symlink("../../ttyS0", dev_ / "serial/by-id/pci-serial-console");
+    fs::create_symlink("../../ttyUSB0", dev_ / "serial/by-path/pci-0000:00:14.0-usb-0:2:1.0-port0");
   }
 
   void TearDown() override { fs::remove_all(root_); }
@@ -115,18 +117,46 @@ TEST_F(SysfsFixture, TellsWhatIsKnownOfEachPort) {
   EXPECT_EQ(uart.description, "16550A UART (system console)");
   EXPECT_EQ(uart.usbId, "");
   EXPECT_EQ(uart.byId, Dev("serial/by-id/pci-serial-console"));
+  EXPECT_TRUE(uart.console);
+  EXPECT_EQ(uart.manufacturer, "");
 
   const SerialPortInfo& ftdi = ports[Dev("ttyUSB0")];
   EXPECT_EQ(ftdi.description, "FTDI FT232R USB UART");
   EXPECT_EQ(ftdi.usbId, "0403:6001");
   EXPECT_EQ(ftdi.serial, "A50285BI");
   EXPECT_EQ(ftdi.byId, Dev("serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"));
+  EXPECT_EQ(ftdi.manufacturer, "FTDI");
+  EXPECT_EQ(ftdi.location, Dev("serial/by-path/pci-0000:00:14.0-usb-0:2:1.0-port0"));
+  EXPECT_FALSE(ftdi.console);
 
   const SerialPortInfo& modem = ports[Dev("ttyACM0")];
   EXPECT_EQ(modem.description, "u-blox GNSS receiver");
   EXPECT_EQ(modem.usbId, "1546:01a8");
   EXPECT_EQ(modem.serial, "");
   EXPECT_EQ(modem.byId, Dev("serial/by-id/usb-u-blox_AG_GNSS-if00"));
+  EXPECT_EQ(modem.location, "");
+}
+
+TEST_F(SysfsFixture, IdentityFindsThePortInSysfs) {
+  const auto ports = ListSerialPortsUnder(sys_.string(), dev_.string());
+  const struct {
+    const char* identity;
+    std::string port;
+  } cases[] = {
+      {"usb:0403:6001", Dev("ttyUSB0")},
+      {"usb:0403:6001:A50285BI", Dev("ttyUSB0")},
+      {"usb:1546:01a8", Dev("ttyACM0")},
+      {"serial:A50285BI", Dev("ttyUSB0")},
+      {"path:pci-0000:00:14.0-usb-0:2:1.0-port0", Dev("ttyUSB0")},
+  };
+  for (const auto& c : cases) {
+    std::string resolved;
+    EXPECT_EQ(ResolvePortIdentity(c.identity, ports, resolved), "") << c.identity;
+    EXPECT_EQ(resolved, c.port) << c.identity;
+  }
+  std::string resolved;
+  EXPECT_NE(ResolvePortIdentity("usb:1546:01a8:X", ports, resolved), "");
+  EXPECT_EQ(resolved, "");
 }
 
 TEST_F(SysfsFixture, ListingIsSortedAndOneLinePerPort) {

@@ -10,7 +10,7 @@
 
 #include "lineprobe/cancel_event_win32.h"
 #include "lineprobe/com_port.h"
-#include "lineprobe/win/background_thread.h"
+#include "support/background_thread.h"
 #include "lineprobe/win/wine_pty_pair.h"
 
 namespace {

@@ -52,6 +52,25 @@ TEST(ProbeDcb, MatchesTheSystemsReadingOfTheLineSettings) {
   EXPECT_EQ(dcb.fRtsControl, static_cast<DWORD>(RTS_CONTROL_ENABLE));
 }
 
+TEST(ProbeDcb, ModemLinesAsTheSystemReadsDtrAndRts) {
+  const struct {
+    ModemLines lines;
+    const char* mode;
+  } cases[] = {
+      {{false, true, false}, "baud=9600 parity=n data=8 stop=1 dtr=off rts=on"},
+      {{true, false, true}, "baud=9600 parity=n data=8 stop=1 dtr=on rts=off"},
+      {{false, false, false}, "baud=9600 parity=n data=8 stop=1 dtr=off rts=off"},
+  };
+  for (const auto& c : cases) {
+    DCB expected{};
+    expected.DCBlength = sizeof(DCB);
+    ASSERT_TRUE(BuildCommDCBA(c.mode, &expected)) << c.mode;
+    const DCB dcb = ProbeDcb(kDefaultLine, c.lines);
+    EXPECT_EQ(dcb.fDtrControl, expected.fDtrControl) << c.mode;
+    EXPECT_EQ(dcb.fRtsControl, expected.fRtsControl) << c.mode;
+  }
+}
+
 // What MODE has no words for: received bytes are kept as they are.
 TEST(ProbeDcb, KeepsEveryReceivedByte) {
   const DCB dcb = ProbeDcb(kDefaultLine);

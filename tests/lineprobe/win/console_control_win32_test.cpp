@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "lineprobe/cancel_event_win32.h"
-#include "lineprobe/win/background_thread.h"
+#include "support/background_thread.h"
 
 namespace {
 

@@ -1,0 +1,70 @@
+// Waiting for a port on Linux with inotify: the directory of the device path tells when the
+// device (or a link to it) appears or changes its permissions, the device itself when a
+// program that held it closes it.
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "lineprobe/com_port_posix.h"
+#include "lineprobe/port_watch.h"
+#include "lineprobe/unique_fd.h"
+
+namespace {
+
+constexpr uint32_t kDirectoryEvents = IN_CREATE | IN_MOVED_TO | IN_ATTRIB;
+constexpr uint32_t kDeviceEvents = IN_CLOSE_WRITE | IN_CLOSE_NOWRITE | IN_ATTRIB;
+
+class InotifyPortWatch final : public PortWatch {
+ public:
+  void Watch(const std::string& port) override {
+    // A fresh instance each time: the events of earlier attempts are gone with the old one.
+    fd_ = UniqueFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    path_ = DevicePathForPort(port);
+    if (!fd_.Valid()) return;
+    // The nearest directory that exists: /dev/serial/by-id itself comes with the first
+    // adapter.
+    std::string dir = path_;
+    do {
+      const size_t slash = dir.find_last_of('/');
+      dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
+    } while (::inotify_add_watch(fd_.Get(), dir.c_str(), kDirectoryEvents) < 0 && dir != "/" &&
+             dir != ".");
+  }
+
+  void WaitForChange(const CancelSignal& stop, int timeoutMs) override {
+    // The device is watched only now, after the failed attempt: lineprobe's own open and
+    // close of a busy port would otherwise count as a change. A holder that lets go in the
+    // moment between the two is noticed only when the time is up.
+    if (fd_.Valid()) ::inotify_add_watch(fd_.Get(), path_.c_str(), kDeviceEvents);
+    pollfd fds[2] = {{static_cast<int>(stop.WaitHandle()), POLLIN, 0}, {fd_.Get(), POLLIN, 0}};
+    ::poll(fds, fd_.Valid() ? 2 : 1, timeoutMs);
+  }
+
+  std::string Holders(const std::string& port) const override {
+    return PortHolders(DevicePathForPort(port), "/proc", {"/var/lock", "/run/lock"});
+  }
+
+  bool Curable(const EComPort& error) const override {
+    if (!error.HasWinCode() || std::string(error.what()).rfind(kErrOpen, 0) != 0) return false;
+    switch (error.WinCode()) {
+      case ENOENT:       // not there yet
+      case EACCES:       // there, but udev has not given it its permissions yet
+      case EBUSY:        // marked exclusive by another program
+      case EWOULDBLOCK:  // locked by another program
+        return true;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  UniqueFd fd_;
+  std::string path_;
+};
+
+}  // namespace
+
+std::unique_ptr<PortWatch> MakePortWatch() { return std::make_unique<InotifyPortWatch>(); }

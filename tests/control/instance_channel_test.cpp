@@ -1,0 +1,168 @@
+// The channel between a command and the tray program, over real named pipes under Wine: the
+// listener answers on the thread that started it, and the command trusts only a pipe that its
+// own user owns.
+#include "control/instance_channel.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+#include "control/kernel_handle.h"
+#include "support/background_thread.h"
+
+namespace {
+
+SessionIdentity Self() {
+  const std::optional<SessionIdentity> self = CurrentSessionIdentity();
+  if (!self) throw std::runtime_error("the test's own token cannot be read");
+  return *self;
+}
+
+std::string TestPipeName(const char* test) {
+  return "\\\\.\\pipe\\DuskwatchTest-" + std::string(test) + "-" +
+         std::to_string(::GetCurrentProcessId());
+}
+
+// Runs `work` on another thread while this one pumps messages, as the tray's UI thread does.
+void WhilePumping(const std::function<void()>& work) {
+  std::atomic<bool> done{false};
+  BackgroundThread worker([&] {
+    work();
+    done = true;
+  });
+  while (!done) {
+    MSG message;
+    while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&message);
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+  worker.Join();
+}
+
+TEST(CurrentSessionIdentityTest, NamesTheUserAndSession) {
+  const SessionIdentity self = Self();
+  EXPECT_EQ(self.sidText.rfind("S-1-", 0), 0u) << self.sidText;
+  EXPECT_TRUE(::IsValidSid(const_cast<BYTE*>(self.sid.data())));
+}
+
+TEST(InstanceChannelTest, TheTrayAnswersOnItsOwnThread) {
+  const SessionIdentity self = Self();
+  const DWORD uiThread = ::GetCurrentThreadId();
+  DWORD answeredOn = 0;
+  InstanceRequest seen;
+  auto listener =
+      InstanceListener::StartOn(TestPipeName("answer"), self, [&](const InstanceRequest& request) {
+        answeredOn = ::GetCurrentThreadId();
+        seen = request;
+        InstanceReply reply;
+        reply.done = true;
+        reply.text = "Shutdown at 23:40";
+        reply.pending.oneShot = "Shutdown at 23:40";
+        return reply;
+      });
+  ASSERT_NE(listener, nullptr);
+
+  for (const InstanceRequest& request :
+       {InstanceRequest{ScriptVerb::In, 15, 0, 0}, InstanceRequest{ScriptVerb::At, 0, 23, 40},
+        InstanceRequest{ScriptVerb::Status, 0, 0, 0}}) {
+    InstanceExchange exchange;
+    WhilePumping([&] { exchange = SendOnPipe(listener->PipeName(), self, request, 10000); });
+    ASSERT_EQ(exchange.result, InstanceExchange::Result::Answered) << exchange.failure;
+    EXPECT_TRUE(exchange.reply.done);
+    EXPECT_EQ(exchange.reply.pending.oneShot, "Shutdown at 23:40");
+    EXPECT_EQ(seen, request);
+    EXPECT_EQ(answeredOn, uiThread);
+  }
+}
+
+TEST(InstanceChannelTest, NoPipeMeansNoTrayRuns) {
+  const InstanceExchange exchange =
+      SendOnPipe(TestPipeName("nobody"), Self(), InstanceRequest{ScriptVerb::Abort, 0, 0, 0}, 2000);
+  EXPECT_EQ(exchange.result, InstanceExchange::Result::NotRunning);
+}
+
+TEST(InstanceChannelTest, ASecondListenerOnTheSameNameIsRefused) {
+  const SessionIdentity self = Self();
+  auto handler = [](const InstanceRequest&) { return InstanceReply{}; };
+  auto first = InstanceListener::StartOn(TestPipeName("twice"), self, handler);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(InstanceListener::StartOn(TestPipeName("twice"), self, handler), nullptr);
+}
+
+TEST(InstanceChannelTest, RequestsThatAreNotValidAreRefusedWithoutTheHandler) {
+  const SessionIdentity self = Self();
+  bool called = false;
+  auto listener =
+      InstanceListener::StartOn(TestPipeName("garbage"), self, [&](const InstanceRequest&) {
+        called = true;
+        return InstanceReply{};
+      });
+  ASSERT_NE(listener, nullptr);
+  std::string answer;
+  WhilePumping([&] {
+    KernelHandle pipe(::CreateFileA(listener->PipeName().c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                    nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(pipe);
+    DWORD mode = PIPE_READMODE_MESSAGE;
+    ::SetNamedPipeHandleState(pipe.Get(), &mode, nullptr, nullptr);
+    const std::string bytes = "duskwatch-request 1\nverb=shutdown\n";
+    DWORD done = 0;
+    ASSERT_TRUE(
+        ::WriteFile(pipe.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr));
+    char buffer[4200];
+    ASSERT_TRUE(::ReadFile(pipe.Get(), buffer, sizeof buffer, &done, nullptr));
+    answer.assign(buffer, done);
+  });
+  const std::optional<InstanceReply> reply = DecodeReply(answer);
+  ASSERT_TRUE(reply.has_value()) << answer;
+  EXPECT_EQ(reply->refusal, "the request is not valid");
+  EXPECT_FALSE(called);
+}
+
+TEST(InstanceChannelTest, AnErrorInTheHandlerBecomesARefusal) {
+  const SessionIdentity self = Self();
+  auto listener = InstanceListener::StartOn(
+      TestPipeName("throws"), self,
+      [](const InstanceRequest&) -> InstanceReply { throw std::runtime_error("settings locked"); });
+  ASSERT_NE(listener, nullptr);
+  InstanceExchange exchange;
+  WhilePumping([&] {
+    exchange =
+        SendOnPipe(listener->PipeName(), self, InstanceRequest{ScriptVerb::Status, 0, 0, 0}, 10000);
+  });
+  ASSERT_EQ(exchange.result, InstanceExchange::Result::Answered) << exchange.failure;
+  EXPECT_EQ(exchange.reply.refusal, "settings locked");
+}
+
+// A pipe of the tray's name that another owner made first: the command says nothing to it.
+TEST(InstanceChannelTest, APipeOwnedByAnotherIsNotTalkedTo) {
+  // BUILTIN\Administrators, which the test's token may set as owner but which is not its user.
+  SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+  PSID administrators = nullptr;
+  ASSERT_TRUE(::AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID,
+                                         DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
+                                         &administrators));
+  SECURITY_DESCRIPTOR descriptor;
+  ::InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+  ::SetSecurityDescriptorOwner(&descriptor, administrators, FALSE);
+  ::SetSecurityDescriptorDacl(&descriptor, TRUE, nullptr, FALSE);  // open to everyone
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+  const std::string name = TestPipeName("squatted");
+  const KernelHandle squatter(::CreateNamedPipeA(
+      name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_NOWAIT, 1,
+      4096, 4096, 0, &attributes));
+  ::FreeSid(administrators);
+  ASSERT_TRUE(squatter);
+  ::ConnectNamedPipe(squatter.Get(), nullptr);  // listens without blocking (PIPE_NOWAIT)
+
+  const InstanceExchange exchange =
+      SendOnPipe(name, Self(), InstanceRequest{ScriptVerb::Abort, 0, 0, 0}, 2000);
+  EXPECT_EQ(exchange.result, InstanceExchange::Result::Failed);
+  EXPECT_NE(exchange.failure.find("another user"), std::string::npos) << exchange.failure;
+  DWORD waiting = 0;
+  ::PeekNamedPipe(squatter.Get(), nullptr, 0, nullptr, &waiting, nullptr);
+  EXPECT_EQ(waiting, 0u) << "the request reached the other owner's pipe";
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// The schedule's sections through the real private-profile functions, under Wine, with the real
+// settings file beside the test executable.
+#include "tray/schedule_entries.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "settings_file_fixture.h"
+#include "tray/settings.h"
+
+namespace {
+
+using ScheduleFileTest = SettingsFileTest;
+
+WeekdaySet Days(const char* text) { return ReadWeekdays(text).days; }
+
+TEST_F(ScheduleFileTest, StoredEntriesReadBackAndWriteTheirKeysAlone) {
+  WriteFileText("[Settings]\r\nTime=11:11:00 PM\r\n");
+  const ScheduleEntry reboot{true, 6, 0, Days("Mon-Fri"), PowerAction::Reboot, true, 60, true};
+  const ScheduleEntry lock{false, 22, 30, Days("Sat,Sun"), PowerAction::Lock, false, 0, false};
+  StoreScheduleEntry(5, lock);
+  StoreScheduleEntry(2, reboot);
+  EXPECT_EQ(ReadFileText(),
+            "[Settings]\r\nTime=11:11:00 PM\r\n"
+            "[Schedule 5]\r\nEnabled=No\r\nTime=22:30\r\nDays=Sat,Sun\r\nAction=Lock\r\n"
+            "Terminate=No\r\nWarnSeconds=0\r\nWake=No\r\n"
+            "[Schedule 2]\r\nEnabled=Yes\r\nTime=06:00\r\nDays=Mon-Fri\r\nAction=Reboot\r\n"
+            "Terminate=Yes\r\nWarnSeconds=60\r\nWake=Yes\r\n");
+
+  const std::vector<ScheduleSection> sections = LoadScheduleSections();
+  ASSERT_EQ(sections.size(), 2u);
+  EXPECT_EQ(sections[0].number, 2);
+  EXPECT_EQ(sections[0].entry, reboot);
+  EXPECT_EQ(sections[1].number, 5);
+  EXPECT_EQ(sections[1].entry, lock);
+}
+
+TEST_F(ScheduleFileTest, AnUnreadableSectionIsReportedAndLeftAsItIs) {
+  const std::string unreadable =
+      "[Schedule 2]\r\n; written by hand\r\nTime=6 o'clock\r\nAction=Reboot\r\nNote=mine\r\n";
+  WriteFileText("[Settings]\r\nAction=Lock\r\n" + unreadable +
+                "[Schedule 3]\r\nTime=07:00\r\nAction=Lock\r\n");
+  const std::vector<ScheduleSection> sections = LoadScheduleSections();
+  ASSERT_EQ(sections.size(), 2u);
+  EXPECT_FALSE(sections[0].entry);
+  EXPECT_EQ(sections[0].problem, "'6 o'clock' is not a time of the form HH:MM");
+  ASSERT_TRUE(sections[1].entry);
+
+  // Editing, switching and adding entries never touch it.
+  StoreScheduleEnabled(3, false);
+  StoreScheduleEntry(*FreeScheduleNumber(sections), *sections[1].entry);
+  EXPECT_EQ(ReadFileText(), "[Settings]\r\nAction=Lock\r\n" + unreadable +
+                                "[Schedule 3]\r\nTime=07:00\r\nAction=Lock\r\nEnabled=No\r\n"
+                                "[Schedule 4]\r\nEnabled=Yes\r\nTime=07:00\r\nDays=Mon-Sun\r\n"
+                                "Action=Lock\r\nTerminate=No\r\nWarnSeconds=60\r\nWake=No\r\n");
+}
+
+TEST_F(ScheduleFileTest, RemovingAnEntryRemovesItsSectionAlone) {
+  WriteFileText("[Settings]\r\nTimerEnable=Yes\r\n"
+                "[Schedule 2]\r\nTime=06:00\r\nAction=Reboot\r\n; mine\r\n"
+                "[Schedule 3]\r\nTime=07:00\r\nAction=Lock\r\n");
+  RemoveScheduleSection(2);
+  EXPECT_EQ(ReadFileText(),
+            "[Settings]\r\nTimerEnable=Yes\r\n[Schedule 3]\r\nTime=07:00\r\nAction=Lock\r\n");
+  ASSERT_EQ(LoadScheduleSections().size(), 1u);
+}
+
+TEST_F(ScheduleFileTest, ReadingWithoutScheduleSectionsLeavesTheFileAsItIs) {
+  EXPECT_TRUE(LoadScheduleSections().empty());
+  EXPECT_FALSE(FileExists());
+  const std::string text = "[Settings]\r\nAction = Reboot\r\nTime=6:00:00 AM\r\n";
+  WriteFileText(text);
+  EXPECT_TRUE(LoadScheduleSections().empty());
+  EXPECT_EQ(ReadFileText(), text);
+}
+
+TEST_F(ScheduleFileTest, AFileThatCannotBeWrittenIsReportedWithItsPath) {
+  WriteFileText("[Schedule 2]\r\nTime=06:00\r\nAction=Reboot\r\n");
+  const FileReadLock lock(path());
+  ASSERT_TRUE(lock.held());
+  for (const auto& write :
+       {+[] { StoreScheduleEnabled(2, false); }, +[] { StoreScheduleEntry(3, ScheduleEntry{}); },
+        +[] { RemoveScheduleSection(2); }}) {
+    try {
+      write();
+      ADD_FAILURE() << "a write that failed went unreported";
+    } catch (const SettingsError& error) {
+      EXPECT_EQ(std::string(error.what()), "Unable to write to " + path());
+    }
+  }
+}
+
+}  // namespace
