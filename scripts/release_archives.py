@@ -33,8 +33,12 @@ SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 README_SECTIONS = [
     "Duskwatch",
     "lineprobe",
+    "Runs on",
     "Download and verify",
-    "Many machines",
+    "Quick start",
+    "How-to",
+    "Duskwatch reference",
+    "lineprobe reference",
 ]
 
 # (what it covers, Debian package whose copyright file holds its licence texts)
@@ -97,7 +101,9 @@ def PlainText(markdown):
         if re.match(r"^\|[-| ]+\|$", line):
             continue
         line = re.sub(r"\[([^\]]*)\]\([^)]*\)", r"\1", line)
-        line = line.replace("**", "").replace("`", "")
+        # Bold marks go, but not the asterisks of a code span such as `***`.
+        spans = line.split("`")
+        line = "".join(text if i % 2 else text.replace("**", "") for i, text in enumerate(spans))
         out.append(line)
     text = "\n".join(out).strip("\n") + "\n"
     return re.sub(r"\n{3,}", "\n\n", text)

@@ -154,6 +154,56 @@ def save_artifact(path):
     shutil.copy(path, ARTIFACTS_DIR)
 
 
+DOCS_DIR = os.path.join(SOURCE_DIR, "docs")
+
+
+def _picture_size(path):
+    return subprocess.run(["identify", "-format", "%wx%h", path], capture_output=True, text=True,
+                          check=True).stdout
+
+
+def _pixels_differing(first, second):
+    # compare prints the count on stderr and exits 1 when the pictures differ.
+    r = subprocess.run(["compare", "-metric", "AE", first, second, "null:"], capture_output=True,
+                       text=True)
+    if r.returncode not in (0, 1):
+        raise AssertionError(f"compare failed: {r.stderr.strip()}")
+    return int(float(r.stderr.split()[0]))
+
+
+def save_docs_picture(test, path, same_pixels=True):
+    """Keeps a screenshot that README.md shows as docs/<its file name>, and holds the README to
+    it. The copy under artifacts/ is kept in any case. Run by scripts/update-docs-pictures
+    (DOCS_PICTURES=update), the screenshot replaces the picture in docs/; otherwise, once the
+    test's own checks are done, the picture in docs/ must have the screenshot's size and, with
+    `same_pixels`, its pixels (leave that off for a picture that shows the time of day), so a
+    change the user would see cannot leave the README's picture behind unnoticed."""
+    save_artifact(path)
+    name = os.path.basename(path)
+    docs = os.path.join(DOCS_DIR, name)
+    if os.environ.get("DOCS_PICTURES") == "update":
+        # Without the time stamps ImageMagick writes, the same picture gives the same bytes.
+        subprocess.run(["convert", path, "-strip", "-define", "png:exclude-chunk=date,time",
+                        docs], check=True)
+        return
+    shot = os.path.join(ARTIFACTS_DIR, name)
+
+    def check():
+        stale = "run scripts/update-docs-pictures and commit docs/"
+        if not os.path.exists(docs):
+            raise AssertionError(f"docs/{name} is missing: {stale}")
+        shown, now = _picture_size(docs), _picture_size(shot)
+        if shown != now:
+            raise AssertionError(f"docs/{name} is {shown}, the program now shows {now}: {stale}")
+        if same_pixels:
+            differing = _pixels_differing(docs, shot)
+            if differing:
+                raise AssertionError(f"docs/{name} differs from the screen in {differing} "
+                                     f"pixels (artifacts/{name} is the new one): {stale}")
+
+    test.addCleanup(check)
+
+
 def seconds_from_now(text, date_form, time_form):
     """How far the date-time text of an event (date, blank, time; the date alone at exactly
     midnight) lies from now, in seconds; None when the text has neither form."""

@@ -156,9 +156,13 @@ class ReleaseArchive(unittest.TestCase):
         text = ArchiveMember(self.paths[0], "README.txt")
         self.assertNotRegex(text, rb"(?<!\r)\n", "a line ends in LF alone")
         for wanted in (b"/shutdown", b"duskwatch.ini", b"Event log", b"NOT FOUND ON PORT",
-                       b"Download and verify", b"Many machines", b"SHA256SUMS"):
+                       b"neither OK nor ***",
+                       b"Runs on", b"Download and verify", b"Quick start", b"Shut down every night",
+                       b"Many machines", b"Duskwatch reference", b"lineprobe reference",
+                       b"SHA256SUMS"):
             self.assertTrue(wanted in text, f"{wanted} is missing")
-        for unwanted in (b"make test", b"Building on Windows", b"](", b"```"):
+        # The developer part stays out: building, the tests and their socat test rig.
+        for unwanted in (b"make test", b"MSYS2", b"socat", b"](", b"```"):
             self.assertFalse(unwanted in text, f"{unwanted} is there")
 
     def test_notices_hold_the_licence_texts_of_what_is_linked_in(self):

@@ -58,13 +58,14 @@ class Menu:
         return found
 
     def force_terminate_checked(self):
-        """A check in the "Force terminate" row, the third item after the separator below the
-        last action row ("Run action in", "Warn before timed action", "Force terminate").
-        Row and separator heights are measured on the menu itself: seven action rows and five
-        other items, two separators, a frame of 3 pixels at the top and the bottom."""
+        """A check in the "Force terminate" row, the fourth item after the separator below the
+        last action row ("Run action in", "Run action when…", "Warn before timed action",
+        "Force terminate"). Row and separator heights are measured on the menu itself: seven
+        action rows and six other items, two separators, a frame of 3 pixels at the top and the
+        bottom."""
         row = self.action_rows[1] - self.action_rows[0]
-        separator = (self.h - 6 - 12 * row) / 2
-        y = self.action_rows[-1] + row / 2 + separator + 2.5 * row
+        separator = (self.h - 6 - 13 * row) / 2
+        y = self.action_rows[-1] + row / 2 + separator + 3.5 * row
         return any(abs(cy - y) <= row / 2 for cy in self.checks)
 
     def text_colours(self, name):
@@ -91,8 +92,8 @@ class TrayMenuTest(unittest.TestCase):
             self.assertEqual(len(menu.action_rows), 7, "seven action rows with glyphs")
             self.assertEqual(menu.checked_actions(), ["Reboot"])
             self.assertFalse(menu.force_terminate_checked())
-            harness.save_artifact(menu.shot.crop(menu.x - 20, menu.y - 20, SCREEN_W, SCREEN_H,
-                                                 f"{desk.dir}/tray-menu.png"))
+            harness.save_docs_picture(self, menu.shot.crop(
+                menu.x - 20, menu.y - 20, SCREEN_W, SCREEN_H, f"{desk.dir}/tray-menu.png"))
             # Wine allows hibernate but not suspend: "Suspend" is greyed, its neighbours are not.
             self.assertFalse(any(dark(p) for p in menu.text_colours("Suspend")), "Suspend greyed")
             self.assertTrue(any(dark(p) for p in menu.text_colours("Hibernate")))

@@ -111,8 +111,10 @@ class TrayWarningTest(unittest.TestCase):
             self.assertEqual(desk.events(), [])
 
             first = desk.screenshot("countdown")
-            harness.save_artifact(first.crop(x - 30, y - 30, SCREEN_W, SCREEN_H,
-                                             f"{desk.dir}/countdown-window.png"))
+            # Its size only: the window shows the time of day.
+            harness.save_docs_picture(self, first.crop(
+                x - 30, y - 30, SCREEN_W, SCREEN_H, f"{desk.dir}/countdown-window.png"),
+                same_pixels=False)
             filled = countdown.progress_filled(window, first)
             time.sleep(4)
             self.assertLess(countdown.progress_filled(window), filled, "the bar runs down")

@@ -50,7 +50,8 @@ class TrayWindowTest(unittest.TestCase):
             self.assertEqual((w - 169) // 2 * 2 + 169, w, "client width 169 at 96 DPI")
             shot = desk.screenshot("window")
             self.assertFalse(desk.taskbar_buttons_shown(shot), "no taskbar button while shown")
-            harness.save_artifact(shot.crop(x - 10, y - 10, SCREEN_W, SCREEN_H, f"{desk.dir}/tray-window.png"))
+            harness.save_docs_picture(self, shot.crop(
+                x - 10, y - 10, SCREEN_W, SCREEN_H, f"{desk.dir}/tray-window.png"))
             self.assertIsNone(desk.ini_text(), "showing the window writes nothing")
 
             # The user moves the window away; showing it from the tray puts it back.
