@@ -125,7 +125,7 @@ std::string EncodeRequest(const InstanceRequest& request) {
   if (request.verb == ScriptVerb::In)
     fields.emplace_back("minutes", std::to_string(request.minutes));
   if (request.verb == ScriptVerb::At) {
-    fields.emplace_back("time", std::to_string(request.hour) + ":" + TwoDigits(request.minute));
+    fields.emplace_back("hhmm", std::to_string(request.hour) + ":" + TwoDigits(request.minute));
   }
   return Encode(kRequestHeader, fields);
 }
@@ -137,7 +137,7 @@ std::optional<InstanceRequest> DecodeRequest(const std::string& bytes) {
   // The value is checked by the same rules as on the command line.
   std::vector<std::string> args = {"", "/" + verb};
   if (verb == "in") args.push_back(Get(*fields, "minutes"));
-  if (verb == "at") args.push_back(Get(*fields, "time"));
+  if (verb == "at") args.push_back(Get(*fields, "hhmm"));
   if (verb == "check") return std::nullopt;
   const std::optional<ScriptCommand> command = DecodeScriptCommand(args);
   if (!command || command->quiet || !command->usageError.empty()) return std::nullopt;

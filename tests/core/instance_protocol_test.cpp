@@ -27,7 +27,7 @@ TEST(InstanceRequestTest, RefusesWhatTheCommandLineWouldRefuse) {
       "duskwatch-request 1\nverb=in\nminutes=10081\n",
       "duskwatch-request 1\nverb=in\nminutes=-5\n",
       "duskwatch-request 1\nverb=in\nminutes=/quiet\n",
-      "duskwatch-request 1\nverb=at\ntime=24:00\n",
+      "duskwatch-request 1\nverb=at\nhhmm=24:00\n",
       "duskwatch-request 1\nverb=check\n",     // answered by the command itself
       "duskwatch-request 1\nverb=shutdown\n",  // no power action travels
       "duskwatch-request 1\nverb=quiet\n",

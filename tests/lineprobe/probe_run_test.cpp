@@ -865,10 +865,9 @@ TEST(ProbeAll, OneVerdictLinePerPortInOrderWhateverEachDid) {
   std::string out;
   ListenSettings listen;
   listen.failures = {"ERROR"};
-  const int64_t start = 0;
   const ProbeOutcome outcome = ProbeAll(
       {"/dev/ttyACM0", "/dev/ttyS1", "/dev/ttyUSB0", "/dev/ttyUSB1"}, "AT", listen, make, cancel,
-      [&out](const std::string& bytes) { out += bytes; }, [](int) {}, [start] { return start; },
+      [&out](const std::string& bytes) { out += bytes; }, [](int) {}, [] { return int64_t{0}; },
       RunTogether);
 
   EXPECT_EQ(out, "FOUND ON PORT /dev/ttyACM0\r\n"
