@@ -22,6 +22,17 @@
 
 namespace {
 
+// The handler of Ctrl+C and its kin; when it cannot be installed, the error is told on
+// standard output like every other error and null is returned: the run ends there.
+CancelSignal* CancelHandlerOrError() {
+  try {
+    return &InstallCancelHandler();
+  } catch (const std::exception& e) {
+    WriteStdout(ErrorLine(e.what()));
+    return nullptr;
+  }
+}
+
 // --all: every listed port (or those a filter names) at once, one verdict line each.
 int ProbeAllPorts(const ProbeOptions& options) {
   const std::vector<std::string>& args = options.args;
@@ -38,13 +49,8 @@ int ProbeAllPorts(const ProbeOptions& options) {
     WriteStdout(ErrorLine(error));
     return ProbeExitCode(ProbeOutcome::Failed, options.exitCode);
   }
-  CancelSignal* cancel = nullptr;
-  try {
-    cancel = &InstallCancelHandler();
-  } catch (const std::exception& e) {
-    WriteStdout(ErrorLine(e.what()));
-    return ProbeExitCode(ProbeOutcome::Failed, options.exitCode);
-  }
+  CancelSignal* cancel = CancelHandlerOrError();
+  if (!cancel) return ProbeExitCode(ProbeOutcome::Failed, options.exitCode);
   const ProbeOutcome outcome = ProbeAll(
       names, text, options.listen,
       [&options]() -> std::unique_ptr<SerialPort> {
@@ -90,14 +96,8 @@ int main(int argc, char** argv) {
       return ProbeExitCode(ProbeOutcome::Failed, options.exitCode);
     }
   }
-  CancelSignal* cancel = nullptr;
-  try {
-    cancel = &InstallCancelHandler();
-  } catch (const std::exception& e) {
-    // Told on standard output like every other error, and the run ends here.
-    WriteStdout(ErrorLine(e.what()));
-    return ProbeExitCode(ProbeOutcome::Failed, options.exitCode);
-  }
+  CancelSignal* cancel = CancelHandlerOrError();
+  if (!cancel) return ProbeExitCode(ProbeOutcome::Failed, options.exitCode);
   TComPort port;
   port.SetLine(options.line);
   port.SetModemLines(options.modemLines);

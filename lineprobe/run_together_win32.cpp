@@ -19,8 +19,8 @@ void RunTogether(const std::vector<std::function<void()>>& jobs) {
   std::vector<UniqueHandle> threads;
   threads.reserve(jobs.size());
   for (const std::function<void()>& job : jobs) {
-    HANDLE thread = CreateThread(nullptr, 0, RunJob, const_cast<std::function<void()>*>(&job), 0,
-                                 nullptr);
+    HANDLE thread =
+        CreateThread(nullptr, 0, RunJob, const_cast<std::function<void()>*>(&job), 0, nullptr);
     // Without a thread of its own the job runs on this one: slower, never lost.
     if (!thread) {
       job();

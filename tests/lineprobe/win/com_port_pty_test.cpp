@@ -10,8 +10,8 @@
 
 #include "lineprobe/cancel_event_win32.h"
 #include "lineprobe/com_port.h"
-#include "support/background_thread.h"
 #include "lineprobe/win/wine_pty_pair.h"
+#include "support/background_thread.h"
 
 namespace {
 
