@@ -48,8 +48,8 @@ class Device {
       if (n <= 0) break;
       received_.append(buf, static_cast<size_t>(n));
       if (!answered && !reply.empty() && received_.find(cue) != std::string::npos) {
-        answered = write(fd_.Get(), reply.data(), reply.size()) ==
-                   static_cast<ssize_t>(reply.size());
+        answered =
+            write(fd_.Get(), reply.data(), reply.size()) == static_cast<ssize_t>(reply.size());
       }
     }
   }
@@ -83,10 +83,10 @@ TEST(ProbeAllOnPtys, OneLinePerPortInOrderAndAnyAnswerWins) {
                                   std::chrono::steady_clock::now() - start)
                                   .count();
 
-  EXPECT_EQ(out, "FOUND ON PORT " + modem.Port() + "\r\n" +                        //
-                     "NOT FOUND ON PORT " + silent.Port() + "\r\n" +               //
-                     "FAILED ON PORT " + refusing.Port() + ": ERROR\r\n" +         //
-                     "ERROR ON PORT " + held.Port() + ": " +                       //
+  EXPECT_EQ(out, "FOUND ON PORT " + modem.Port() + "\r\n" +                 //
+                     "NOT FOUND ON PORT " + silent.Port() + "\r\n" +        //
+                     "FAILED ON PORT " + refusing.Port() + ": ERROR\r\n" +  //
+                     "ERROR ON PORT " + held.Port() + ": " +                //
                      ComErrorMessage("Unable to open com port", EWOULDBLOCK) + "\r\n");
   EXPECT_EQ(outcome, ProbeOutcome::Found);
   // All at once: a port typed to takes 4 bytes 20 ms apart and then a 600 ms silence; one
