@@ -92,6 +92,11 @@ class DeviceArrivalPortWatch final : public PortWatch {
   // Windows tells no one which program has a COM port open.
   std::string Holders(const std::string& /*port*/) const override { return {}; }
 
+  bool HeldElsewhere(const EComPort& error) const override {
+    return error.HasWinCode() && std::string(error.what()).rfind(kErrOpen, 0) == 0 &&
+           (error.WinCode() == ERROR_ACCESS_DENIED || error.WinCode() == ERROR_SHARING_VIOLATION);
+  }
+
   bool Curable(const EComPort& error) const override {
     if (!error.HasWinCode() || std::string(error.what()).rfind(kErrOpen, 0) != 0) return false;
     switch (error.WinCode()) {

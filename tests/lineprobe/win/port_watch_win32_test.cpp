@@ -60,10 +60,9 @@ class DeviceChangeLater {
     Sleep(change.delayMs_);
     HWND window = FindWindowA(kPortWatchWindowClass, nullptr);
     DWORD_PTR result = 0;
-    change.delivered_ =
-        window && SendMessageTimeoutA(window, WM_DEVICECHANGE, change.event_,
-                                      reinterpret_cast<LPARAM>(&change.data_), SMTO_NORMAL, 5000,
-                                      &result);
+    change.delivered_ = window && SendMessageTimeoutA(window, WM_DEVICECHANGE, change.event_,
+                                                      reinterpret_cast<LPARAM>(&change.data_),
+                                                      SMTO_NORMAL, 5000, &result);
     return 0;
   }
 
