@@ -82,6 +82,7 @@ void OpenPort(SerialPort& port, int waitMs, PortWatch* watch, const CancelSignal
       const int64_t left = end - now();
       if (!watch->Curable(e)) throw;
       if (left <= 0 || cancel.IsSet()) {
+        if (!watch->HeldElsewhere(e)) throw;
         const std::string holders = watch->Holders(port.Port());
         if (holders.empty()) throw;
         throw EComPort(e.what() + holders);

@@ -84,7 +84,8 @@ int RunProbe(const std::vector<std::string>& args, SerialPort& port, const Cance
 // text and the steps are the same as RunProbe's for the same reply.
 // With listen.openWaitMs and a `watch`, an open that fails because the port is absent or busy
 // is tried again at each change the watch notices, until it opens or the time is up; then the
-// last error is told as usual.
+// last error is told as usual, for a port another program still holds followed by what the
+// watch knows of its holders.
 ProbeOutcome ProbeLine(const std::vector<std::string>& args, const ListenSettings& listen,
                        SerialPort& port, const CancelSignal& cancel, const ProbeOutput& output,
                        const ProbePause& pause, const ProbeClock& now, PortWatch* watch = nullptr);

@@ -955,17 +955,26 @@ TEST(ProbeAll, PortHeldByAnotherProgramNamesItsHolder) {
 namespace {
 
 TEST(ProbeOpenWait, PortStillBusyWhenTheTimeIsUpNamesItsHolder) {
-  for (const std::string holders : {"", "; held by minicom (pid 4242)"}) {
+  const struct {
+    int code;  // 16 busy, 2 absent: both worth waiting for, only the first held by anyone
+    std::string holders;
+    std::string named;
+  } cases[] = {
+      {16, "", ""},
+      {16, "; held by minicom (pid 4242)", "; held by minicom (pid 4242)"},
+      {2, "; held by minicom (pid 4242)", ""},
+  };
+  for (const auto& c : cases) {
     FakeComPort port;
     FakeCancelSignal cancel;
     FakePortWatch watch(port);
-    watch.holders = holders;
-    for (int i = 1; i <= 9; ++i) port.FailOn(Op::Open, i, EComPort(kErrOpen, 16));
+    watch.holders = c.holders;
+    for (int i = 1; i <= 9; ++i) port.FailOn(Op::Open, i, EComPort(kErrOpen, c.code));
     ListenSettings listen;
     listen.openWaitMs = 250;
     ProbeLine({"COM3"}, listen, port, cancel, port.Output(), port.Pause(), port.Clock(), &watch);
-    EXPECT_EQ(port.output,
-              "Error: Unable to open com port (win error code: 16)" + holders + "\r\n");
+    EXPECT_EQ(port.output, "Error: Unable to open com port (win error code: " +
+                               std::to_string(c.code) + ")" + c.named + "\r\n");
   }
 }
 
