@@ -1,10 +1,10 @@
 // Waiting for a port on Windows. The system tells a window when a COM port arrives
 // (WM_DEVICECHANGE with DBT_DEVICEARRIVAL): the arrival of a COM port device interface to a
 // window that registered for that interface class, and, from the Ports class, the arrival of
-// a port by its name to every top-level window. So while it waits the watch keeps a hidden
-// top-level window of its own and wakes at an arrival, asleep in between. Nothing tells when
-// another program closes a port, and some drivers announce nothing: the watch also tries
-// again every kPortRetryMs.
+// a port by its name to every top-level window. So the watch keeps a hidden top-level window
+// of its own, on a thread of its own that does nothing but handle the window's messages, and
+// the wait sleeps until that thread tells of an arrival. Nothing tells when another program
+// closes a port, and some drivers announce nothing: the wait also ends every kPortRetryMs.
 #include "lineprobe/port_watch_win32.h"
 
 #include <windows.h>
@@ -16,6 +16,7 @@
 #include <string>
 
 #include "lineprobe/port_watch.h"
+#include "lineprobe/unique_handle_win32.h"
 
 namespace {
 
@@ -24,9 +25,10 @@ namespace {
 constexpr GUID kComPortInterface = {
     0x86e0d1e0, 0x8089, 0x11d0, {0x9c, 0xe4, 0x08, 0x00, 0x3e, 0x30, 0x1f, 0x73}};
 
-// Posted by the window procedure to its own queue when a port has arrived, so that the wait
-// that pumps the queue sees it.
+// Posted by the window procedure to its own thread's queue when a port has arrived.
 constexpr UINT kPortArrived = WM_APP + 1;
+// Posted by the watch to the window when it is done with it.
+constexpr UINT kStopWatching = WM_APP + 2;
 
 LRESULT CALLBACK PortWatchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_DEVICECHANGE) {
@@ -41,11 +43,6 @@ LRESULT CALLBACK PortWatchWindowProc(HWND window, UINT message, WPARAM wParam, L
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-struct WindowDestroyer {
-  void operator()(HWND window) const { DestroyWindow(window); }
-};
-using UniqueWindow = std::unique_ptr<std::remove_pointer_t<HWND>, WindowDestroyer>;
-
 struct NotificationUnregisterer {
   void operator()(HDEVNOTIFY notification) const { UnregisterDeviceNotification(notification); }
 };
@@ -54,39 +51,26 @@ using UniqueDeviceNotification =
 
 class DeviceArrivalPortWatch final : public PortWatch {
  public:
+  DeviceArrivalPortWatch() = default;
+  DeviceArrivalPortWatch(const DeviceArrivalPortWatch&) = delete;
+  DeviceArrivalPortWatch& operator=(const DeviceArrivalPortWatch&) = delete;
+
+  ~DeviceArrivalPortWatch() override {
+    if (!thread_) return;
+    if (window_) PostMessageA(window_, kStopWatching, 0, 0);
+    WaitForSingleObject(thread_.Get(), INFINITE);
+  }
+
   void Watch(const std::string& /*port*/) override {
-    if (!window_) Listen();
-    // An arrival told before this attempt is one the attempt sees for itself. (Peeking also
-    // hands the window the changes sent to it meanwhile.)
-    MSG message;
-    while (window_ &&
-           PeekMessageA(&message, window_.get(), kPortArrived, kPortArrived, PM_REMOVE)) {
-    }
+    if (!thread_ && !Start()) return;
+    // An arrival told before this attempt is one the attempt sees for itself.
+    ResetEvent(arrived_.Get());
   }
 
   void WaitForChange(const CancelSignal& stop, int timeoutMs) override {
-    HANDLE stopHandle = reinterpret_cast<HANDLE>(stop.WaitHandle());
     const DWORD wait = static_cast<DWORD>(std::min(timeoutMs, kPortRetryMs));
-    if (!window_) {
-      WaitForSingleObject(stopHandle, wait);
-      return;
-    }
-    const DWORD start = GetTickCount();
-    for (;;) {
-      // The window's messages are handled here, on the thread that made it: the system's
-      // WM_DEVICECHANGE reaches the window procedure inside PeekMessageA.
-      MSG message;
-      while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == kPortArrived) return;
-        DispatchMessageA(&message);
-      }
-      const DWORD waited = GetTickCount() - start;
-      if (waited >= wait) return;
-      if (MsgWaitForMultipleObjects(1, &stopHandle, FALSE, wait - waited, QS_ALLINPUT) !=
-          WAIT_OBJECT_0 + 1) {
-        return;  // stopped, time up, or the wait failed: the caller tries the port again
-      }
-    }
+    HANDLE handles[2] = {reinterpret_cast<HANDLE>(stop.WaitHandle()), arrived_.Get()};
+    WaitForMultipleObjects(window_ ? 2 : 1, handles, FALSE, wait);
   }
 
   // Windows tells no one which program has a COM port open.
@@ -111,32 +95,65 @@ class DeviceArrivalPortWatch final : public PortWatch {
   }
 
  private:
-  // Makes the hidden window and registers it for the COM port interface. Without a window the
-  // watch still tries again every kPortRetryMs.
-  void Listen() {
+  // Starts the window's thread and waits until the window is there. Returns false when there
+  // is none: the watch then only retries.
+  bool Start() {
+    arrived_ = UniqueHandle(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    ready_ = UniqueHandle(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    if (!arrived_ || !ready_) return false;
+    thread_ = UniqueHandle(CreateThread(nullptr, 0, RunWindow, this, 0, nullptr));
+    if (!thread_) return false;
+    // The thread sets window_ and then `ready_`, or ends without a window; it only makes the
+    // window, so neither takes long.
+    HANDLE readyOrEnded[2] = {ready_.Get(), thread_.Get()};
+    WaitForMultipleObjects(2, readyOrEnded, FALSE, INFINITE);
+    return window_ != nullptr;
+  }
+
+  // The window's thread: makes the hidden window, registers it for the COM port interface,
+  // and handles its messages until the watch is done with it.
+  static DWORD WINAPI RunWindow(void* self) {
+    auto& watch = *static_cast<DeviceArrivalPortWatch*>(self);
     WNDCLASSEXA windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = PortWatchWindowProc;
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = kPortWatchWindowClass;
-    if (!RegisterClassExA(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return;
+    if (!RegisterClassExA(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+      return 1;
+    }
     // Top-level and never shown: a message-only window would miss the ports' broadcast.
-    window_.reset(CreateWindowExA(0, kPortWatchWindowClass, "", WS_POPUP, 0, 0, 0, 0, nullptr,
-                                  nullptr, windowClass.hInstance, nullptr));
-    if (!window_) return;
+    HWND window = CreateWindowExA(0, kPortWatchWindowClass, "", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                  nullptr, windowClass.hInstance, nullptr);
+    if (!window) return 1;
     DEV_BROADCAST_DEVICEINTERFACE_A filter{};
     filter.dbcc_size = sizeof filter;
     filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
     filter.dbcc_classguid = kComPortInterface;
     // Drivers that register no such interface are still heard of through the broadcast.
-    notification_.reset(
-        RegisterDeviceNotificationA(window_.get(), &filter, DEVICE_NOTIFY_WINDOW_HANDLE));
+    UniqueDeviceNotification notification(
+        RegisterDeviceNotificationA(window, &filter, DEVICE_NOTIFY_WINDOW_HANDLE));
+    watch.window_ = window;
+    SetEvent(watch.ready_.Get());
+
+    // The watch outlives this loop: its destructor waits for the thread to end.
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0 && message.message != kStopWatching) {
+      if (message.message == kPortArrived) {
+        SetEvent(watch.arrived_.Get());
+      } else {
+        DispatchMessageA(&message);
+      }
+    }
+    notification.reset();
+    DestroyWindow(window);
+    return 0;
   }
 
-  // The window is declared first, so that the registration goes first, while the window
-  // still exists.
-  UniqueWindow window_;
-  UniqueDeviceNotification notification_;
+  UniqueHandle arrived_;   // set by the window's thread at an arrival, reset before each attempt
+  UniqueHandle ready_;     // set by the window's thread once the window is there
+  HWND window_ = nullptr;  // made, used and destroyed by the window's thread
+  UniqueHandle thread_;
 };
 
 }  // namespace

@@ -48,7 +48,8 @@ class DeviceChangeLater {
     ASSERT_TRUE(thread_);
   }
 
-  // Waits for the sending thread; true when it found the window and the message was taken.
+  // Waits for the sending thread; true when it found the window and the window took the
+  // message within 5 s.
   bool Delivered() {
     WaitForSingleObject(thread_.Get(), INFINITE);
     return delivered_;
@@ -129,26 +130,25 @@ TEST(PortWatchWindow, WithoutNewsTheWaitEndsAtTheRetryTheTimeLeftOrTheStop) {
   EXPECT_GE(MsSince(start), 180u);
   EXPECT_LT(MsSince(start), static_cast<DWORD>(kPortRetryMs - 100));
 
-  // An arrival told before the next attempt (here while the program did not pump its
-  // messages) is one the attempt sees for itself: no wake for it afterwards.
+  // The window answers while the program does something else (here: nothing), so that no
+  // program that tells every window of a change waits on lineprobe. An arrival told before
+  // the next attempt is one the attempt sees for itself: no wake for it afterwards.
   DeviceChangeLater before(DBT_DEVICEARRIVAL, DBT_DEVTYP_PORT);
   before.Start(0);
-  Sleep(200);
-  watch->Watch("COM5");
   ASSERT_TRUE(before.Delivered());
+  watch->Watch("COM5");
   start = GetTickCount();
   watch->WaitForChange(stop, 10000);
   EXPECT_GE(MsSince(start), static_cast<DWORD>(kPortRetryMs - 50));
 
   // One told during the attempt wakes the wait that follows at once.
   watch->Watch("COM5");
-  DeviceChangeLater during(DBT_DEVICEARRIVAL, DBT_DEVTYP_PORT);
+  DeviceChangeLater during(DBT_DEVICEARRIVAL, DBT_DEVTYP_DEVICEINTERFACE);
   during.Start(0);
-  Sleep(200);
+  ASSERT_TRUE(during.Delivered());
   start = GetTickCount();
   watch->WaitForChange(stop, 10000);
   EXPECT_LT(MsSince(start), 100u);
-  ASSERT_TRUE(during.Delivered());
 
   stop.Set();
   start = GetTickCount();
