@@ -37,7 +37,7 @@ void TimedActions::FollowSettings(bool scheduleOn) {
   if (watchesEntries_) {
     const WeekdaysRead days = ReadWeekdays(fields.Days);
     if (!days.ok) {
-      // The daily schedule stays off until the days are mended: never a guess.
+      // The daily schedule stays off until the days are corrected: never a guess.
       if (daysReported_ != fields.Days) reports_.push_back(UnreadableDaysMessage(fields.Days));
       daysReported_ = fields.Days;
     } else {
