@@ -121,8 +121,12 @@ class PortWatch {
   // Starts noticing changes to `port` (a port name as SetPort takes it). Called before each
   // attempt to open, so that a change between a failed attempt and the wait is not missed.
   virtual void Watch(const std::string& port) = 0;
-  // Blocks until a change has been noticed since Watch, `stop` is set, or `timeoutMs` has run
-  // out. Uses no CPU while it waits.
+  // Starts noticing ports of any name that appear, for a port given by identity: called
+  // before each reading of the port list, so that a port that appears between a reading and
+  // the wait is not missed.
+  virtual void WatchForNewPorts() = 0;
+  // Blocks until a change has been noticed since Watch or WatchForNewPorts, `stop` is set, or
+  // `timeoutMs` has run out. Uses no CPU while it waits.
   virtual void WaitForChange(const CancelSignal& stop, int timeoutMs) = 0;
   // True when `error`, raised by OpenPort, says the port is absent or held by another
   // program, which waiting can cure.

@@ -189,11 +189,8 @@ bool IsPortIdentity(const std::string& name) {
   return false;
 }
 
-// The ports among `ports` that the identity `name` matches, into `found`; the error message
-// of a malformed identity, else an empty string.
-static std::string MatchPortIdentity(const std::string& name,
-                                     const std::vector<SerialPortInfo>& ports,
-                                     std::vector<SerialPortInfo>& found) {
+std::string MatchPortIdentity(const std::string& name, const std::vector<SerialPortInfo>& ports,
+                              std::vector<SerialPortInfo>& found) {
   std::function<bool(const SerialPortInfo&)> matches;
   if (StartsWith(name, "usb:")) {
     // usb:VID:PID or usb:VID:PID:SERIAL; the serial number may hold ':' itself.

@@ -41,6 +41,12 @@ std::string FormatPortListJson(std::vector<SerialPortInfo> ports);
 // "serial:" or "path:".
 bool IsPortIdentity(const std::string& name);
 
+// The ports among `ports` that the identity `name` matches (see ResolvePortIdentity), into
+// `found` in the order given. Returns the error message of a malformed identity, else an empty
+// string.
+std::string MatchPortIdentity(const std::string& name, const std::vector<SerialPortInfo>& ports,
+                              std::vector<SerialPortInfo>& found);
+
 // The port that the identity `name` stands for among `ports` (what --list shows), into
 // `resolved`. "usb:VID:PID" matches the USB vendor and product (hex, either case),
 // "usb:VID:PID:SERIAL" the serial number as well, "serial:TEXT" the serial number, "path:TEXT"

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -89,6 +91,23 @@ void OpenPort(SerialPort& port, int waitMs, PortWatch* watch, const CancelSignal
       }
       watch->WaitForChange(cancel, static_cast<int>(left));
     }
+  }
+}
+
+// The ports `reading` lists, read until `enough` says the list will do or the reading may
+// wait no longer.
+std::vector<SerialPortInfo> ListPortsUntil(
+    const PortListReading& reading,
+    const std::function<bool(const std::vector<SerialPortInfo>&)>& enough) {
+  const bool waits = reading.waitMs > 0 && reading.watch && reading.cancel && reading.now;
+  if (!waits) return reading.list();
+  const int64_t end = reading.now() + reading.waitMs;
+  for (;;) {
+    reading.watch->WatchForNewPorts();
+    std::vector<SerialPortInfo> ports = reading.list();
+    const int64_t left = end - reading.now();
+    if (enough(ports) || left <= 0 || reading.cancel->IsSet()) return ports;
+    reading.watch->WaitForChange(*reading.cancel, static_cast<int>(left));
   }
 }
 
@@ -181,6 +200,27 @@ ProbeOutcome ProbeLine(const std::vector<std::string>& args, const ListenSetting
     return ProbeOutcome::Failed;
   }
   return outcome;
+}
+
+std::string ResolvePortIdentity(const std::string& name, const PortListReading& reading,
+                                std::string& resolved) {
+  const std::vector<SerialPortInfo> ports =
+      ListPortsUntil(reading, [&name](const std::vector<SerialPortInfo>& listed) {
+        // Waiting cannot mend a malformed identity, nor make several matches one.
+        std::vector<SerialPortInfo> found;
+        return !MatchPortIdentity(name, listed, found).empty() || !found.empty();
+      });
+  return ResolvePortIdentity(name, ports, resolved);
+}
+
+std::string PortsToProbeAll(const std::string& filter, const PortListReading& reading,
+                            std::vector<std::string>& names) {
+  const std::vector<SerialPortInfo> ports =
+      ListPortsUntil(reading, [&filter](const std::vector<SerialPortInfo>& listed) {
+        std::vector<std::string> chosen;
+        return !PortsToProbeAll(filter, listed, chosen).empty() || !chosen.empty();
+      });
+  return PortsToProbeAll(filter, ports, names);
 }
 
 ProbeOutcome ProbeAll(const std::vector<std::string>& names, const std::string& text,

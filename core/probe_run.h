@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/probe_port.h"
+#include "core/probe_port_list.h"
 
 // The pause after the first carriage return and after each text byte.
 constexpr int kSendPauseMs = 20;
@@ -89,6 +90,32 @@ int RunProbe(const std::vector<std::string>& args, SerialPort& port, const Cance
 ProbeOutcome ProbeLine(const std::vector<std::string>& args, const ListenSettings& listen,
                        SerialPort& port, const CancelSignal& cancel, const ProbeOutput& output,
                        const ProbePause& pause, const ProbeClock& now, PortWatch* watch = nullptr);
+
+// Lists the serial ports present now, as `lineprobe --list` shows them.
+using ListPorts = std::function<std::vector<SerialPortInfo>()>;
+
+// How the port list is read for a port given by identity or for --all: once, or, with
+// `waitMs` above 0 and a `watch`, a `cancel` and a `now`, again at each new port the watch
+// notices until the list holds what is asked for, `cancel` is set or `waitMs` has passed by
+// `now`.
+struct PortListReading {
+  ListPorts list;
+  int waitMs = 0;
+  PortWatch* watch = nullptr;
+  const CancelSignal* cancel = nullptr;
+  ProbeClock now;
+};
+
+// ResolvePortIdentity over the ports `reading` lists. A list in which no port matches is read
+// again while the reading may wait; the error of a malformed identity or of more than one
+// match comes at once. When the time is up, the error of the last list.
+std::string ResolvePortIdentity(const std::string& name, const PortListReading& reading,
+                                std::string& resolved);
+
+// PortsToProbeAll over the ports `reading` lists. A list with no port to probe is read again
+// while the reading may wait; the error of a malformed filter comes at once.
+std::string PortsToProbeAll(const std::string& filter, const PortListReading& reading,
+                            std::vector<std::string>& names);
 
 // Makes a closed serial port, one for each port `ProbeAll` probes.
 using MakeSerialPort = std::function<std::unique_ptr<SerialPort>()>;

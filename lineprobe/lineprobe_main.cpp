@@ -5,6 +5,8 @@
 // nor "OK". The exit code is 0 unless --exit-code asks for the verdict. The options (speed,
 // format, time-out, answers, line ends, modem lines, listing) come before the port, which may
 // be given by identity (usb:VID:PID, serial:TEXT, path:TEXT).
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
@@ -33,14 +35,40 @@ CancelSignal* CancelHandlerOrError() {
   }
 }
 
+// The run's cancel handler and port watch. With --wait they are made before the port list is
+// read, so that a port given by identity, or --all, can wait for its ports; else only once the
+// ports are known, as always.
+struct RunWaiting {
+  CancelSignal* cancel = nullptr;
+  std::unique_ptr<PortWatch> watch;
+
+  // Makes what is not made yet; false, the error told, when the handler cannot be installed.
+  bool Make() {
+    if (!cancel) cancel = CancelHandlerOrError();
+    if (cancel && !watch) watch = MakePortWatch();
+    return cancel != nullptr;
+  }
+
+  // How the port list is read: once, or with `waitMs` (once made) until it holds what is asked.
+  PortListReading Reading(int waitMs) const {
+    if (waitMs <= 0 || !cancel) return {ListSerialPorts, 0, nullptr, nullptr, nullptr};
+    return {ListSerialPorts, waitMs, watch.get(), cancel, MonotonicMs};
+  }
+};
+
 // --all: every listed port (or those a filter names) at once, one verdict line each.
 int ProbeAllPorts(const ProbeOptions& options) {
   const std::vector<std::string>& args = options.args;
   const bool filtered = !args.empty() && IsPortIdentity(args[0]);
   const std::string filter = filtered ? args[0] : std::string();
   const std::string text = ParamStr(args, filtered ? 1 : 0);
+  // With --wait, a list with no port to probe is read again as ports come, until one does;
+  // the ports are then probed as they are, each opened once.
+  const int waitMs = options.listen.openWaitMs;
+  RunWaiting waiting;
+  if (waitMs > 0 && !waiting.Make()) return ProbeExitCode(ProbeOutcome::Failed, options.exitCode);
   std::vector<std::string> names;
-  std::string error = PortsToProbeAll(filter, ListSerialPorts(), names);
+  std::string error = PortsToProbeAll(filter, waiting.Reading(waitMs), names);
   if (error.empty() && names.empty()) {
     error = "no serial port to probe (the system console's UART and Bluetooth ports are left "
             "out unless a filter names them)";
@@ -49,10 +77,8 @@ int ProbeAllPorts(const ProbeOptions& options) {
     WriteStdout(ErrorLine(error));
     return ProbeExitCode(ProbeOutcome::Failed, options.exitCode);
   }
-  CancelSignal* cancel = CancelHandlerOrError();
-  if (!cancel) return ProbeExitCode(ProbeOutcome::Failed, options.exitCode);
-  // Names who holds a busy port, where the system tells.
-  const std::unique_ptr<PortWatch> watch = MakePortWatch();
+  // The watch names who holds a busy port, where the system tells.
+  if (!waiting.Make()) return ProbeExitCode(ProbeOutcome::Failed, options.exitCode);
   const ProbeOutcome outcome = ProbeAll(
       names, text, options.listen,
       [&options]() -> std::unique_ptr<SerialPort> {
@@ -61,7 +87,7 @@ int ProbeAllPorts(const ProbeOptions& options) {
         port->SetModemLines(options.modemLines);
         return port;
       },
-      *cancel, WriteStdout, PauseMs, MonotonicMs, RunTogether, watch.get());
+      *waiting.cancel, WriteStdout, PauseMs, MonotonicMs, RunTogether, waiting.watch.get());
   return ProbeExitCode(outcome, options.exitCode);
 }
 
@@ -88,23 +114,32 @@ int main(int argc, char** argv) {
       break;
   }
   if (options.all) return ProbeAllPorts(options);
+  RunWaiting waiting;
   // A port given by identity is looked up among the ports --list shows; nothing is opened
-  // unless exactly one matches.
+  // unless exactly one matches. With --wait, a port not there yet is waited for, and what is
+  // left of the wait goes to opening it.
   if (!options.args.empty() && IsPortIdentity(options.args[0])) {
     const std::string identity = options.args[0];
-    const std::string error = ResolvePortIdentity(identity, ListSerialPorts(), options.args[0]);
+    const int waitMs = options.listen.openWaitMs;
+    if (waitMs > 0 && !waiting.Make()) {
+      return ProbeExitCode(ProbeOutcome::Failed, options.exitCode);
+    }
+    const int64_t end = MonotonicMs() + waitMs;
+    const std::string error =
+        ResolvePortIdentity(identity, waiting.Reading(waitMs), options.args[0]);
     if (!error.empty()) {
       WriteStdout(ErrorLine(error));
       return ProbeExitCode(ProbeOutcome::Failed, options.exitCode);
     }
+    if (waitMs > 0) {
+      options.listen.openWaitMs = static_cast<int>(std::max<int64_t>(0, end - MonotonicMs()));
+    }
   }
-  CancelSignal* cancel = CancelHandlerOrError();
-  if (!cancel) return ProbeExitCode(ProbeOutcome::Failed, options.exitCode);
+  if (!waiting.Make()) return ProbeExitCode(ProbeOutcome::Failed, options.exitCode);
   TComPort port;
   port.SetLine(options.line);
   port.SetModemLines(options.modemLines);
-  const std::unique_ptr<PortWatch> watch = MakePortWatch();
-  const ProbeOutcome outcome = ProbeLine(options.args, options.listen, port, *cancel, WriteStdout,
-                                         PauseMs, MonotonicMs, watch.get());
+  const ProbeOutcome outcome = ProbeLine(options.args, options.listen, port, *waiting.cancel,
+                                         WriteStdout, PauseMs, MonotonicMs, waiting.watch.get());
   return ProbeExitCode(outcome, options.exitCode);
 }

@@ -1,15 +1,19 @@
 // Waiting for a port on Linux with inotify: the directory of the device path tells when the
 // device (or a link to it) appears or changes its permissions, the device itself when a
-// program that held it closes it.
+// program that held it closes it. For a port given by identity, /dev and its serial/by-id and
+// serial/by-path folders tell when any device or link appears: the kernel makes a tty's sysfs
+// entries, which the listing reads, before its device node, and udev makes the links after.
 #include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
+#include <utility>
 
 #include "lineprobe/com_port_posix.h"
 #include "lineprobe/port_watch.h"
+#include "lineprobe/port_watch_posix.h"
 #include "lineprobe/unique_fd.h"
 
 namespace {
@@ -17,8 +21,12 @@ namespace {
 constexpr uint32_t kDirectoryEvents = IN_CREATE | IN_MOVED_TO | IN_ATTRIB;
 constexpr uint32_t kDeviceEvents = IN_CLOSE_WRITE | IN_CLOSE_NOWRITE | IN_ATTRIB;
 
+constexpr uint32_t kNewPortEvents = IN_CREATE | IN_MOVED_TO;
+
 class InotifyPortWatch final : public PortWatch {
  public:
+  explicit InotifyPortWatch(std::string devRoot) : devRoot_(std::move(devRoot)) {}
+
   void Watch(const std::string& port) override {
     // A fresh instance each time: the events of earlier attempts are gone with the old one.
     fd_ = UniqueFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
@@ -34,11 +42,24 @@ class InotifyPortWatch final : public PortWatch {
              dir != ".");
   }
 
+  void WatchForNewPorts() override {
+    fd_ = UniqueFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    path_.clear();
+    if (!fd_.Valid()) return;
+    // Folders that do not exist yet come with the first adapter: their creation in the
+    // folder above is a change, and the next call watches them.
+    for (const char* dir : {"", "/serial", "/serial/by-id", "/serial/by-path"}) {
+      ::inotify_add_watch(fd_.Get(), (devRoot_ + dir).c_str(), kNewPortEvents);
+    }
+  }
+
   void WaitForChange(const CancelSignal& stop, int timeoutMs) override {
     // The device is watched only now, after the failed attempt: lineprobe's own open and
     // close of a busy port would otherwise count as a change. A holder that lets go in the
     // moment between the two is noticed only when the time is up.
-    if (fd_.Valid()) ::inotify_add_watch(fd_.Get(), path_.c_str(), kDeviceEvents);
+    if (fd_.Valid() && !path_.empty()) {
+      ::inotify_add_watch(fd_.Get(), path_.c_str(), kDeviceEvents);
+    }
     pollfd fds[2] = {{static_cast<int>(stop.WaitHandle()), POLLIN, 0}, {fd_.Get(), POLLIN, 0}};
     ::poll(fds, fd_.Valid() ? 2 : 1, timeoutMs);
   }
@@ -66,10 +87,15 @@ class InotifyPortWatch final : public PortWatch {
   }
 
  private:
+  const std::string devRoot_;
   UniqueFd fd_;
-  std::string path_;
+  std::string path_;  // the device watched for its holder's close; empty for new ports
 };
 
 }  // namespace
 
-std::unique_ptr<PortWatch> MakePortWatch() { return std::make_unique<InotifyPortWatch>(); }
+std::unique_ptr<PortWatch> MakePortWatchUnder(const std::string& devRoot) {
+  return std::make_unique<InotifyPortWatch>(devRoot);
+}
+
+std::unique_ptr<PortWatch> MakePortWatch() { return MakePortWatchUnder("/dev"); }

@@ -67,6 +67,9 @@ class DeviceArrivalPortWatch final : public PortWatch {
     ResetEvent(arrived_.Get());
   }
 
+  // Every arrival of a COM port is heard of, whatever its name.
+  void WatchForNewPorts() override { Watch({}); }
+
   void WaitForChange(const CancelSignal& stop, int timeoutMs) override {
     const DWORD wait = static_cast<DWORD>(std::min(timeoutMs, kPortRetryMs));
     HANDLE handles[2] = {reinterpret_cast<HANDLE>(stop.WaitHandle()), arrived_.Get()};

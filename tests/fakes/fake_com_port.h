@@ -223,9 +223,9 @@ class FakeComPort final : public SerialPort {
 };
 
 // A port watch that notices a change every `changeEveryMs` of the port's clock, recording its
-// calls in the port's log: "Watch COM3", "WaitForChange 2000". The errors it calls curable are
-// those with the codes in `curableCodes`, those that say the port is held elsewhere those with
-// the codes in `busyCodes`.
+// calls in the port's log: "Watch COM3", "WatchForNewPorts", "WaitForChange 2000". The errors it
+// calls curable are those with the codes in `curableCodes`, those that say the port is held
+// elsewhere those with the codes in `busyCodes`.
 class FakePortWatch final : public PortWatch {
  public:
   explicit FakePortWatch(FakeComPort& port) : port_(port) {}
@@ -235,6 +235,7 @@ class FakePortWatch final : public PortWatch {
   std::vector<int> busyCodes{16};
 
   void Watch(const std::string& name) override { port_.Record("Watch " + name); }
+  void WatchForNewPorts() override { port_.Record("WatchForNewPorts"); }
   void WaitForChange(const CancelSignal& stop, int timeoutMs) override {
     port_.Record("WaitForChange " + std::to_string(timeoutMs));
     if (!stop.IsSet()) port_.nowMs += std::min(changeEveryMs, timeoutMs);

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -816,6 +817,199 @@ TEST(ProbeOpenWait, CtrlCEndsTheWait) {
       ProbeLine({"COM3"}, listen, port, cancel, port.Output(), port.Pause(), port.Clock(), &watch),
       ProbeOutcome::Failed);
   EXPECT_EQ(port.output, "Error: Unable to open com port (win error code: 2)\r\n");
+}
+
+}  // namespace
+
+// ---- Waiting for a port given by identity ---------------------------------------------------
+
+namespace {
+
+// A Windows bench as the port list shows it at the fake port's time: the machine's COM1, and
+// CP210x adapters that are plugged in at `cp210xAtMs` (COM7, serial 0001) and `secondAtMs`
+// (COM8, serial 0002), their identity read from their device ids; -1 for never.
+struct WindowsBench {
+  FakeComPort& clock;
+  int cp210xAtMs = -1;
+  int secondAtMs = -1;
+  int readings = 0;
+
+  std::vector<SerialPortInfo> List() {
+    ++readings;
+    std::vector<SerialPortInfo> ports{{"COM1", "Communications Port (COM1)", "", "", ""}};
+    const struct {
+      int atMs;
+      const char* name;
+      const char* instanceId;
+    } adapters[] = {{cp210xAtMs, "COM7", "USB\\VID_10C4&PID_EA60\\0001"},
+                    {secondAtMs, "COM8", "USB\\VID_10C4&PID_EA60\\0002"}};
+    for (const auto& a : adapters) {
+      if (a.atMs < 0 || clock.nowMs < a.atMs) continue;
+      const UsbIdentity usb =
+          UsbIdentityFromDeviceIds("USB\\VID_10C4&PID_EA60&REV_0100", a.instanceId);
+      ports.push_back({a.name, "Silicon Labs CP210x", usb.usbId, usb.serial, ""});
+    }
+    return ports;
+  }
+};
+
+TEST(ResolvePortIdentityWaiting, ReadsTheListAgainAtEachNewPortUntilOneMatches) {
+  const std::string noMatch = "usb:10c4:ea60 names no port; the ports are COM1";
+  const std::string several =
+      "usb:10c4:ea60 names more than one port: COM7 (usb=10c4:ea60 serial=0001), COM8 "
+      "(usb=10c4:ea60 serial=0002); add the serial number or pick one by path";
+  const struct {
+    const char* what;
+    const char* identity;
+    int waitMs;
+    int cp210xAtMs, secondAtMs;
+    std::string error;
+    std::string resolved;
+    int64_t endMs;  // the fake time when the answer came
+    std::vector<std::string> log;
+  } cases[] = {
+      {"plugged in while waiting",
+       "usb:10c4:ea60",
+       2000,
+       250,
+       -1,
+       "",
+       "COM7",
+       300,
+       {"WatchForNewPorts", "WaitForChange 2000", "WatchForNewPorts", "WaitForChange 1900",
+        "WatchForNewPorts", "WaitForChange 1800", "WatchForNewPorts"}},
+      {"by the serial number of its device id",
+       "serial:0002",
+       2000,
+       -1,
+       100,
+       "",
+       "COM8",
+       100,
+       {"WatchForNewPorts", "WaitForChange 2000", "WatchForNewPorts"}},
+      {"never plugged in: no match when the time is up",
+       "usb:10c4:ea60",
+       250,
+       -1,
+       -1,
+       noMatch,
+       "",
+       250,
+       {"WatchForNewPorts", "WaitForChange 250", "WatchForNewPorts", "WaitForChange 150",
+        "WatchForNewPorts", "WaitForChange 50", "WatchForNewPorts"}},
+      {"two plugged in while waiting: more than one at once",
+       "usb:10c4:ea60",
+       2000,
+       150,
+       150,
+       several,
+       "",
+       200,
+       {"WatchForNewPorts", "WaitForChange 2000", "WatchForNewPorts", "WaitForChange 1900",
+        "WatchForNewPorts"}},
+      {"two there from the start: no waiting",
+       "usb:10c4:ea60",
+       2000,
+       0,
+       0,
+       several,
+       "",
+       0,
+       {"WatchForNewPorts"}},
+      {"a malformed identity: no waiting",
+       "usb:10c4",
+       2000,
+       -1,
+       -1,
+       "usb: takes usb:VID:PID or usb:VID:PID:SERIAL, four hex digits each, not \"usb:10c4\"",
+       "",
+       0,
+       {"WatchForNewPorts"}},
+      {"without --wait: one reading, the error at once",
+       "usb:10c4:ea60",
+       0,
+       100,
+       -1,
+       noMatch,
+       "",
+       0,
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeComPort port;
+    FakeCancelSignal cancel;
+    FakePortWatch watch(port);
+    WindowsBench bench{port, c.cp210xAtMs, c.secondAtMs};
+    const PortListReading reading{[&bench] { return bench.List(); }, c.waitMs, &watch, &cancel,
+                                  port.Clock()};
+    std::string resolved;
+    EXPECT_EQ(ResolvePortIdentity(c.identity, reading, resolved), c.error);
+    EXPECT_EQ(resolved, c.resolved);
+    EXPECT_EQ(port.nowMs, c.endMs);
+    EXPECT_EQ(port.log, c.log);
+    // One reading at the start and one after each wait.
+    EXPECT_EQ(bench.readings, 1 + static_cast<int>(std::count_if(
+                                      port.log.begin(), port.log.end(), [](const std::string& e) {
+                                        return e.rfind("WaitForChange", 0) == 0;
+                                      })));
+  }
+}
+
+TEST(ResolvePortIdentityWaiting, CtrlCEndsTheWaitWithTheNoMatchError) {
+  FakeComPort port;
+  FakeCancelSignal cancel;
+  FakePortWatch watch(port);
+  port.After("WaitForChange 9900", [&cancel] { cancel.Set(); });
+  WindowsBench bench{port, 5000};
+  std::string resolved;
+  EXPECT_EQ(
+      ResolvePortIdentity("usb:10c4:ea60",
+                          {[&bench] { return bench.List(); }, 10000, &watch, &cancel, port.Clock()},
+                          resolved),
+      "usb:10c4:ea60 names no port; the ports are COM1");
+  EXPECT_EQ(bench.readings, 3);
+}
+
+TEST(PortsToProbeAllWaiting, WaitsUntilThereIsAPortToProbe) {
+  const struct {
+    const char* what;
+    int waitMs;
+    int cp210xAtMs, secondAtMs;
+    std::vector<std::string> names;
+    int64_t endMs;
+  } cases[] = {
+      {"the first adapter ends the wait", 2000, 250, 400, {"COM7"}, 300},
+      {"both that come together", 2000, 250, 250, {"COM7", "COM8"}, 300},
+      {"none when the time is up", 250, -1, -1, {}, 250},
+      {"without --wait, the list as it is", 0, 100, -1, {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeComPort port;
+    FakeCancelSignal cancel;
+    FakePortWatch watch(port);
+    WindowsBench bench{port, c.cp210xAtMs, c.secondAtMs};
+    std::vector<std::string> names{"stale"};
+    EXPECT_EQ(
+        PortsToProbeAll(
+            "usb:10c4:ea60",
+            {[&bench] { return bench.List(); }, c.waitMs, &watch, &cancel, port.Clock()}, names),
+        "");
+    EXPECT_EQ(names, c.names);
+    EXPECT_EQ(port.nowMs, c.endMs);
+  }
+  // A malformed filter is told at once.
+  FakeComPort port;
+  FakeCancelSignal cancel;
+  FakePortWatch watch(port);
+  WindowsBench bench{port};
+  std::vector<std::string> names;
+  EXPECT_NE(PortsToProbeAll(
+                "usb:zz", {[&bench] { return bench.List(); }, 2000, &watch, &cancel, port.Clock()},
+                names),
+            "");
+  EXPECT_EQ(bench.readings, 1);
 }
 
 }  // namespace

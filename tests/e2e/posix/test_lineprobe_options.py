@@ -360,6 +360,30 @@ class BenchOptions(unittest.TestCase):
                     for name in names:
                         self.assertIn(name, run.stdout)
 
+    def test_port_identity_is_waited_for_only_with_wait(self):
+        # No adapter of this identity comes: with --wait the program sleeps until the time is
+        # up, then tells the same error as without, which comes at once. --all waits for a
+        # port to probe the same way.
+        no_port = (b"Error: no serial port to probe (the system console's UART and Bluetooth "
+                   b"ports are left out unless a filter names them)\r\n")
+        for args, error in ((["usb:ffff:fffe", "AT"], None),
+                            (["--all", "usb:ffff:fffe", "AT"], no_port)):
+            with self.subTest(args=args):
+                plain = run_lineprobe([self.exe, "--exit-code", *args])
+                waited = run_lineprobe([self.exe, "--exit-code", "--wait", "400", *args])
+                if error:
+                    self.assertEqual(plain.stdout, error)
+                else:
+                    self.assertTrue(plain.stdout.startswith(b"Error: usb:ffff:fffe names no port"),
+                                    plain.stdout)
+                self.assertEqual(waited.stdout, plain.stdout)
+                self.assertEqual((plain.returncode, waited.returncode), (2, 2))
+                self.assertLess(plain.elapsed, 0.3)
+                self.assertGreaterEqual(waited.elapsed, 0.4)
+                self.assertLess(waited.elapsed, 2.0)
+                # Asleep on inotify, not polling the list.
+                self.assertLess(waited.cpu, 0.1)
+
     def test_wait_for_a_port_that_appears_later(self):
         folder = tempfile.mkdtemp(prefix="lineprobe-wait-")
         self.addCleanup(shutil.rmtree, folder, True)

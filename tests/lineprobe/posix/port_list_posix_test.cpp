@@ -11,14 +11,21 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/probe_run.h"
+#include "lineprobe/cancel_pipe.h"
+#include "lineprobe/console.h"
 #include "lineprobe/port_list.h"
+#include "lineprobe/port_watch_posix.h"
 #include "lineprobe/unique_fd.h"
 
 namespace fs = std::filesystem;
@@ -28,10 +35,9 @@ namespace {
 class SysfsFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ =
-        fs::temp_directory_path() /
-        ("lineprobe-sysfs-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root_ = fs::temp_directory_path() /
+            ("lineprobe-sysfs-" +
+             std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" + TestName());
     fs::remove_all(root_);
     sys_ = root_ / "sys";
     dev_ = root_ / "dev";
@@ -71,6 +77,13 @@ class SysfsFixture : public ::testing::Test {
   }
 
   void TearDown() override { fs::remove_all(root_); }
+
+  // The test's name as one file name: a parameterized test's has a slash in it.
+  static std::string TestName() {
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '-');
+    return name;
+  }
 
   void Attributes(const fs::path& dir, const std::map<std::string, std::string>& values) {
     fs::create_directories(sys_ / dir);
@@ -158,6 +171,110 @@ TEST_F(SysfsFixture, IdentityFindsThePortInSysfs) {
   EXPECT_NE(ResolvePortIdentity("usb:1546:01a8:X", ports, resolved), "");
   EXPECT_EQ(resolved, "");
 }
+
+// ---- A port given by identity, waited for ----------------------------------------------------
+
+struct IdentityWaitCase {
+  const char* name;
+  const char* identity;
+  int waitMs;
+  int plugInAfterMs;   // when a CP210x adapter (ttyUSB1) appears; -1: never
+  int linksAfterMs;    // when udev makes its links, after the node; -1: never
+  bool serialFolders;  // /dev/serial is there at the start
+  bool secondFtdi;     // a second FTDI adapter is there from the start
+  const char* error;   // how the error begins; empty: resolved to ttyUSB1
+  int minMs, maxMs;    // how long the resolving took
+};
+
+void PrintTo(const IdentityWaitCase& c, std::ostream* os) { *os << c.name; }
+
+const IdentityWaitCase kIdentityWaitCases[] = {
+    {"PluggedInWhileWaiting", "usb:10c4:ea60", 5000, 150, -1, true, false, "", 150, 2500},
+    {"ByPathLinkMadeAfterTheNode", "path:pci-0000:00:14.0-usb-0:4:1.0-port0", 5000, 50, 200, true,
+     false, "", 250, 2500},
+    {"ByPathLinkOfTheFirstAdapterInFoldersNotThereYet", "path:pci-0000:00:14.0-usb-0:4:1.0-port0",
+     5000, 50, 200, false, false, "", 250, 2500},
+    {"NeverPluggedInIsNoMatchWhenTheTimeIsUp", "usb:10c4:ea60", 400, -1, -1, true, false,
+     "names no port", 400, 2500},
+    {"TwoOfAKindIsAnErrorAtOnce", "usb:0403:6001", 5000, -1, -1, true, true,
+     "usb:0403:6001 names more than one port", 0, 1000},
+    {"WithoutWaitTheErrorComesAtOnce", "usb:10c4:ea60", 0, 150, -1, true, false, "names no port", 0,
+     100},
+};
+
+class IdentityWait : public SysfsFixture, public ::testing::WithParamInterface<IdentityWaitCase> {
+ protected:
+  // A CP210x adapter plugged in as the kernel and udev make it appear: its sysfs entries
+  // first, then its device node; or (`links`) its by-id and by-path links, making the serial
+  // folders if there are none yet.
+  void PlugInCp210x(bool links) {
+    const fs::path usb = "devices/pci0000:00/0000:00:14.0/usb1";
+    if (links) {
+      fs::create_directories(dev_ / "serial/by-id");
+      fs::create_directories(dev_ / "serial/by-path");
+      fs::create_symlink("../../ttyUSB1", dev_ / "serial/by-id/usb-Silicon_Labs_CP2102-if00-port0");
+      fs::create_symlink("../../ttyUSB1",
+                         dev_ / "serial/by-path/pci-0000:00:14.0-usb-0:4:1.0-port0");
+      return;
+    }
+    Attributes(usb / "1-4", {{"idVendor", "10c4"},
+                             {"idProduct", "ea60"},
+                             {"product", "CP2102 USB to UART Bridge Controller"},
+                             {"serial", "0001"}});
+    Tty("ttyUSB1", usb / "1-4/1-4:1.0/ttyUSB1", {});
+    std::ofstream(dev_ / "ttyUSB1");
+  }
+};
+
+TEST_P(IdentityWait, ReadsTheListAgainWhenADeviceAppears) {
+  const IdentityWaitCase& c = GetParam();
+  if (!c.serialFolders) fs::remove_all(dev_ / "serial");
+  if (c.secondFtdi) {
+    const fs::path usb = "devices/pci0000:00/0000:00:14.0/usb1";
+    Attributes(usb / "1-5", {{"idVendor", "0403"}, {"idProduct", "6001"}, {"serial", "B7"}});
+    Tty("ttyUSB2", usb / "1-5/1-5:1.0/ttyUSB2", {});
+    std::ofstream(dev_ / "ttyUSB2");
+  }
+  std::string unused;
+  const std::string errorAtStart =
+      ResolvePortIdentity(c.identity, ListSerialPortsUnder(sys_.string(), dev_.string()), unused);
+
+  CancelPipe cancel;
+  const std::unique_ptr<PortWatch> watch = MakePortWatchUnder(dev_.string());
+  const PortListReading reading{
+      [this] { return ListSerialPortsUnder(sys_.string(), dev_.string()); }, c.waitMs, watch.get(),
+      &cancel, MonotonicMs};
+  std::thread plug([this, &c] {
+    if (c.plugInAfterMs < 0) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.plugInAfterMs));
+    PlugInCp210x(false);
+    if (c.linksAfterMs < 0) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.linksAfterMs));
+    PlugInCp210x(true);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  std::string resolved;
+  const std::string error = ResolvePortIdentity(c.identity, reading, resolved);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - start)
+                      .count();
+  plug.join();
+
+  if (*c.error == '\0') {
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(resolved, Dev("ttyUSB1"));
+  } else {
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    EXPECT_EQ(resolved, "");
+    // The same error as without waiting, candidates and all.
+    EXPECT_EQ(error, errorAtStart);
+  }
+  EXPECT_GE(ms, c.minMs);
+  EXPECT_LT(ms, c.maxMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sysfs, IdentityWait, ::testing::ValuesIn(kIdentityWaitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SysfsFixture, ListingIsSortedAndOneLinePerPort) {
   EXPECT_EQ(FormatPortList(ListSerialPortsUnder(sys_.string(), dev_.string())),
