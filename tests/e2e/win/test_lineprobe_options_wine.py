@@ -167,6 +167,20 @@ class OptionsUnderWine(unittest.TestCase):
         self.assertEqual(run.stdout, b"\r\nOK\r\n", run.stderr)
         self.assertEqual(run.returncode, 0)
 
+    def test_identity_that_names_no_port_is_waited_for_only_with_wait(self):
+        # Wine's ports carry no USB identity: none matches, and with --wait the program goes
+        # on reading the list until the time is up, then tells the error it tells at once
+        # without --wait.
+        # The first run starts the prefix's wineserver: the one after it is the one timed.
+        plain = [self.start("--exit-code", "usb:ffff:fffe", "AT").finish() for _ in range(2)][-1]
+        waited = self.start("--exit-code", "--wait", "1500", "usb:ffff:fffe", "AT").finish()
+        self.assertTrue(plain.stdout.startswith(b"Error: usb:ffff:fffe names no port"),
+                        plain.stdout + plain.stderr)
+        self.assertEqual(waited.stdout, plain.stdout, waited.stderr)
+        self.assertEqual((plain.returncode, waited.returncode), (2, 2))
+        self.assertGreaterEqual(waited.elapsed, 1.5)
+        self.assertGreater(waited.elapsed - plain.elapsed, 1.0, (plain.elapsed, waited.elapsed))
+
     def test_dtr_and_rts_off_open_the_port(self):
         # A pty has no modem lines; asking Wine to keep them down is no error either.
         device = self.link()

@@ -120,6 +120,20 @@ TEST(PortWatchWindow, ArrivalOfAPortWakesTheWaitAndOtherChangesDoNot) {
   }
 }
 
+TEST(PortWatchWindow, WatchingForNewPortsWakesAtTheArrivalOfAnyPort) {
+  // A port given by identity has no name yet: the window is made for it all the same.
+  CancelEventSignal stop;
+  const std::unique_ptr<PortWatch> watch = MakePortWatch();
+  watch->WatchForNewPorts();
+  DeviceChangeLater change(DBT_DEVICEARRIVAL, DBT_DEVTYP_PORT);
+  change.Start(100);
+  const DWORD start = GetTickCount();
+  watch->WaitForChange(stop, 10000);
+  const DWORD waited = MsSince(start);
+  ASSERT_TRUE(change.Delivered()) << "the watch's window was not found or took no message";
+  EXPECT_LT(waited, static_cast<DWORD>(kPortRetryMs / 2));
+}
+
 TEST(PortWatchWindow, WithoutNewsTheWaitEndsAtTheRetryTheTimeLeftOrTheStop) {
   const std::unique_ptr<PortWatch> watch = MakePortWatch();
   watch->Watch("COM5");
