@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "resources/control_layout.h"
+#include "tray/scoped_handles.h"
 
 // What the controls of one window share.
 struct ControlTableLook {
@@ -35,3 +36,6 @@ void RegisterCommonControls(DWORD classes);
 
 // Resizes a label to the extent of its text in its font.
 void FitLabelToText(HWND label);
+
+// The system's message font, as message boxes use it; its size already follows the DPI.
+UniqueFont MessageFont();
