@@ -147,3 +147,13 @@ UniqueFont MessageFont() {
   if (!SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0)) return {};
   return UniqueFont(CreateFontIndirectA(&metrics.lfMessageFont));
 }
+
+void MoveDialogFocus(HWND window, WPARAM wParam, LPARAM lParam) {
+  HWND control = LOWORD(lParam) ? reinterpret_cast<HWND>(wParam)
+                                : GetNextDlgTabItem(window, GetFocus(), wParam != 0);
+  if (!control || !IsChild(window, control)) return;
+  SetFocus(control);
+  if (SendMessageA(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) {
+    SendMessageA(control, EM_SETSEL, 0, -1);
+  }
+}

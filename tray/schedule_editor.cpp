@@ -124,6 +124,9 @@ LRESULT ScheduleEditor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
           break;
       }
       return 0;
+    case WM_NEXTDLGCTL:
+      MoveDialogFocus(window, wParam, lParam);
+      return 0;
     case WM_ACTIVATE:
       // Tab, Enter, Esc and the mnemonics work as in a dialog while the editor is active; a
       // plain window, unlike a dialog, does not remember which control had the focus.

@@ -152,6 +152,9 @@ LRESULT SchedulesWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
     case kEditorDoneMessage:
       editor_.reset();
       return 0;
+    case WM_NEXTDLGCTL:
+      MoveDialogFocus(window, wParam, lParam);
+      return 0;
     case WM_ACTIVATE:
       // Tab, Enter, Esc and the mnemonics work as in a dialog while the window is active; a
       // plain window, unlike a dialog, does not remember which control had the focus.

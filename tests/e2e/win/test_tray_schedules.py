@@ -44,7 +44,10 @@ class TraySchedulesTest(unittest.TestCase):
         return None
 
     def wait_for_file(self, desk, expected, what):
-        desk.wait_until(lambda: sections(desk.ini_text()) == expected, 10, what=what)
+        try:
+            desk.wait_until(lambda: sections(desk.ini_text()) == expected, 10, what=what)
+        except AssertionError:
+            self.assertEqual(sections(desk.ini_text()), expected, what)
 
     def edit(self, desk, *keys):
         """Opens the editor with `keys`, types the rest, and waits for it to close."""
@@ -76,9 +79,10 @@ class TraySchedulesTest(unittest.TestCase):
             self.assertEqual(sections(desk.ini_text()), [("Settings", SETTINGS)],
                              "opening the window writes nothing")
 
-            # Add: 22:00 every day at first; the hour goes up by 8 to 06, Saturday and Sunday
-            # are cleared, "r" picks Reboot, the warning becomes 30 seconds; Enter is OK.
-            self.edit(desk, "alt+a", *["Up"] * 8,
+            # Add: 22:00 every day at first; the hour goes up by 8 to 06 (Wine's time picker
+            # selects its first field at the first Right), Saturday and Sunday are cleared,
+            # "r" picks Reboot, the warning becomes 30 seconds; Enter is OK.
+            self.edit(desk, "alt+a", "Right", *["Up"] * 8,
                       "alt+d", "Tab", "Tab", "Tab", "Tab", "Tab", "space", "Tab", "space",
                       "alt+a", "r",
                       "alt+w", "End", "BackSpace", "BackSpace", "BackSpace", "3", "0",
@@ -87,7 +91,9 @@ class TraySchedulesTest(unittest.TestCase):
             self.wait_for_file(desk, added, "the new entry's section")
 
             x, y, w, h, _ = desk.geometry(window)
-            time.sleep(0.5)
+            # Away from the icon, whose tip would cover the window's corner.
+            desk.xdotool("mousemove", "200", "200")
+            time.sleep(1)
             shot = desk.screenshot("schedules")
             harness.save_docs_picture(self, shot.crop(
                 x - 10, y - 10, min(x + w + 10, SCREEN_W), min(y + h + 10, SCREEN_H),
