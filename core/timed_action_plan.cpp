@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/power_action.h"
+#include "core/schedule_entry.h"
 
 namespace {
 
@@ -27,6 +28,15 @@ bool IsOneShot(const TimedRun& run) {
 }
 
 }  // namespace
+
+bool RunsBefore(const EntryAction& a, const EntryAction& b) {
+  if (ActionStrength(a.action) != ActionStrength(b.action)) {
+    return ActionStrength(a.action) > ActionStrength(b.action);
+  }
+  if (a.force != b.force) return a.force;
+  if (a.warnSeconds != b.warnSeconds) return a.warnSeconds > b.warnSeconds;
+  return a.number < b.number;
+}
 
 TimeOfDay LocalTimeAt(const ClockReading& now, int64_t seconds) {
   const int64_t nowOfDay = (now.local.hour * 60 + now.local.minute) * 60 + now.local.second;
@@ -60,19 +70,24 @@ void TimedActionPlan::ConditionMet(const ClockReading& now) {
   runs_.push_back(TimedRun{TimedSource::kCondition, now.seconds});
 }
 
+void TimedActionPlan::EntryFallsDue(const EntryAction& entry, int64_t dueAt) {
+  runs_.push_back(TimedRun{TimedSource::kSchedule, dueAt, 0, false, false, entry});
+}
+
 void TimedActionPlan::CancelOneShot() {
   runs_.erase(std::remove_if(runs_.begin(), runs_.end(), IsOneShot), runs_.end());
 }
 
 void TimedActionPlan::StopSchedule() {
   const auto fromSchedule = [](const TimedRun& run) {
-    return run.source == TimedSource::kSchedule;
+    return run.source == TimedSource::kSchedule &&
+           (!run.entry || run.entry->number == kMainScheduleNumber);
   };
   runs_.erase(std::remove_if(runs_.begin(), runs_.end(), fromSchedule), runs_.end());
   if (!countdown_) return;
   std::vector<TimedRun>& joined = countdown_->joined;
   joined.erase(std::remove_if(joined.begin(), joined.end(), fromSchedule), joined.end());
-  if (countdown_->source != TimedSource::kSchedule) return;
+  if (!fromSchedule(TimedRun{countdown_->source, 0, 0, false, false, countdown_->entry})) return;
   if (joined.empty()) {
     countdown_.reset();
     return;
@@ -80,6 +95,7 @@ void TimedActionPlan::StopSchedule() {
   // The countdown goes on for the run it also serves.
   countdown_->source = joined.front().source;
   countdown_->dueAt = joined.front().dueAt;
+  countdown_->entry = joined.front().entry;
   joined.erase(joined.begin());
 }
 
@@ -89,9 +105,9 @@ void TimedActionPlan::Postpone(const ClockReading& now) {
   // one-shot that was overdue without a warning): the user asked to be asked later.
   const int seconds = countdown_->seconds > 0 ? countdown_->seconds : kWarnSecondsDefault;
   const int64_t due = now.seconds + kPostponeSeconds;
-  runs_.push_back(TimedRun{countdown_->source, due, seconds});
+  runs_.push_back(TimedRun{countdown_->source, due, seconds, false, false, countdown_->entry});
   for (const TimedRun& run : countdown_->joined)
-    runs_.push_back(TimedRun{run.source, due, seconds});
+    runs_.push_back(TimedRun{run.source, due, seconds, false, false, run.entry});
   countdown_.reset();
 }
 
@@ -102,10 +118,16 @@ std::optional<int64_t> TimedActionPlan::OneShotDue() const {
 }
 
 std::optional<int64_t> TimedActionPlan::NextDue() const {
-  if (countdown_) return countdown_->dueAt;
-  std::optional<int64_t> next;
+  const std::optional<PendingRun> next = NextPending();
+  if (!next) return std::nullopt;
+  return next->dueAt;
+}
+
+std::optional<PendingRun> TimedActionPlan::NextPending() const {
+  if (countdown_) return PendingRun{countdown_->dueAt, countdown_->entry};
+  std::optional<PendingRun> next;
   for (const TimedRun& run : runs_) {
-    if (!next || run.dueAt < *next) next = run.dueAt;
+    if (!next || run.dueAt < next->dueAt) next = PendingRun{run.dueAt, run.entry};
   }
   return next;
 }
@@ -116,6 +138,20 @@ void TimedActionPlan::JoinCountdown(Pred join) {
                                            [&](const TimedRun& run) { return !join(run); });
   countdown_->joined.insert(countdown_->joined.end(), split, runs_.end());
   runs_.erase(split, runs_.end());
+  // An entry's countdown runs the strongest of the entries it serves; the one it stood for
+  // becomes a served run in its place.
+  if (!countdown_->entry) return;
+  for (TimedRun& run : countdown_->joined) {
+    if (run.entry && RunsBefore(*run.entry, *countdown_->entry)) {
+      std::swap(run.entry, countdown_->entry);
+    }
+  }
+}
+
+TickResult TimedActionPlan::RunCountdown() {
+  runEntry_ = countdown_->entry;
+  countdown_.reset();
+  return TickResult::kRun;
 }
 
 TickResult TimedActionPlan::StartNext(const ClockReading& now, int warnSeconds,
@@ -132,17 +168,17 @@ TickResult TimedActionPlan::StartNext(const ClockReading& now, int warnSeconds,
   if (next == runs_.end()) return TickResult::kNothing;
   const TimedRun run = *next;
   runs_.erase(next);
-  const int seconds = run.postponedWarn > 0 ? run.postponedWarn : warnSeconds;
-  countdown_ = Countdown{run.source, run.dueAt, now.seconds,          now.seconds + seconds,
-                         seconds,    run.stale, std::move(takenAlong)};
+  const int ownWarning = run.entry ? run.entry->warnSeconds : warnSeconds;
+  const int seconds = run.postponedWarn > 0 ? run.postponedWarn : ownWarning;
+  countdown_ = Countdown{run.source, run.dueAt, now.seconds,           now.seconds + seconds,
+                         seconds,    run.stale, std::move(takenAlong), run.entry};
   // What else is due in its minute is the same occurrence, and what the clock jumped over
   // goes with it.
   JoinCountdown([&](const TimedRun& other) {
     return other.stale || SameMinute(now, other.dueAt, run.dueAt);
   });
   if (run.stale || seconds > 0) return TickResult::kNothing;
-  countdown_.reset();
-  return TickResult::kRun;
+  return RunCountdown();
 }
 
 TickResult TimedActionPlan::Tick(const ClockReading& now, const DailySchedule& schedule,
@@ -179,7 +215,10 @@ TickResult TimedActionPlan::Tick(const ClockReading& now, const DailySchedule& s
     const bool anyWaiting =
         std::any_of(runs_.begin(), runs_.end(), [](const TimedRun& run) { return run.waiting; });
     // Without a warning every tick of the minute runs the action, as the schedule always has.
-    if (warnSeconds == 0 && !countdown_ && !anyWaiting) return TickResult::kRun;
+    if (warnSeconds == 0 && !countdown_ && !anyWaiting) {
+      runEntry_.reset();
+      return TickResult::kRun;
+    }
     startedMinute_ = minute;
     runs_.push_back(TimedRun{TimedSource::kSchedule, minuteStart, 0, true, false});
   }
@@ -197,10 +236,7 @@ TickResult TimedActionPlan::Tick(const ClockReading& now, const DailySchedule& s
         countdown.runAt = now.seconds + countdown.seconds;
       }
       if (now.seconds < countdown.runAt) return TickResult::kNothing;
-      if (!Late(now, countdown.runAt)) {
-        countdown_.reset();
-        return TickResult::kRun;
-      }
+      if (!Late(now, countdown.runAt)) return RunCountdown();
       countdown.overdue = true;
     }
     // An overdue window gives way to a run that fell due in time; that run serves it.
@@ -208,7 +244,8 @@ TickResult TimedActionPlan::Tick(const ClockReading& now, const DailySchedule& s
         runs_.begin(), runs_.end(), [](const TimedRun& run) { return run.waiting && !run.stale; });
     if (!freshWaiting) return TickResult::kNothing;
     takenAlong = std::move(countdown.joined);
-    takenAlong.push_back(TimedRun{countdown.source, countdown.dueAt, 0, true, true});
+    takenAlong.push_back(
+        TimedRun{countdown.source, countdown.dueAt, 0, true, true, countdown.entry});
     countdown_.reset();
   }
   return StartNext(now, warnSeconds, std::move(takenAlong));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/power_action.h"
 #include "core/settings_values.h"
 #include "core/time_text.h"
 
@@ -37,6 +38,24 @@ struct DailySchedule {
 // What asked for a timed run.
 enum class TimedSource { kSchedule, kOneShot, kCondition };
 
+// What an entry of the schedule runs when it falls due: its own action, force flag and warning,
+// whatever the configured action is.
+struct EntryAction {
+  int number = 0;  // its section; 1 for the daily schedule
+  PowerAction action = PowerAction::Shutdown;
+  bool force = false;
+  int warnSeconds = 0;
+
+  bool operator==(const EntryAction& other) const {
+    return number == other.number && action == other.action && force == other.force &&
+           warnSeconds == other.warnSeconds;
+  }
+};
+
+// Of two entries falling due together, whether `a` runs rather than `b`: the stronger action
+// (ActionStrength), then a forced run, then the longer warning, then the lower number.
+bool RunsBefore(const EntryAction& a, const EntryAction& b);
+
 // One run of the configured action that a timed source asked for.
 struct TimedRun {
   TimedSource source = TimedSource::kSchedule;
@@ -45,6 +64,9 @@ struct TimedRun {
   bool waiting = false;   // it fell due and waits for the countdown that stands to end
   bool stale = false;     // a tick saw it due more than kOverdueAfterSeconds late, or the
                           // clock jumped while it waited: it asks the user before it runs
+  // A run of an entry of the schedule: it runs the entry's action with the entry's warning.
+  // Nothing: the configured action with the configured warning.
+  std::optional<EntryAction> entry = std::nullopt;
 };
 
 // A running warning.
@@ -58,6 +80,9 @@ struct Countdown {
   // Other runs this countdown serves: due in its minute, or stale ones it took along. Its
   // answer is theirs; a postpone postpones each.
   std::vector<TimedRun> joined;
+  // The entry whose action it runs; nothing: the configured action. Of the entries it serves,
+  // the one that RunsBefore the others.
+  std::optional<EntryAction> entry = std::nullopt;
 
   // Whole seconds left, 0 .. seconds.
   int Remaining(const ClockReading& now) const;
@@ -65,7 +90,13 @@ struct Countdown {
 
 enum class TickResult {
   kNothing,
-  kRun,  // run the configured action now
+  kRun,  // run the configured action now, or the entry's (TimedActionPlan::RunEntry)
+};
+
+// A run that has not started, as the icon's tip names it.
+struct PendingRun {
+  int64_t dueAt = 0;
+  std::optional<EntryAction> entry = std::nullopt;  // nothing: the configured action
 };
 
 // The rules: one countdown stands at a time. A run that falls due meanwhile joins it when it
@@ -97,11 +128,18 @@ class TimedActionPlan {
   // A condition of "Run action when…" was met: a run falls due now, and the next tick takes it
   // as it takes a one-shot that falls due.
   void ConditionMet(const ClockReading& now);
-  // "Run action at" cleared: ends what the schedule started (its countdown, its postponed and
-  // waiting runs). A countdown that also serves a one-shot goes on for the one-shot.
+  // An entry of the schedule fell due at `dueAt` (its occurrence, on the clock's seconds; long
+  // past after a sleep): the next tick takes it as it takes a one-shot that falls due, with the
+  // entry's own warning. The daily schedule given to Tick is then off: the entries stand in
+  // for it.
+  void EntryFallsDue(const EntryAction& entry, int64_t dueAt);
+  // "Run action at" cleared: ends what the daily schedule started (its countdown, its postponed
+  // and waiting runs), entry 1's included; other entries' runs stay. A countdown that also
+  // serves another run goes on for that run.
   void StopSchedule();
 
-  // The user's answers to the countdown; each ends it. After RunNow the caller runs the action.
+  // The user's answers to the countdown; each ends it. After RunNow the caller runs the action
+  // (the countdown's entry's, or the configured one).
   // A run that waits its turn starts at the next tick.
   void RunNow() { countdown_.reset(); }
   // The countdown's runs fall due again kPostponeSeconds from now, with a warning of the
@@ -115,6 +153,10 @@ class TimedActionPlan {
   // The due time of what is pending, for the icon's tip: the countdown's, otherwise the
   // earliest run's.
   std::optional<int64_t> NextDue() const;
+  // The same with the entry it runs.
+  std::optional<PendingRun> NextPending() const;
+  // After a Tick that returned kRun: the entry whose action runs; nothing: the configured one.
+  const std::optional<EntryAction>& RunEntry() const { return runEntry_; }
   // Whether anything is pending that ticks must watch between the schedule's ticks.
   bool NeedsTicks() const { return countdown_ || !runs_.empty(); }
 
@@ -123,6 +165,8 @@ class TimedActionPlan {
   // Moves the runs for which `join` holds into the countdown's joined runs.
   template <typename Pred>
   void JoinCountdown(Pred join);
+  // Ends the countdown and returns kRun for its action.
+  TickResult RunCountdown();
 
   std::optional<Countdown> countdown_;
   // Runs that have not started: in the future, or waiting their turn; in the order they came.
@@ -133,6 +177,7 @@ class TimedActionPlan {
   std::optional<int> startedMinute_;
   // The time of the previous tick: a longer gap than ticks leave means the clock jumped.
   std::optional<int64_t> lastTick_;
+  std::optional<EntryAction> runEntry_;
 };
 
 // Texts of the countdown window, the icon's tip and the menu.

@@ -2,9 +2,10 @@
 
 #include "power/power.h"
 
+bool WakeTimersCanWake() { return PowerPlanAllowsWakeTimers().value_or(true); }
+
 bool WakeTimers::Arm(const std::vector<Wake>& wakes) {
-  const std::optional<bool> planWakes = PowerPlanAllowsWakeTimers();
-  if (planWakes.has_value() && !*planWakes) {
+  if (!WakeTimersCanWake()) {
     ReleaseAll();
     return false;
   }

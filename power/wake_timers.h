@@ -9,6 +9,10 @@
 
 #include "power/power_api.h"
 
+// Whether the power plan lets the program's timers wake the machine, asked afresh: what Arm
+// obeys. A plan that cannot be asked (Windows XP) counts as letting them.
+bool WakeTimersCanWake();
+
 class WakeTimers {
  public:
   // An entry, by the number of its section, and when to wake for it: a due time in 100 ns

@@ -2,10 +2,13 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "core/settings_values.h"
 #include "platform/module_path.h"
 #include "tray/ini_file.h"
 #include "tray/locale_time.h"
+#include "tray/schedule_entries.h"
 
 namespace {
 
@@ -120,6 +123,30 @@ void StoreWarnSeconds(int seconds) {
   file.Write("WarnSeconds", std::to_string(seconds).c_str());
 }
 
+void LoadScheduleSettings(SettingsFields& fields) {
+  SettingsFile file;
+  fields.Days = file.Read("Days", "");
+  std::string wake = file.Read("Wake", kNo);
+  if (!wake.empty()) CharLowerBuffA(wake.data(), static_cast<DWORD>(wake.size()));
+  fields.Wake = wake == "yes";
+}
+
+void StoreAction(const std::string& action) {
+  SettingsFile file;
+  file.Write("Action", action.c_str());
+}
+
+void StoreDays(const std::string& days) {
+  SettingsFile file;
+  // No value: the private-profile functions remove the key.
+  file.Write("Days", days.empty() ? nullptr : days.c_str());
+}
+
+void StoreWake(bool wake) {
+  SettingsFile file;
+  file.Write("Wake", YesNo(wake));
+}
+
 bool ReadUseAlphaBlend() {
   SettingsFile file;
   std::string value = file.Read("UseAlphaBlend", kYes);
@@ -135,6 +162,8 @@ std::optional<std::string> Settings::Reload() {
   } catch (const SettingsError& unreadable) {
     error = unreadable.what();
   }
+  LoadScheduleSettings(fields_);
+  schedules_ = LoadScheduleSections();
   Changed();
   return error;
 }
@@ -189,4 +218,59 @@ void Settings::SetWarnSeconds(int seconds) {
   fields_.WarnSeconds = seconds;
   Changed();
   StoreWarnSeconds(seconds);
+}
+
+void Settings::SetAction(const std::string& action) {
+  fields_.ConfiguredAction = action;
+  Changed();
+  StoreAction(action);
+}
+
+void Settings::SetDays(const std::string& days) {
+  fields_.Days = days;
+  Changed();
+  StoreDays(days);
+}
+
+void Settings::SetWake(bool wake) {
+  fields_.Wake = wake;
+  Changed();
+  StoreWake(wake);
+}
+
+ScheduleSection* Settings::FindSchedule(int number) {
+  for (ScheduleSection& section : schedules_) {
+    if (section.number == number) return &section;
+  }
+  return nullptr;
+}
+
+void Settings::StoreSchedule(int number, const ScheduleEntry& entry) {
+  if (ScheduleSection* section = FindSchedule(number)) {
+    *section = ScheduleSection{number, entry, {}};
+  } else {
+    const auto before =
+        std::find_if(schedules_.begin(), schedules_.end(),
+                     [number](const ScheduleSection& section) { return section.number > number; });
+    schedules_.insert(before, ScheduleSection{number, entry, {}});
+  }
+  Changed();
+  StoreScheduleEntry(number, entry);
+}
+
+void Settings::SetScheduleEnabled(int number, bool enabled) {
+  // An unreadable section keeps what it holds in memory; the file gets the key either way.
+  ScheduleSection* section = FindSchedule(number);
+  if (section && section->entry) section->entry->enabled = enabled;
+  Changed();
+  StoreScheduleEnabled(number, enabled);
+}
+
+void Settings::RemoveSchedule(int number) {
+  schedules_.erase(
+      std::remove_if(schedules_.begin(), schedules_.end(),
+                     [number](const ScheduleSection& section) { return section.number == number; }),
+      schedules_.end());
+  Changed();
+  RemoveScheduleSection(number);
 }

@@ -8,6 +8,9 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include "core/schedule_entry.h"
 
 // The settings fields as the file holds them.
 struct SettingsFields {
@@ -17,6 +20,10 @@ struct SettingsFields {
   bool TimerEnabled = false;
   double ActionTime = 0.0;  // fraction of a day, date part zero
   int WarnSeconds = 0;      // warning before a timed action; 0: none
+  // The days of the week the daily schedule runs on, as written ("Mon-Fri"); empty when the
+  // key is absent: every day.
+  std::string Days;
+  bool Wake = false;  // wake the machine for the daily schedule
 };
 
 // Raised by the settings operations; what() is the text shown in the error message box.
@@ -51,6 +58,16 @@ void StoreTimerEnabled(bool ticked, double time);  // "TimerEnable", then "Time"
 // The tray menu's "Warn before timed action".
 void StoreWarnSeconds(int seconds);  // "WarnSeconds"
 
+// Reads "Days" (absent: empty) and "Wake" ("Yes" in any letter case; absent: No), the keys the
+// daily schedule has beside the five of LoadSettings.
+void LoadScheduleSettings(SettingsFields& fields);
+// "Action" alone.
+void StoreAction(const std::string& action);
+// "Days"; empty text removes the key (every day).
+void StoreDays(const std::string& days);
+// "Wake": "Yes" or "No".
+void StoreWake(bool wake);
+
 // "UseAlphaBlend", lower-cased, equals "yes" (default "Yes").
 bool ReadUseAlphaBlend();
 
@@ -69,8 +86,12 @@ class Settings {
   // window. False while every read met an unreadable time and the user has set none.
   bool TimeKnown() const { return timeKnown_; }
 
-  // Reads the file into the copy. Nothing when every field was read; for an unreadable time
-  // the error box's text, with every other field read and the time left as it was.
+  // The sections "Schedule 2".. as last read or changed, readable or not, by number.
+  const std::vector<ScheduleSection>& Schedules() const { return schedules_; }
+
+  // Reads the file into the copy, the schedule's sections included. Nothing when every field
+  // was read; for an unreadable time the error box's text, with every other field read and the
+  // time left as it was.
   std::optional<std::string> Reload();
   // Reload, with an unreadable time thrown as SettingsError.
   void ReloadOrThrow();
@@ -87,11 +108,21 @@ class Settings {
   void SetTime(double time);
   void SetTimerEnabled(bool enabled, double time);
   void SetWarnSeconds(int seconds);
+  void SetAction(const std::string& action);  // "Action" alone
+  void SetDays(const std::string& days);      // "Days"; empty removes the key
+  void SetWake(bool wake);                    // "Wake"
+  // Section "Schedule <number>": every key of the entry; "Enabled" alone; the whole section.
+  void StoreSchedule(int number, const ScheduleEntry& entry);
+  void SetScheduleEnabled(int number, bool enabled);
+  void RemoveSchedule(int number);
 
  private:
   void Changed();
 
+  ScheduleSection* FindSchedule(int number);
+
   SettingsFields fields_;
+  std::vector<ScheduleSection> schedules_;
   bool timeKnown_ = false;
   std::function<void()> onChange_;
 };

@@ -1,5 +1,9 @@
 #include "tray/timed_action_ui.h"
 
+#include <algorithm>
+#include <utility>
+
+#include "core/schedule_occurrence.h"
 #include "core/timed_action_plan.h"
 #include "tray/locale_time.h"
 
@@ -23,12 +27,13 @@ std::string Dash() {
 }  // namespace
 
 TimedActionUi::TimedActionUi(Application& application, HWND owner, TrayIcon& trayIcon,
-                             Settings& settings, const Clock& clock, PowerActions& actions)
+                             Settings& settings, const Clock& clock, PowerActions& actions,
+                             const LocalZone& zone)
     : application_(application),
       owner_(owner),
       trayIcon_(trayIcon),
       settings_(settings),
-      timed_(settings, clock, actions) {
+      timed_(settings, clock, actions, zone) {
   // The window goes before an action that may hold the message loop (suspend, hibernate).
   timed_.SetBeforeRun([this] { Refresh(); });
 }
@@ -41,12 +46,59 @@ TimedActionUi::~TimedActionUi() {
 void TimedActionUi::SetScheduleOn(bool on) {
   if (!on && scheduleOn_) timed_.StopSchedule();
   scheduleOn_ = on;
+  SettingsChanged();
+}
+
+void TimedActionUi::SettingsChanged() {
+  timed_.FollowSettings(scheduleOn_);
+  std::vector<std::string> reports = timed_.TakeReports();
+  if (!reports.empty()) {
+    if (reports_.empty()) PostMessageA(owner_, kReportsMessage, 0, 0);
+    reports_.insert(reports_.end(), reports.begin(), reports.end());
+  }
   UpdateTenSecondTimer();
   Refresh();
 }
 
+void TimedActionUi::ShowReports() {
+  // Taken first: a box holds a message loop in which the settings may be reloaded again.
+  const std::vector<std::string> reports = std::move(reports_);
+  reports_.clear();
+  for (const std::string& report : reports) application_.ShowException(report);
+}
+
+void TimedActionUi::ClockMoved() {
+  // The watch finds what fell due while the machine slept, or after the clock's step, now
+  // rather than at the next tick, so that the timers are armed for what comes next.
+  if (timed_.WatchesEntries()) Tick(false);
+  ArmWakeTimers(true);
+}
+
+void TimedActionUi::ArmWakeTimers(bool again) {
+  std::vector<WakeTimers::Wake> wakes;
+  if (timed_.WatchesEntries()) {
+    const int64_t now = timed_.Read().seconds;
+    for (const Upcoming& upcoming : timed_.Entries().WakeOccurrences()) {
+      wakes.push_back(
+          WakeTimers::Wake{upcoming.number, AbsoluteDueTime(WakeInstant(upcoming.at, now))});
+    }
+  }
+  const bool same = std::equal(wakes.begin(), wakes.end(), armed_.begin(), armed_.end(),
+                               [](const WakeTimers::Wake& a, const WakeTimers::Wake& b) {
+                                 return a.number == b.number && a.dueTime == b.dueTime;
+                               });
+  if (same && !again) return;
+  armed_ = wakes;
+  // Nothing to wake for: the power plan need not be asked.
+  if (wakes.empty()) {
+    wakeTimers_.ReleaseAll();
+  } else {
+    wakeTimers_.Arm(wakes);
+  }
+}
+
 void TimedActionUi::UpdateTenSecondTimer() {
-  const bool needed = scheduleOn_ || condition_;
+  const bool needed = scheduleOn_ || condition_ || timed_.WatchesEntries();
   if (needed && !tenSecondTimer_) SetTimer(owner_, kScheduleTimerId, kScheduleInterval, nullptr);
   if (!needed && tenSecondTimer_) KillTimer(owner_, kScheduleTimerId);
   tenSecondTimer_ = needed;
@@ -70,7 +122,7 @@ void TimedActionUi::ConditionMet(const RunCondition& condition) {
 bool TimedActionUi::OnTimer(UINT_PTR timerId) {
   if (timerId == kScheduleTimerId) {
     // One timer serves both: the schedule's tick, and a sample for a pending condition.
-    if (scheduleOn_) Tick(true);
+    if (scheduleOn_ || timed_.WatchesEntries()) Tick(true);
     if (condition_ && sampleCondition_) sampleCondition_();
   } else if (timerId == kWatchTimerId) {
     Tick(false);
@@ -82,8 +134,9 @@ bool TimedActionUi::OnTimer(UINT_PTR timerId) {
 
 void TimedActionUi::Tick(bool scheduleTick) {
   timed_.Tick(scheduleOn_, scheduleTick);
-  // A tick of the schedule with nothing pending and no warning changes nothing to show.
-  if (watching_ || timed_.Plan().NeedsTicks()) Refresh();
+  // A tick of the schedule with nothing pending and no warning changes nothing to show; with
+  // entries watched, the next occurrence in the tip may have moved on.
+  if (watching_ || timed_.Plan().NeedsTicks() || timed_.WatchesEntries()) Refresh();
 }
 
 void TimedActionUi::StartOneShot(int minutes) {
@@ -99,7 +152,8 @@ void TimedActionUi::StartOneShotAt(uint16_t hour, uint16_t minute) {
 std::string TimedActionUi::PendingCountdown() const {
   const std::optional<Countdown>& countdown = timed_.Plan().ActiveCountdown();
   if (!countdown) return {};
-  return PendingText(countdown->dueAt) + " (" + CountdownStatus(*countdown, timed_.Read()) + ")";
+  return PendingText(countdown->dueAt, ActionOf(countdown->entry)) + " (" +
+         CountdownStatus(*countdown, timed_.Read()) + ")";
 }
 
 void TimedActionUi::CancelOneShot() {
@@ -113,8 +167,15 @@ std::string TimedActionUi::PendingOneShot() const {
 }
 
 std::string TimedActionUi::PendingText(int64_t due) const {
-  return PendingActionText(settings_.Fields().ConfiguredAction,
-                           FormatUserHourMinute(LocalTimeAt(timed_.Read(), due)));
+  return PendingText(due, settings_.Fields().ConfiguredAction);
+}
+
+std::string TimedActionUi::PendingText(int64_t due, const std::string& action) const {
+  return PendingActionText(action, FormatUserHourMinute(LocalTimeAt(timed_.Read(), due)));
+}
+
+std::string TimedActionUi::ActionOf(const std::optional<EntryAction>& entry) const {
+  return entry ? ActionName(entry->action) : settings_.Fields().ConfiguredAction;
 }
 
 void TimedActionUi::Answer(CountdownAnswer answer) {
@@ -134,18 +195,27 @@ void TimedActionUi::Answer(CountdownAnswer answer) {
 
 std::string TimedActionUi::Tip() const {
   const std::string& action = settings_.Fields().ConfiguredAction;
-  const std::optional<int64_t> due = timed_.Plan().NextDue();
-  // Whatever is set to run, a name the program does not know runs nothing: say so rather than
-  // announce it.
-  if ((scheduleOn_ || due || condition_) && !ActionFromName(action)) {
+  const std::optional<PendingRun> pending = timed_.Plan().NextPending();
+  // An entry's run names its own action; the rest run the configured one.
+  const bool configuredPending = pending && !pending->entry;
+  // Whatever is set to run the configured action, a name the program does not know runs
+  // nothing: say so rather than announce it.
+  if ((scheduleOn_ || configuredPending || condition_) && !ActionFromName(action)) {
     return PendingTip("Action '" + action + "' is not known", Dash());
   }
   const std::optional<Countdown>& countdown = timed_.Plan().ActiveCountdown();
   if (countdown && countdown->source == TimedSource::kCondition && metCondition_) {
     return PendingTip(PendingConditionText(action, *metCondition_), Dash());
   }
-  if (due) return PendingTip(PendingText(*due), Dash());
+  if (pending) return PendingTip(PendingText(pending->dueAt, ActionOf(pending->entry)), Dash());
   if (condition_) return PendingTip(PendingConditionText(action, *condition_), Dash());
+  if (timed_.WatchesEntries()) {
+    if (const std::optional<Upcoming> next = timed_.Entries().Next()) {
+      const LocalDateTime at = SplitLocalSeconds(LocalSecondsAt(next->at, timed_.Zone()));
+      const std::string time = FormatUserHourMinute(TimeOfDay{at.hour, at.minute, 0, 0});
+      return PendingTip(OccurrenceText(next->action, at.weekday, time), Dash());
+    }
+  }
   return kIdleTip;
 }
 
@@ -162,9 +232,10 @@ void TimedActionUi::Refresh() {
     // A condition's countdown says why it runs rather than when it fell due.
     const std::string pending = countdown->source == TimedSource::kCondition && metCondition_
                                     ? PendingConditionText(fields.ConfiguredAction, *metCondition_)
-                                    : PendingText(countdown->dueAt);
-    content.headline =
-        CountdownHeadlineFor(pending, fields.ConfiguredAction, fields.ForceTerminate, Dash());
+                                    : PendingText(countdown->dueAt, ActionOf(countdown->entry));
+    // An entry's countdown names its own action and force flag.
+    const bool force = countdown->entry ? countdown->entry->force : fields.ForceTerminate;
+    content.headline = CountdownHeadlineFor(pending, ActionOf(countdown->entry), force, Dash());
     content.status = CountdownStatus(*countdown, now);
     content.remaining = countdown->Remaining(now);
     content.total = countdown->seconds;
@@ -178,5 +249,6 @@ void TimedActionUi::Refresh() {
   if (!watch && watching_) KillTimer(owner_, kWatchTimerId);
   watching_ = watch;
 
+  ArmWakeTimers(false);
   trayIcon_.SetTip(Tip());
 }

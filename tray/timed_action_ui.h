@@ -10,8 +10,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/run_condition.h"
+#include "power/wake_timers.h"
 #include "tray/application.h"
 #include "tray/configured_action.h"
 #include "tray/countdown_window.h"
@@ -24,10 +26,14 @@ class TimedActionUi {
   // The ids of the two timers on the owner window; their WM_TIMER goes to OnTimer.
   static constexpr UINT_PTR kScheduleTimerId = 1;
   static constexpr UINT_PTR kWatchTimerId = 2;
+  // Posted to the owner window when the settings hold something that cannot run; the owner
+  // calls ShowReports, so that no box opens inside a change of the settings.
+  static constexpr UINT kReportsMessage = WM_APP + 17;
 
-  // `owner`: the window that carries the timers. The schedule starts switched off.
+  // `owner`: the window that carries the timers. The schedule starts switched off. `zone`: the
+  // time zone of the clock's local time.
   TimedActionUi(Application& application, HWND owner, TrayIcon& trayIcon, Settings& settings,
-                const Clock& clock, PowerActions& actions);
+                const Clock& clock, PowerActions& actions, const LocalZone& zone = SystemZone());
   TimedActionUi(const TimedActionUi&) = delete;
   TimedActionUi& operator=(const TimedActionUi&) = delete;
   ~TimedActionUi();
@@ -39,6 +45,15 @@ class TimedActionUi {
 
   // A WM_TIMER of the owner window; false when the timer is not one of these.
   bool OnTimer(UINT_PTR timerId);
+
+  // The settings in memory changed (a reload, or the user's change): the entries of the
+  // schedule follow them, their wake timers are armed anew, and what cannot run is reported.
+  void SettingsChanged();
+  // The machine resumed, or the clock was set: the entries catch up with the clock and their
+  // wake timers are armed anew.
+  void ClockMoved();
+  // Shows, in the standard error box, each report that kReportsMessage announced.
+  void ShowReports();
 
   void StartOneShot(int minutes);
   void StartOneShotAt(uint16_t hour, uint16_t minute);
@@ -66,10 +81,18 @@ class TimedActionUi {
   // The countdown window's answers.
   void Answer(CountdownAnswer answer);
   void Tick(bool scheduleTick);
+  // "Shutdown at 23:00": the configured action, or `action`, at `due`.
   std::string PendingText(int64_t due) const;
+  std::string PendingText(int64_t due, const std::string& action) const;
   std::string Tip() const;
-  // The schedule's 10-second timer runs while the schedule is on or a condition is pending.
+  // The schedule's 10-second timer runs while the schedule is on, entries are watched or a
+  // condition is pending.
   void UpdateTenSecondTimer();
+  // The action a run names: the entry's, or the configured one.
+  std::string ActionOf(const std::optional<EntryAction>& entry) const;
+  // Keeps a wake timer armed for the next occurrence of each entry that wakes the machine;
+  // `again`: arm even when the occurrences are those armed already.
+  void ArmWakeTimers(bool again);
 
   Application& application_;
   HWND owner_;
@@ -84,4 +107,7 @@ class TimedActionUi {
   std::optional<RunCondition> condition_;  // pending
   std::function<void()> sampleCondition_;
   std::optional<RunCondition> metCondition_;  // the last one met, for its countdown
+  WakeTimers wakeTimers_;
+  std::vector<WakeTimers::Wake> armed_;
+  std::vector<std::string> reports_;  // waiting for ShowReports
 };

@@ -1,28 +1,52 @@
-// The timed runs of tray mode: the daily schedule, the one-shot timer and the warning before
-// either. The plan decides at each tick; this carries its decisions out with the settings in
-// memory, through the clock and power-action seams.
+// The timed runs of tray mode: the daily schedule, the entries of the schedule, the one-shot
+// timer and the warning before each. The plan decides at each tick; this carries its decisions
+// out with the settings in memory, through the clock and power-action seams.
+//
+// The daily schedule runs as it always has until the file asks for more: with "Days" set or a
+// section "Schedule N" present, the daily schedule becomes entry 1 beside those entries, and all
+// of them are watched by their occurrences (one run each, the strongest action for entries of
+// one minute, each with its own action, force flag and warning).
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "core/local_calendar.h"
+#include "core/schedule_occurrence.h"
 #include "core/timed_action_plan.h"
 #include "tray/configured_action.h"
 #include "tray/settings.h"
+#include "tray/system_zone.h"
 
 class TimedActions {
  public:
-  // `settings` is read at each tick, and reloaded when a one-shot fires.
-  TimedActions(Settings& settings, const Clock& clock, PowerActions& actions)
-      : settings_(settings), clock_(clock), actions_(actions) {}
+  // `settings` is read at each tick, and reloaded when a one-shot fires. `zone`: the time zone
+  // of the clock's local time, for the entries' occurrences.
+  TimedActions(Settings& settings, const Clock& clock, PowerActions& actions,
+               const LocalZone& zone = SystemZone())
+      : settings_(settings), clock_(clock), actions_(actions), zone_(zone) {}
   TimedActions(const TimedActions&) = delete;
   TimedActions& operator=(const TimedActions&) = delete;
 
   // Called right before a timed run, so that the countdown window is gone before an action
   // that holds the message loop (suspend, hibernate) starts.
   void SetBeforeRun(std::function<void()> beforeRun) { beforeRun_ = std::move(beforeRun); }
+
+  // Follows the settings in memory after each change: which entries are watched, entry 1
+  // (the daily schedule) being on while `scheduleOn`. Reads no file.
+  void FollowSettings(bool scheduleOn);
+  // Whether the entries are watched: "Days" is set or a section "Schedule N" is present.
+  bool WatchesEntries() const { return watchesEntries_; }
+  // The entries' next occurrences (empty while WatchesEntries is false).
+  const ScheduleWatch& Entries() const { return watch_; }
+  const LocalZone& Zone() const { return zone_; }
+  // What the file holds that cannot run, as the error box tells it: an unreadable "Days" and
+  // each unreadable section. Each is given once, and again only after its text has changed.
+  std::vector<std::string> TakeReports();
 
   // A tick of the schedule's 10-second timer (`scheduleTick`) or of the timer that watches
   // pending items. `scheduleOn`: "Run action at" is ticked. A one-shot that falls due reloads
@@ -51,11 +75,19 @@ class TimedActions {
   const TimedActionPlan& Plan() const { return plan_; }
 
  private:
-  void Run();
+  // Runs the entry's action, or the configured one.
+  void Run(const std::optional<EntryAction>& entry);
 
   Settings& settings_;
   const Clock& clock_;
   PowerActions& actions_;
+  const LocalZone& zone_;
+  bool watchesEntries_ = false;
+  std::vector<NumberedEntry> watched_;
+  ScheduleWatch watch_;
+  std::vector<std::string> reports_;
+  std::optional<std::string> daysReported_;      // the "Days" text last reported
+  std::map<int, std::string> sectionsReported_;  // section number, problem last reported
   std::function<void()> beforeRun_;
   TimedActionPlan plan_;
   // The start (seconds count) of the minute of the last tick the plan took.

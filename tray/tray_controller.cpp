@@ -30,7 +30,7 @@ TrayController::TrayController(Application& application, PowerActions& actions, 
                                            actions);
   conditions_ = std::make_unique<ConditionsUi>(application, *timed_, settings_, machine,
                                                RunningProgramsWithTitles);
-  settings_.SetOnChange([this] { timed_->Refresh(); });
+  settings_.SetOnChange([this] { timed_->SettingsChanged(); });
   scripting_ = std::make_unique<TrayScripting>(*timed_, settings_);
   application_.Guard([this] { Start(); });
   SetTimer(window_.Get(), kMakeSettingsTimerId, kMakeSettingsDelay, nullptr);
@@ -85,6 +85,18 @@ LRESULT TrayController::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       if (timed_ && timed_->OnTimer(wParam)) return 0;
       break;
+    case TimedActionUi::kReportsMessage:
+      if (timed_) timed_->ShowReports();
+      return 0;
+    case WM_POWERBROADCAST:
+      // Back from sleep: what fell due meanwhile is found, and the wake timers armed anew.
+      if (timed_ && (wParam == PBT_APMRESUMEAUTOMATIC || wParam == PBT_APMRESUMESUSPEND)) {
+        timed_->ClockMoved();
+      }
+      break;
+    case WM_TIMECHANGE:
+      if (timed_) timed_->ClockMoved();
+      return 0;
     case WM_MEASUREITEM:
       if (menu_ && menu_->MeasureItem(*reinterpret_cast<MEASUREITEMSTRUCT*>(lParam))) return TRUE;
       break;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/power_action.h"
+#include "core/schedule_entry.h"
 #include "fakes/fake_clock.h"
 
 namespace {
@@ -566,6 +568,128 @@ TEST_F(PlanState, OneShotFallsDueOnceWhileACountdownStands) {
   plan.CancelOneShot();
   plan.Cancel();
   EXPECT_FALSE(plan.NeedsTicks());
+}
+
+// Runs of the entries of the schedule: each carries its own action, force flag and warning;
+// the daily schedule given to the plan is off, as it is while entries stand in for it.
+class EntryRuns : public ::testing::Test {
+ protected:
+  FakeClock clock{6, 0, 0};
+  TimedActionPlan plan;
+  const DailySchedule off{false, 0, 0};
+  static constexpr int kConfiguredWarning = 5;  // the configured action's: never an entry's
+  std::vector<std::string> ran;
+
+  ClockReading Now() const { return ClockReading{clock.Seconds(), clock.Now()}; }
+  int64_t MinuteStart() const { return clock.Seconds() - clock.Now().second; }
+
+  static std::string Name(const std::optional<EntryAction>& entry) {
+    if (!entry) return "configured";
+    return std::to_string(entry->number) + " " + InfoOf(entry->action).name +
+           (entry->force ? " forced" : "");
+  }
+  // Ticks once a second for `seconds`, as the watch timer does while something is pending,
+  // and records each run as "HH:MM:SS <entry>".
+  void Play(int seconds) {
+    for (int i = 0; i < seconds; ++i) {
+      if (plan.Tick(Now(), off, kConfiguredWarning, true) == TickResult::kRun) {
+        ran.push_back(Clock(clock.Now()) + " " + Name(plan.RunEntry()));
+      }
+      clock.Advance(1);
+    }
+  }
+};
+
+TEST_F(EntryRuns, AnEntryRunsItsOwnActionAfterItsOwnWarning) {
+  const EntryAction reboot{3, PowerAction::Reboot, true, 30};
+  plan.EntryFallsDue(reboot, MinuteStart());
+  Play(1);
+  ASSERT_TRUE(plan.ActiveCountdown());
+  EXPECT_EQ(plan.ActiveCountdown()->seconds, 30);
+  EXPECT_EQ(plan.ActiveCountdown()->entry, reboot);
+  ASSERT_TRUE(plan.NextPending());
+  EXPECT_EQ(plan.NextPending()->entry, reboot);
+  Play(60);
+  EXPECT_EQ(ran, (std::vector<std::string>{"06:00:30 3 Reboot forced"}));
+  EXPECT_FALSE(plan.NeedsTicks());
+
+  // Without a warning of its own it runs at once, whatever the configured warning is.
+  plan.EntryFallsDue(EntryAction{2, PowerAction::Lock, false, 0}, MinuteStart());
+  Play(1);
+  EXPECT_EQ(ran.back(), "06:01:01 2 Lock");
+  EXPECT_FALSE(plan.ActiveCountdown());
+}
+
+// Entries that end up in one countdown run once, with the strongest action, whichever came
+// first; the one it stood for is served.
+TEST_F(EntryRuns, OneCountdownRunsTheStrongestEntryItServes) {
+  const struct {
+    const char* name;
+    EntryAction first, second;
+    const char* runs;
+  } cases[] = {
+      {"stronger later",
+       {2, PowerAction::Lock, false, 60},
+       {4, PowerAction::Shutdown, false, 0},
+       "4 Shutdown"},
+      {"weaker later",
+       {2, PowerAction::Reboot, false, 60},
+       {4, PowerAction::Suspend, false, 60},
+       "2 Reboot"},
+      {"forced wins",
+       {2, PowerAction::Reboot, false, 60},
+       {4, PowerAction::Reboot, true, 60},
+       "4 Reboot forced"},
+  };
+  for (const auto& c : cases) {
+    plan = TimedActionPlan();
+    ran.clear();
+    clock.Set(6, 0, 0);
+    plan.EntryFallsDue(c.first, MinuteStart());
+    Play(5);
+    plan.EntryFallsDue(c.second, MinuteStart());
+    Play(120);
+    EXPECT_EQ(ran, (std::vector<std::string>{"06:01:00 " + std::string(c.runs)})) << c.name;
+  }
+}
+
+TEST_F(EntryRuns, PostponeAndOverdueKeepEachRunsEntry) {
+  const EntryAction hibernate{5, PowerAction::Hibernate, false, 20};
+  plan.EntryFallsDue(hibernate, MinuteStart());
+  Play(3);
+  plan.Postpone(Now());
+  Play(kPostponeSeconds + 30);
+  EXPECT_EQ(ran, (std::vector<std::string>{"06:10:23 5 Hibernate"}));
+
+  // Due while the machine slept: it waits for the user, who runs the entry's action.
+  ran.clear();
+  plan.EntryFallsDue(hibernate, clock.Seconds() - 3 * 3600);
+  Play(5);
+  ASSERT_TRUE(plan.ActiveCountdown());
+  EXPECT_TRUE(plan.ActiveCountdown()->overdue);
+  EXPECT_EQ(plan.ActiveCountdown()->entry, hibernate);
+  EXPECT_TRUE(ran.empty());
+}
+
+// "Run action at" cleared ends the daily schedule's run, entry 1, and no other entry's.
+TEST_F(EntryRuns, ClearingRunActionAtEndsEntryOneOnly) {
+  const EntryAction daily{kMainScheduleNumber, PowerAction::Shutdown, false, 60};
+  const EntryAction other{2, PowerAction::Lock, false, 60};
+  plan.EntryFallsDue(daily, MinuteStart());
+  plan.EntryFallsDue(other, MinuteStart());
+  Play(2);
+  ASSERT_TRUE(plan.ActiveCountdown());
+  EXPECT_EQ(plan.ActiveCountdown()->entry, daily);
+  plan.StopSchedule();
+  ASSERT_TRUE(plan.ActiveCountdown()) << "it goes on for entry 2";
+  EXPECT_EQ(plan.ActiveCountdown()->entry, other);
+  Play(60);
+  EXPECT_EQ(ran, (std::vector<std::string>{"06:01:00 2 Lock"}));
+
+  plan.EntryFallsDue(other, MinuteStart());
+  Play(1);
+  plan.StopSchedule();
+  EXPECT_TRUE(plan.ActiveCountdown());
 }
 
 TEST(PlanTime, LocalTimeAtRunsAcrossMidnight) {

@@ -103,10 +103,11 @@ class WineDesktop:
 
     The program is copied into a fresh directory, so its settings file beside it is the test's
     own. `ini` (text) is written there first when given. Wine's stderr, with the event-log
-    and message-box channels on, is kept for harness.parse_events and box_texts."""
+    and message-box channels on, is kept for harness.parse_events and box_texts; `debug` turns
+    further channels on (e.g. "+server", Wine's server requests) for wine_stderr."""
 
     def __init__(self, test_name, exe="Duskwatch.exe", ini=None, windows_version=None,
-                 prefix_name=None, env=None):
+                 prefix_name=None, env=None, debug=None):
         harness.require_tools(harness.WINE, "Xvfb", "xdotool", "xwininfo", "xprop", "import",
                               "convert", "wineserver")
         self.test_name = re.sub(r"\W", "_", test_name)
@@ -115,6 +116,7 @@ class WineDesktop:
         self.ini = ini
         self.windows_version = windows_version
         self.extra_env = env or {}
+        self.debug = debug
         # A prefix per test module: CTest runs modules side by side, and each desktop run
         # ends by stopping its prefix's wineserver.
         self.prefix_name = prefix_name or "tray-" + test_name.split(".")[0]
@@ -138,7 +140,10 @@ class WineDesktop:
         harness.stop_wineserver(self.prefix)
         harness.set_windows_version(self.prefix, self.exe_name, self.windows_version or "win7")
         self._start_xvfb()
-        self.env = harness.wine_env(self.prefix, "+msgbox," + harness.EVENT_DEBUG,
+        channels = "+msgbox," + harness.EVENT_DEBUG
+        if self.debug:
+            channels = self.debug + "," + channels
+        self.env = harness.wine_env(self.prefix, channels,
                                     dict(self.extra_env, DISPLAY=self.display))
         self._stderr = open(os.path.join(self.dir, "wine-stderr.txt"), "w")
         self._explorer = subprocess.Popen(
@@ -199,6 +204,12 @@ class WineDesktop:
         self._stderr.flush()
         with open(self._stderr.name, errors="replace") as f:
             return harness.parse_events(f.read())
+
+    def wine_stderr(self):
+        """Everything Wine has written to stderr so far."""
+        self._stderr.flush()
+        with open(self._stderr.name, errors="replace") as f:
+            return f.read()
 
     def box_texts(self):
         """The text of every message box the program has shown so far, in order."""

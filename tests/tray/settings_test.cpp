@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -573,4 +574,140 @@ TEST_F(SettingsCopy, AnUnreadableTimeIsReportedAndTheCopyKeepsItsTime) {
   EXPECT_TRUE(settings.Reload());
   EXPECT_TRUE(settings.TimeKnown());
   EXPECT_EQ(settings.Fields().ActionTime, 0.5);
+}
+
+// The schedule's keys: "Days" and "Wake" beside the five, and the sections "Schedule N". A file
+// without them reads as before and is left byte for byte as it was.
+TEST_F(SettingsCopy, DaysWakeAndScheduleSectionsAreReadWithoutWritingAnything) {
+  const std::string file =
+      "[Settings]\r\nAction=Reboot\r\nTime=6:00:00 AM\r\nDays= mon-fri \r\nWake=YES\r\n"
+      "[Schedule 4]\r\nTime=22:00\r\nAction=Lock\r\n"
+      "[Schedule 2]\r\nTime=soon\r\nAction=Reboot\r\n";
+  WriteFileText(file);
+  Settings settings;
+  ASSERT_FALSE(settings.Reload());
+  EXPECT_EQ(settings.Fields().Days, "mon-fri");
+  EXPECT_TRUE(settings.Fields().Wake);
+  const std::vector<ScheduleSection>& sections = settings.Schedules();
+  ASSERT_EQ(sections.size(), 2u);
+  EXPECT_EQ(sections[0].number, 2);
+  EXPECT_FALSE(sections[0].entry) << "unreadable, kept as such";
+  EXPECT_EQ(sections[1].number, 4);
+  ASSERT_TRUE(sections[1].entry);
+  EXPECT_EQ(sections[1].entry->action, PowerAction::Lock);
+  EXPECT_EQ(ReadFileText(), file);
+
+  // Gone from the file: gone from the copy at the next reload.
+  WriteFileText("[Settings]\r\nAction=Reboot\r\n");
+  RecordingSettingsStore store;
+  ASSERT_FALSE(settings.Reload());
+  EXPECT_EQ(settings.Fields().Days, "");
+  EXPECT_FALSE(settings.Fields().Wake);
+  EXPECT_TRUE(settings.Schedules().empty());
+  for (const std::string& call : store.calls()) EXPECT_NE(call.rfind("Write", 0), 0u) << call;
+  EXPECT_EQ(ReadFileText(), "[Settings]\r\nAction=Reboot\r\n");
+}
+
+TEST_F(SettingsCopy, WakeIsYesInAnyLetterCaseAndNothingElse) {
+  const struct {
+    const char* value;
+    bool wake;
+  } cases[] = {{"Yes", true}, {"yes", true}, {"\"YES\"", true},
+               {"No", false}, {"1", false},  {"", false}};
+  for (const auto& c : cases) {
+    WriteFileText(std::string("[Settings]\r\nWake=") + c.value + "\r\n");
+    Settings settings;
+    settings.Reload();
+    EXPECT_EQ(settings.Fields().Wake, c.wake) << c.value;
+  }
+}
+
+// Each change writes its own keys alone, reaches the copy first and is announced.
+TEST_F(SettingsCopy, EachScheduleChangeWritesItsOwnKeysAlone) {
+  WriteFileText("[Settings]\r\nAction=Lock\r\nTime=7:00:00 AM\r\n");
+  Settings settings;
+  ASSERT_FALSE(settings.Reload());
+  int changes = 0;
+  settings.SetOnChange([&] { ++changes; });
+  const ScheduleEntry hibernate{
+      true, 6, 30, ReadWeekdays("Sat,Sun").days, PowerAction::Hibernate, false, 45, false};
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    KeyList calls;
+  };
+  const Case cases[] = {
+      {"SetAction", [&] { settings.SetAction("Reboot"); }, {"Write Action=Reboot", "Flush"}},
+      {"SetDays", [&] { settings.SetDays("Mon-Fri"); }, {"Write Days=Mon-Fri", "Flush"}},
+      {"SetDays empty", [&] { settings.SetDays(""); }, {"Write Days=(removed)", "Flush"}},
+      {"SetWake", [&] { settings.SetWake(true); }, {"Write Wake=Yes", "Flush"}},
+      {"StoreSchedule",
+       [&] { settings.StoreSchedule(3, hibernate); },
+       {"Write Enabled=Yes", "Write Time=06:30", "Write Days=Sat,Sun", "Write Action=Hibernate",
+        "Write Terminate=No", "Write WarnSeconds=45", "Write Wake=No", "Flush"}},
+      {"SetScheduleEnabled",
+       [&] { settings.SetScheduleEnabled(3, false); },
+       {"Write Enabled=No", "Flush"}},
+      {"RemoveSchedule",
+       [&] { settings.RemoveSchedule(3); },
+       {"Write (section)=(removed)", "Flush"}},
+  };
+  for (const Case& c : cases) {
+    RecordingSettingsStore store;
+    const int changesBefore = changes;
+    c.change();
+    EXPECT_EQ(store.calls(), c.calls) << c.name;
+    EXPECT_EQ(changes, changesBefore + 1) << c.name;
+  }
+  EXPECT_EQ(ReadFileText(), "[Settings]\r\nAction=Reboot\r\nTime=7:00:00 AM\r\nWake=Yes\r\n");
+  EXPECT_EQ(settings.Fields().ConfiguredAction, "Reboot");
+  EXPECT_EQ(settings.Fields().Days, "");
+  EXPECT_TRUE(settings.Fields().Wake);
+  EXPECT_TRUE(settings.Schedules().empty());
+}
+
+// The copy keeps the sections in the order of their numbers, as a reload would give them.
+TEST_F(SettingsCopy, StoredSchedulesReachTheCopyInTheOrderOfTheirNumbers) {
+  Settings settings;
+  settings.Reload();
+  ScheduleEntry entry{true, 22, 0, WeekdaySet::EveryDay(), PowerAction::Shutdown, false, 60, false};
+  settings.StoreSchedule(5, entry);
+  settings.StoreSchedule(2, entry);
+  entry.action = PowerAction::Lock;
+  settings.StoreSchedule(5, entry);
+  settings.SetScheduleEnabled(2, false);
+  const std::vector<ScheduleSection> copy = settings.Schedules();
+  ASSERT_EQ(copy.size(), 2u);
+  EXPECT_EQ(copy[0].number, 2);
+  EXPECT_FALSE(copy[0].entry->enabled);
+  EXPECT_EQ(copy[1].number, 5);
+  EXPECT_EQ(copy[1].entry->action, PowerAction::Lock);
+  settings.Reload();
+  ASSERT_EQ(settings.Schedules().size(), 2u);
+  EXPECT_EQ(settings.Schedules()[0].entry, copy[0].entry);
+  EXPECT_EQ(settings.Schedules()[1].entry, copy[1].entry);
+}
+
+// A failed write throws as the other changes do.
+TEST_F(SettingsCopy, AFailedScheduleWriteIsReportedWithThePath) {
+  WriteFileText("[Settings]\r\nAction=Lock\r\n");
+  Settings settings;
+  settings.Reload();
+  const FileReadLock lock(path());
+  ASSERT_TRUE(lock.held());
+  const ScheduleEntry entry{};
+  const std::function<void()> changes[] = {[&] { settings.SetAction("Reboot"); },
+                                           [&] { settings.SetDays("Mon"); },
+                                           [&] { settings.SetWake(true); },
+                                           [&] { settings.StoreSchedule(2, entry); },
+                                           [&] { settings.SetScheduleEnabled(2, true); },
+                                           [&] { settings.RemoveSchedule(2); }};
+  for (const auto& change : changes) {
+    try {
+      change();
+      ADD_FAILURE() << "no error";
+    } catch (const SettingsError& error) {
+      EXPECT_EQ(std::string(error.what()), "Unable to write to " + path());
+    }
+  }
 }

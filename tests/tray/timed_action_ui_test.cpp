@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "core/schedule_occurrence.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_power_actions.h"
+#include "fakes/fake_power_api.h"
+#include "fakes/rules_zone.h"
 #include "resources/countdown_window_layout.h"
 #include "settings_file_fixture.h"
 #include "tray/window_placement.h"
@@ -208,6 +211,89 @@ TEST_F(TimedActionUiTest, PendingConditionIsInTheTipAndItsCountdownSaysWhy) {
   Play(2);
   EXPECT_EQ(actions_.actions(), Calls{"Shutdown(true)"});
   EXPECT_FALSE(CountdownShown());
+}
+
+// The entries of the schedule as the user meets them: the tip names the next occurrence, the
+// countdown the entry's own action, and a wake timer is kept armed for each entry that wakes
+// the machine, a minute ahead, anew after each run and each change. The fake clock's local
+// time is UTC, as the zone here says; its day is a Sunday.
+class TimedActionUiEntriesTest : public TimedActionUiTest {
+ protected:
+  void CreateWithEntries() {
+    application_ = std::make_unique<Application>(GetModuleHandleA(nullptr));
+    trayIcon_.AddToTray(application_->Handle(), application_->SmallIcon());
+    timed_ = std::make_unique<TimedActionUi>(*application_, application_->Handle(), trayIcon_,
+                                             settings_, clock_, actions_, utc_);
+    settings_.SetOnChange([this] { timed_->SettingsChanged(); });
+    ASSERT_FALSE(settings_.Reload());
+    timed_->SetScheduleOn(settings_.Fields().TimerEnabled);
+  }
+  // The due times the wake timers were armed for, in order.
+  std::vector<int64_t> Armed() const {
+    std::vector<int64_t> due;
+    const std::string prefix = "SetWaitableTimer(timer, ";
+    for (const std::string& call : api_.calls) {
+      if (call.rfind(prefix, 0) == 0) due.push_back(std::stoll(call.substr(prefix.size())));
+    }
+    return due;
+  }
+
+  const RulesZone utc_{0};
+  FakePowerApi api_;
+  ScopedPowerApi scope_{api_};
+};
+
+TEST_F(TimedActionUiEntriesTest, TipCountdownAndWakeTimersFollowTheEntries) {
+  WriteFileText("[Settings]\r\nAction=Shutdown\r\nTimerEnable=No\r\nTime=11:00:00 PM\r\n"
+                "[Schedule 2]\r\nTime=23:00\r\nAction=Hibernate\r\nWarnSeconds=30\r\nWake=Yes\r\n"
+                "[Schedule 3]\r\nTime=06:00\r\nDays=Mon\r\nAction=Reboot\r\nTerminate=Yes\r\n"
+                "WarnSeconds=0\r\nWake=Yes\r\n");
+  const int64_t sunday2300 = clock_.Seconds() + 5;
+  const int64_t monday0600 = sunday2300 + 7 * 3600;
+  CreateWithEntries();
+  EXPECT_EQ(Tip().rfind("Duskwatch ", 0), 0u) << Tip();
+  EXPECT_NE(Tip().find(" Hibernate Sun 11:00 PM"), std::string::npos) << Tip();
+  // 23:00 is less than a minute away: the timer is set for the occurrence itself.
+  EXPECT_EQ(Armed(), (std::vector<int64_t>{AbsoluteDueTime(sunday2300),
+                                           AbsoluteDueTime(monday0600 - kWakeLeadSeconds)}));
+
+  Play(20);  // the countdown starts at 23:00:05
+  ASSERT_TRUE(CountdownShown());
+  EXPECT_EQ(CountdownText(kIdCountdownHeadline).find("Hibernate at 11:00 PM"), 0u)
+      << CountdownText(kIdCountdownHeadline);
+  Play(20);
+  EXPECT_EQ(actions_.actions(), Calls{"Hibernate"});
+  EXPECT_FALSE(CountdownShown());
+  EXPECT_NE(Tip().find(" Reboot Mon 6:00 AM"), std::string::npos) << Tip();
+  const std::vector<int64_t> armed = Armed();
+  ASSERT_GE(armed.size(), 4u);
+  EXPECT_EQ(std::vector<int64_t>(armed.end() - 2, armed.end()),
+            (std::vector<int64_t>{AbsoluteDueTime(sunday2300 + 24 * 3600 - kWakeLeadSeconds),
+                                  AbsoluteDueTime(monday0600 - kWakeLeadSeconds)}))
+      << "entry 2 armed for tomorrow after its run";
+  EXPECT_EQ(api_.liveHandles.size(), 2u);
+
+  // An entry turned off lets its timer go; the other keeps its own.
+  settings_.SetScheduleEnabled(3, false);
+  EXPECT_EQ(api_.liveHandles.size(), 1u);
+  EXPECT_NE(Tip().find(" Hibernate Mon 11:00 PM"), std::string::npos) << Tip();
+  settings_.SetOnChange(nullptr);
+  timed_.reset();
+  EXPECT_TRUE(api_.liveHandles.empty()) << "a wake timer outlived the tray";
+}
+
+// A "Days" that cannot be read is announced to the owner window, which shows it outside the
+// change of the settings; the daily schedule stays off.
+TEST_F(TimedActionUiEntriesTest, AnUnreadableDaysIsAnnouncedToTheOwnerAndRunsNothing) {
+  WriteFileText("[Settings]\r\nAction=Shutdown\r\nTimerEnable=Yes\r\nTime=11:00:00 PM\r\n"
+                "Days=Fri,Sun,\r\n");
+  CreateWithEntries();
+  MSG message{};
+  EXPECT_TRUE(PeekMessageA(&message, application_->Handle(), TimedActionUi::kReportsMessage,
+                           TimedActionUi::kReportsMessage, PM_REMOVE));
+  Play(180);
+  EXPECT_EQ(actions_.actions(), Calls{});
+  EXPECT_EQ(Tip(), "Duskwatch");
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/schedule_entry.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_power_actions.h"
 #include "fakes/recording_settings_store.h"
+#include "fakes/rules_zone.h"
 #include "settings_file_fixture.h"
 
 namespace {
@@ -190,6 +193,116 @@ TEST_F(TimedActionsTest, AOneShotAtTheCurrentMinuteIsTomorrows) {
   TimedActions timed(configured, clock, actions);
   timed.StartOneShotAt(7, 5);
   EXPECT_EQ(timed.Plan().OneShotDue(), clock.Seconds() + 24 * 60 * 60);
+}
+
+}  // namespace
+
+namespace {
+
+// The entries of the schedule, from the file, on the fake clock: its local time is UTC, as the
+// zone here says, and its day 1000 since 1601 is a Sunday.
+class ScheduleEntriesTest : public TimedActionsTest {
+ protected:
+  const RulesZone utc_{0};
+
+  // The daily schedule at 23:00 with `settingsExtra` in its section, then `sections`.
+  TimedActions& Entries(const char* action, int warnSeconds, const std::string& settingsExtra,
+                        const std::string& sections = "", bool scheduleOn = true) {
+    WriteFileText(std::string("[Settings]\r\nAction=") + action +
+                  "\r\nTerminate=No\r\nTimerEnable=Yes\r\nTime=11:00:00 PM\r\nWarnSeconds=" +
+                  std::to_string(warnSeconds) + "\r\n" + settingsExtra + sections);
+    EXPECT_FALSE(settings.Reload());
+    timed_ = std::make_unique<TimedActions>(settings, clock, actions, utc_);
+    timed_->FollowSettings(scheduleOn);
+    return *timed_;
+  }
+
+  std::unique_ptr<TimedActions> timed_;
+};
+
+// Without "Days" and without a section the daily schedule runs as it always has, at every tick
+// of its minute; either of them makes it an entry that runs once per occurrence. The file is
+// read by neither at the ticks, and written by neither.
+TEST_F(ScheduleEntriesTest, TheDailyScheduleRunsAsBeforeUntilTheFileAsksForEntries) {
+  const struct {
+    const char* name;
+    std::string extra;
+    Calls runs;
+  } cases[] = {
+      {"neither", "", Calls(6, "Shutdown(false)")},
+      {"empty days", "Days=\r\n", Calls(6, "Shutdown(false)")},
+      {"days", "Days=Mon-Sun\r\n", Calls{"Shutdown(false)"}},
+      {"a section", "[Schedule 7]\r\nEnabled=No\r\nTime=06:00\r\nAction=Lock\r\n",
+       Calls{"Shutdown(false)"}},
+  };
+  for (const auto& c : cases) {
+    clock.Set(22, 59, 55);
+    actions.Clear();
+    TimedActions& timed = Entries("Shutdown", 0, c.extra);
+    EXPECT_EQ(timed.WatchesEntries(), c.runs.size() == 1) << c.name;
+    const std::string before = ReadFileText();
+    RecordingSettingsStore store;
+    Play(timed, 180);
+    EXPECT_EQ(actions.calls(), c.runs) << c.name;
+    EXPECT_TRUE(store.calls().empty()) << c.name;
+    EXPECT_EQ(ReadFileText(), before) << c.name;
+  }
+}
+
+// Each entry runs its own action with its own force flag after its own warning; "Run action
+// at" cleared switches the daily schedule off and leaves the others.
+TEST_F(ScheduleEntriesTest, AnEntryRunsItsOwnActionAfterItsOwnWarning) {
+  TimedActions& timed = Entries(
+      "Shutdown", 0, "Days=Sun\r\n",
+      "[Schedule 2]\r\nTime=23:00\r\nAction=Reboot\r\nTerminate=Yes\r\nWarnSeconds=30\r\n", false);
+  Watch(timed);
+  Play(timed, 11, false);  // 23:00:05: the countdown starts
+  ASSERT_TRUE(timed.Plan().ActiveCountdown());
+  EXPECT_EQ(timed.Plan().ActiveCountdown()->seconds, 30);
+  EXPECT_TRUE(actions.calls().empty());
+  Play(timed, 24 * 3600, false);
+  EXPECT_EQ(actions.actions(), Calls{"Reboot(true)"}) << "once, and not the configured action";
+  EXPECT_EQ(beforeRun, 1);
+}
+
+// Entries due in one minute run once: the strongest action, whichever entry it is.
+TEST_F(ScheduleEntriesTest, EntriesOfOneMinuteRunTheStrongestActionOnce) {
+  TimedActions& timed =
+      Entries("Lock", 0, "Days=Sun\r\n",
+              "[Schedule 2]\r\nTime=23:00\r\nAction=Hibernate\r\n"
+              "[Schedule 3]\r\nTime=23:00\r\nAction=Logoff\r\nTerminate=Yes\r\nWarnSeconds=0\r\n");
+  const int64_t at2300 = clock.Seconds() + 5;
+  Play(timed, 180);
+  EXPECT_EQ(actions.actions(), Calls{"Hibernate"});
+  ASSERT_TRUE(timed.Entries().Next());
+  EXPECT_EQ(timed.Entries().Next()->at, at2300 + 24 * 3600) << "the next occurrence is tomorrow's";
+}
+
+// An unreadable "Days" keeps the daily schedule off and an unreadable section is left out;
+// each is reported once while its text stays, and again once it changes. The file is left as
+// it was.
+TEST_F(ScheduleEntriesTest, WhatCannotBeReadIsReportedOnceAndDoesNotRun) {
+  const std::string sections =
+      "[Schedule 2]\r\nTime=23:00\r\nAction=Lock\r\n[Schedule 3]\r\nTime=soon\r\nAction=Lock\r\n";
+  TimedActions& timed = Entries("Shutdown", 0, "Days=Mon,Fir\r\n", sections);
+  const std::string file = ReadFileText();
+  EXPECT_EQ(timed.TakeReports(),
+            (std::vector<std::string>{
+                UnreadableDaysMessage("Mon,Fir"),
+                UnreadableScheduleMessage(3, "'soon' is not a time of the form HH:MM")}));
+  for (int reload = 0; reload < 3; ++reload) {
+    ASSERT_FALSE(settings.Reload());
+    timed.FollowSettings(true);
+    EXPECT_TRUE(timed.TakeReports().empty()) << "reload " << reload;
+  }
+  Play(timed, 180);
+  EXPECT_EQ(actions.actions(), Calls{"Lock"}) << "entry 2 alone";
+  EXPECT_EQ(ReadFileText(), file);
+
+  WriteFileText("[Settings]\r\nDays=Fir\r\nTime=11:00:00 PM\r\n" + sections);
+  ASSERT_FALSE(settings.Reload());
+  timed.FollowSettings(true);
+  EXPECT_EQ(timed.TakeReports(), std::vector<std::string>{UnreadableDaysMessage("Fir")});
 }
 
 }  // namespace
