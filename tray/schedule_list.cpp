@@ -24,11 +24,14 @@ std::optional<int> ReadWarning(const std::string& text) {
 }
 
 ScheduleListRow MainRow(const SettingsFields& fields, const std::string& mainTimeText,
-                        bool wakeTimersAllowed) {
+                        bool usesEntries, bool wakeTimersAllowed) {
   ScheduleListRow row;
   row.number = kMainScheduleNumber;
   row.enabled = fields.TimerEnabled;
-  if (const std::optional<ScheduleEntry> entry = MainScheduleEntry(fields)) {
+  if (std::optional<ScheduleEntry> entry = MainScheduleEntry(fields)) {
+    // The daily schedule wakes the machine only as an entry among entries: without "Days"
+    // and sections it runs as it always has.
+    entry->wake = entry->wake && usesEntries;
     row.texts = ScheduleRow(*entry, mainTimeText, wakeTimersAllowed);
   } else {
     // What the file says, as it says it, and why it does not run.
@@ -78,7 +81,8 @@ std::vector<ScheduleListRow> ScheduleListRows(const SettingsFields& fields,
                                               const std::vector<ScheduleSection>& sections,
                                               bool wakeTimersAllowed) {
   std::vector<ScheduleListRow> rows;
-  rows.push_back(MainRow(fields, mainTimeText, wakeTimersAllowed));
+  const bool usesEntries = !fields.Days.empty() || !sections.empty();
+  rows.push_back(MainRow(fields, mainTimeText, usesEntries, wakeTimersAllowed));
   for (const ScheduleSection& section : sections) {
     ScheduleListRow row;
     row.number = section.number;

@@ -25,7 +25,9 @@ struct ScheduleListRow {
 std::optional<ScheduleEntry> MainScheduleEntry(const SettingsFields& fields);
 
 // The rows: the daily schedule with `mainTimeText` (its time as the settings window shows it;
-// empty while its stored time cannot be read), then `sections` in their order.
+// empty while its stored time cannot be read) and on while `fields.TimerEnabled`, then
+// `sections` in their order. The daily schedule's "Wake" shows only where the tray honours it:
+// with "Days" or a section in the file.
 std::vector<ScheduleListRow> ScheduleListRows(const SettingsFields& fields,
                                               const std::string& mainTimeText,
                                               const std::vector<ScheduleSection>& sections,

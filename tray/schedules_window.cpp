@@ -329,7 +329,8 @@ void SchedulesWindow::EditorClosed() {
 }
 
 void SchedulesWindow::Refill(std::optional<int> select) {
-  const SettingsFields& fields = settings_.Fields();
+  SettingsFields fields = settings_.Fields();
+  if (hooks_.mainScheduleOn) fields.TimerEnabled = hooks_.mainScheduleOn();
   const std::string mainTime =
       settings_.TimeKnown() ? FormatUserHourMinute(SplitTimeOfDay(fields.ActionTime)) : "";
   const bool wakeAllowed = !hooks_.wakeTimersAllowed || hooks_.wakeTimersAllowed();

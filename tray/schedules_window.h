@@ -22,6 +22,9 @@
 struct SchedulesWindowHooks {
   // Whether the power plan lets the program's timers wake the machine.
   std::function<bool()> wakeTimersAllowed;
+  // Whether the daily schedule runs: what the settings window's "Run action at" shows. Without
+  // it the list follows "TimerEnable".
+  std::function<bool()> mainScheduleOn;
   // Runs after the window switched the daily schedule on or off ("TimerEnable" is stored).
   std::function<void(bool on)> mainSwitched;
   // Runs after the window changed any key of the daily schedule, so that the settings

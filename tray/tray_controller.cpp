@@ -190,6 +190,7 @@ void TrayController::ShowSchedules() {
   if (!schedulesWindow_) {
     SchedulesWindowHooks hooks;
     hooks.wakeTimersAllowed = WakeTimersCanWake;
+    hooks.mainScheduleOn = [this] { return timed_->ScheduleOn(); };
     hooks.mainSwitched = [this](bool on) { timed_->SetScheduleOn(on); };
     hooks.mainChanged = [this] {
       if (settingsWindow_) settingsWindow_->Refill();
