@@ -39,8 +39,13 @@ class TraySchedulesTest(unittest.TestCase):
     def window(self, desk, title):
         """The mapped window of the program with this title, or None."""
         for wid, name, w, h in desk.program_windows():
-            if name == title and desk.geometry(wid)[4]:
-                return wid
+            if name != title:
+                continue
+            try:
+                if desk.geometry(wid)[4]:
+                    return wid
+            except AttributeError:
+                pass  # destroyed since it was listed: the editor goes once it is done
         return None
 
     def wait_for_file(self, desk, expected, what):
