@@ -94,7 +94,7 @@ std::optional<int> FreeScheduleNumber(const std::vector<ScheduleSection>& sectio
 // a day). It is left as it is and does not run."
 std::string UnreadableScheduleMessage(int number, const std::string& problem);
 // The error box for the main schedule's unreadable "Days": "'Mon,Fir' is not a valid list of
-// days". The schedule stays off until it is mended.
+// days". The schedule stays off until the list is corrected.
 std::string UnreadableDaysMessage(const std::string& text);
 
 // Which action serves the others when entries fall due together: the one that stops most of

@@ -138,11 +138,18 @@ void TimedActionPlan::JoinCountdown(Pred join) {
                                            [&](const TimedRun& run) { return !join(run); });
   countdown_->joined.insert(countdown_->joined.end(), split, runs_.end());
   runs_.erase(split, runs_.end());
-  // An entry's countdown runs the strongest of the entries it serves; the one it stood for
-  // becomes a served run in its place.
-  if (!countdown_->entry) return;
+  // A countdown that serves an entry runs the strongest action of the runs it serves, the
+  // configured action counted as what the others run; the run it stood for becomes a served
+  // run in its place. Without entries nothing changes hands.
+  const auto action = [this](const std::optional<EntryAction>& entry) {
+    return entry ? entry : configured_;
+  };
   for (TimedRun& run : countdown_->joined) {
-    if (run.entry && RunsBefore(*run.entry, *countdown_->entry)) {
+    if (!run.entry && !countdown_->entry) continue;
+    const std::optional<EntryAction> candidate = action(run.entry);
+    const std::optional<EntryAction> standing = action(countdown_->entry);
+    // A name that is none of the seven runs nothing: any action goes before it.
+    if (candidate && (!standing || RunsBefore(*candidate, *standing))) {
       std::swap(run.entry, countdown_->entry);
     }
   }

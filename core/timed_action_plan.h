@@ -80,8 +80,8 @@ struct Countdown {
   // Other runs this countdown serves: due in its minute, or stale ones it took along. Its
   // answer is theirs; a postpone postpones each.
   std::vector<TimedRun> joined;
-  // The entry whose action it runs; nothing: the configured action. Of the entries it serves,
-  // the one that RunsBefore the others.
+  // The entry whose action it runs; nothing: the configured action. Of the runs it serves,
+  // the one whose action RunsBefore the others'.
   std::optional<EntryAction> entry = std::nullopt;
 
   // Whole seconds left, 0 .. seconds.
@@ -133,6 +133,12 @@ class TimedActionPlan {
   // entry's own warning. The daily schedule given to Tick is then off: the entries stand in
   // for it.
   void EntryFallsDue(const EntryAction& entry, int64_t dueAt);
+  // The configured action as it compares with the entries' when runs of both end up in one
+  // countdown (number 0, so that it goes first among equals); nothing when its name is none of
+  // the seven. Only countdowns that serve an entry look at it.
+  void SetConfiguredAction(const std::optional<EntryAction>& configured) {
+    configured_ = configured;
+  }
   // "Run action at" cleared: ends what the daily schedule started (its countdown, its postponed
   // and waiting runs), entry 1's included; other entries' runs stay. A countdown that also
   // serves another run goes on for that run.
@@ -178,6 +184,7 @@ class TimedActionPlan {
   // The time of the previous tick: a longer gap than ticks leave means the clock jumped.
   std::optional<int64_t> lastTick_;
   std::optional<EntryAction> runEntry_;
+  std::optional<EntryAction> configured_;
 };
 
 // Texts of the countdown window, the icon's tip and the menu.

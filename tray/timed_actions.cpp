@@ -37,7 +37,7 @@ void TimedActions::FollowSettings(bool scheduleOn) {
   if (watchesEntries_) {
     const WeekdaysRead days = ReadWeekdays(fields.Days);
     if (!days.ok) {
-      // The daily schedule stays off until the days are mended: never a guess.
+      // The daily schedule stays off until the days are corrected: never a guess.
       if (daysReported_ != fields.Days) reports_.push_back(UnreadableDaysMessage(fields.Days));
       daysReported_ = fields.Days;
     } else {
@@ -106,6 +106,11 @@ void TimedActions::Tick(bool scheduleOn, bool scheduleTick) {
     }
   }
   if (watchesEntries_) {
+    std::optional<EntryAction> configured;
+    if (const std::optional<PowerAction> action = ActionFromName(fields.ConfiguredAction)) {
+      configured = EntryAction{0, *action, fields.ForceTerminate, fields.WarnSeconds};
+    }
+    plan_.SetConfiguredAction(configured);
     if (const std::optional<DueRun> due = watch_.Check(now.seconds, zone_)) {
       plan_.EntryFallsDue(EntryAction{due->number, due->action, due->terminate, due->warnSeconds},
                           due->dueAt);

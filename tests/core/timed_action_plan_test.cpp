@@ -653,6 +653,38 @@ TEST_F(EntryRuns, OneCountdownRunsTheStrongestEntryItServes) {
   }
 }
 
+// A one-shot or a met condition runs the configured action; in one countdown with an entry the
+// stronger of the two runs, and the configured action is weighed as it is when they meet.
+TEST_F(EntryRuns, AConfiguredRunAndAnEntryInOneCountdownRunTheStrongerAction) {
+  const struct {
+    const char* name;
+    std::optional<EntryAction> configured;
+    EntryAction entry;
+    const char* runs;
+  } cases[] = {
+      {"entry stronger",
+       EntryAction{0, PowerAction::Lock, false, 60},
+       {2, PowerAction::Reboot, false, 30},
+       "2 Reboot"},
+      {"configured stronger",
+       EntryAction{0, PowerAction::Poweroff, false, 60},
+       {2, PowerAction::Reboot, true, 30},
+       "configured"},
+      {"configured unknown", std::nullopt, {2, PowerAction::Suspend, false, 30}, "2 Suspend"},
+  };
+  for (const auto& c : cases) {
+    plan = TimedActionPlan();
+    ran.clear();
+    clock.Set(6, 0, 0);
+    plan.SetConfiguredAction(c.configured);
+    plan.ConditionMet(Now());
+    Play(5);  // the condition's countdown, with the configured warning
+    plan.EntryFallsDue(c.entry, MinuteStart());
+    Play(60);
+    EXPECT_EQ(ran, (std::vector<std::string>{"06:00:05 " + std::string(c.runs)})) << c.name;
+  }
+}
+
 TEST_F(EntryRuns, PostponeAndOverdueKeepEachRunsEntry) {
   const EntryAction hibernate{5, PowerAction::Hibernate, false, 20};
   plan.EntryFallsDue(hibernate, MinuteStart());

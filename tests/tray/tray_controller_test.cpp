@@ -12,6 +12,7 @@
 #include "fakes/fake_clock.h"
 #include "fakes/fake_machine_state.h"
 #include "fakes/fake_power_actions.h"
+#include "fakes/fake_power_api.h"
 #include "resources/countdown_window_layout.h"
 #include "settings_file_fixture.h"
 #include "watched_child.h"
@@ -213,6 +214,38 @@ TEST_F(TrayControllerTest, ExitEndsTheMessageLoop) {
   EXPECT_TRUE(application_->Terminated());
   MSG message;
   EXPECT_TRUE(PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+// The wake timer of an entry that wakes the machine is armed when the tray starts, again when
+// the machine resumes or the clock is set, and released when the entry leaves the file and when
+// the tray ends.
+TEST_F(TrayControllerTest, WakeTimersAreArmedAgainOnResumeAndClockChangesAndReleased) {
+  FakePowerApi api;
+  ScopedPowerApi scope(api);
+  WriteFileText("[Settings]\r\nShowOnClick=No\r\nAction=Lock\r\n"
+                "[Schedule 2]\r\nTime=06:00\r\nAction=Hibernate\r\nWake=Yes\r\n");
+  Create();
+  const auto armings = [&] { return api.CountCalls("SetWaitableTimer("); };
+  EXPECT_EQ(armings(), 1u);
+  EXPECT_EQ(api.liveHandles.size(), 1u);
+  SendMessageA(tray_->Handle(), WM_TIMECHANGE, 0, 0);
+  EXPECT_EQ(armings(), 2u);
+  SendMessageA(tray_->Handle(), WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+  EXPECT_EQ(armings(), 2u) << "going to sleep changes nothing";
+  SendMessageA(tray_->Handle(), WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0);
+  EXPECT_EQ(armings(), 3u);
+  EXPECT_EQ(api.liveHandles.size(), 1u) << "one timer for the entry, armed anew";
+
+  WriteFileText("[Settings]\r\nShowOnClick=No\r\nAction=Lock\r\n"
+                "[Schedule 2]\r\nTime=06:00\r\nAction=Hibernate\r\nWake=No\r\n");
+  TrayNotify(WM_LBUTTONDBLCLK);  // a reload moment
+  EXPECT_TRUE(api.liveHandles.empty()) << "the entry no longer wakes the machine";
+  WriteFileText("[Settings]\r\nShowOnClick=No\r\nAction=Lock\r\n"
+                "[Schedule 2]\r\nTime=06:00\r\nAction=Hibernate\r\nWake=Yes\r\n");
+  TrayNotify(WM_LBUTTONDBLCLK);
+  EXPECT_EQ(api.liveHandles.size(), 1u);
+  tray_.reset();
+  EXPECT_TRUE(api.liveHandles.empty()) << "a wake timer outlived the tray";
 }
 
 }  // namespace
