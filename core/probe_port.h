@@ -127,8 +127,11 @@ class PortWatch {
   // True when `error`, raised by OpenPort, says the port is absent or held by another
   // program, which waiting can cure.
   virtual bool Curable(const EComPort& error) const = 0;
+  // True when `error`, raised by OpenPort, says another program holds the port.
+  virtual bool HeldElsewhere(const EComPort& error) const = 0;
   // What can be read of who holds `port`, to follow the error of a port still busy when the
   // time is up: "; held by NAME (pid N)", "; lock file PATH"; empty when nothing is known.
+  // Safe to call from several threads at once.
   virtual std::string Holders(const std::string& port) const = 0;
 };
 

@@ -82,6 +82,7 @@ void OpenPort(SerialPort& port, int waitMs, PortWatch* watch, const CancelSignal
       const int64_t left = end - now();
       if (!watch->Curable(e)) throw;
       if (left <= 0 || cancel.IsSet()) {
+        if (!watch->HeldElsewhere(e)) throw;
         const std::string holders = watch->Holders(port.Port());
         if (holders.empty()) throw;
         throw EComPort(e.what() + holders);
@@ -90,6 +91,37 @@ void OpenPort(SerialPort& port, int waitMs, PortWatch* watch, const CancelSignal
     }
   }
 }
+
+// A port whose open, refused because another program holds it, names that program in its
+// error as far as `watch` knows it; everything else goes to `port` unchanged.
+class HolderNamingPort final : public SerialPort {
+ public:
+  HolderNamingPort(SerialPort& port, const PortWatch& watch) : port_(port), watch_(watch) {}
+
+  void SetPort(const std::string& name) override { port_.SetPort(name); }
+  const std::string& Port() const override { return port_.Port(); }
+  void OpenPort() override {
+    try {
+      port_.OpenPort();
+    } catch (const EComPort& e) {
+      if (!watch_.HeldElsewhere(e)) throw;
+      const std::string holders = watch_.Holders(port_.Port());
+      if (holders.empty()) throw;
+      throw EComPort(e.what() + holders);
+    }
+  }
+  void WriteText(const std::string& text) override { port_.WriteText(text); }
+  void WaitForEvent(TComEvents& events, const CancelSignal& stop, int timeoutMs) override {
+    port_.WaitForEvent(events, stop, timeoutMs);
+  }
+  int InputQueueCount() override { return port_.InputQueueCount(); }
+  void ReadText(std::string& out, int count) override { port_.ReadText(out, count); }
+  void ClosePort() override { port_.ClosePort(); }
+
+ private:
+  SerialPort& port_;
+  const PortWatch& watch_;
+};
 
 }  // namespace
 
@@ -155,7 +187,7 @@ ProbeOutcome ProbeAll(const std::vector<std::string>& names, const std::string& 
                       const ListenSettings& listen, const MakeSerialPort& makePort,
                       const CancelSignal& cancel, const ProbeOutput& output,
                       const ProbePause& pause, const ProbeClock& now,
-                      const RunJobsTogether& together) {
+                      const RunJobsTogether& together, const PortWatch* watch) {
   struct PortRun {
     std::unique_ptr<SerialPort> port;
     std::string said;  // what ProbeLine wrote
@@ -169,9 +201,11 @@ ProbeOutcome ProbeAll(const std::vector<std::string>& names, const std::string& 
       PortRun& run = runs[i];
       std::vector<std::string> args{names[i]};
       if (!text.empty()) args.push_back(text);
+      std::unique_ptr<SerialPort> naming;
+      if (watch) naming = std::make_unique<HolderNamingPort>(*run.port, *watch);
       run.outcome = ProbeLine(
-          args, listen, *run.port, cancel, [&run](const std::string& bytes) { run.said += bytes; },
-          pause, now);
+          args, listen, naming ? *naming : *run.port, cancel,
+          [&run](const std::string& bytes) { run.said += bytes; }, pause, now);
     });
   }
   together(jobs);

@@ -84,7 +84,8 @@ int RunProbe(const std::vector<std::string>& args, SerialPort& port, const Cance
 // text and the steps are the same as RunProbe's for the same reply.
 // With listen.openWaitMs and a `watch`, an open that fails because the port is absent or busy
 // is tried again at each change the watch notices, until it opens or the time is up; then the
-// last error is told as usual.
+// last error is told as usual, for a port another program still holds followed by what the
+// watch knows of its holders.
 ProbeOutcome ProbeLine(const std::vector<std::string>& args, const ListenSettings& listen,
                        SerialPort& port, const CancelSignal& cancel, const ProbeOutput& output,
                        const ProbePause& pause, const ProbeClock& now, PortWatch* watch = nullptr);
@@ -99,14 +100,15 @@ using RunJobsTogether = std::function<void(const std::vector<std::function<void(
 // and the text). The replies are not echoed; once all have ended, one line per port in the
 // order of `names`: "FOUND ON PORT <name>", "NOT FOUND ON PORT <name>", "FAILED ON PORT
 // <name>: <text>" or "ERROR ON PORT <name>: <message>" (a port that cannot be opened is
-// reported so and does not stop the others). Returns Found when any port answered, else
-// FailureAnswer when any gave a failure text, else NotFound when any was listened to (or
-// Cancelled after Ctrl+C), else Failed.
+// reported so and does not stop the others). With a `watch`, the message of a port that
+// another program holds goes on with what the watch knows of its holders. Returns Found when
+// any port answered, else FailureAnswer when any gave a failure text, else NotFound when any
+// was listened to (or Cancelled after Ctrl+C), else Failed.
 ProbeOutcome ProbeAll(const std::vector<std::string>& names, const std::string& text,
                       const ListenSettings& listen, const MakeSerialPort& makePort,
                       const CancelSignal& cancel, const ProbeOutput& output,
                       const ProbePause& pause, const ProbeClock& now,
-                      const RunJobsTogether& together);
+                      const RunJobsTogether& together, const PortWatch* watch = nullptr);
 
 // The exit code of a run that ended with `outcome`: 0 always without `verdictExitCode`;
 // with it 0 found, 1 not found, 2 failed, 3 a failure answer, 130 cancelled before an answer

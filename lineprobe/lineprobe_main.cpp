@@ -51,6 +51,8 @@ int ProbeAllPorts(const ProbeOptions& options) {
   }
   CancelSignal* cancel = CancelHandlerOrError();
   if (!cancel) return ProbeExitCode(ProbeOutcome::Failed, options.exitCode);
+  // Names who holds a busy port, where the system tells.
+  const std::unique_ptr<PortWatch> watch = MakePortWatch();
   const ProbeOutcome outcome = ProbeAll(
       names, text, options.listen,
       [&options]() -> std::unique_ptr<SerialPort> {
@@ -59,7 +61,7 @@ int ProbeAllPorts(const ProbeOptions& options) {
         port->SetModemLines(options.modemLines);
         return port;
       },
-      *cancel, WriteStdout, PauseMs, MonotonicMs, RunTogether);
+      *cancel, WriteStdout, PauseMs, MonotonicMs, RunTogether, watch.get());
   return ProbeExitCode(outcome, options.exitCode);
 }
 

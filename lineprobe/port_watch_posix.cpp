@@ -47,6 +47,11 @@ class InotifyPortWatch final : public PortWatch {
     return PortHolders(DevicePathForPort(port), "/proc", {"/var/lock", "/run/lock"});
   }
 
+  bool HeldElsewhere(const EComPort& error) const override {
+    return error.HasWinCode() && std::string(error.what()).rfind(kErrOpen, 0) == 0 &&
+           (error.WinCode() == EBUSY || error.WinCode() == EWOULDBLOCK);
+  }
+
   bool Curable(const EComPort& error) const override {
     if (!error.HasWinCode() || std::string(error.what()).rfind(kErrOpen, 0) != 0) return false;
     switch (error.WinCode()) {

@@ -1,28 +1,85 @@
-// Waiting for a port on Windows. The system tells of a port's arrival only to a window
-// (WM_DEVICECHANGE) and of nothing when another program closes a port, so this watch tries
-// again at a steady pace, sleeping on the cancel event in between: no CPU while it waits.
+// Waiting for a port on Windows. The system tells a window when a COM port arrives
+// (WM_DEVICECHANGE with DBT_DEVICEARRIVAL): the arrival of a COM port device interface to a
+// window that registered for that interface class, and, from the Ports class, the arrival of
+// a port by its name to every top-level window. So the watch keeps a hidden top-level window
+// of its own, on a thread of its own that does nothing but handle the window's messages, and
+// the wait sleeps until that thread tells of an arrival. Nothing tells when another program
+// closes a port, and some drivers announce nothing: the wait also ends every kPortRetryMs.
+#include "lineprobe/port_watch_win32.h"
+
 #include <windows.h>
 
+#include <dbt.h>
+
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "lineprobe/port_watch.h"
+#include "lineprobe/unique_handle_win32.h"
 
 namespace {
 
-constexpr int kRetryMs = 250;
+// GUID_DEVINTERFACE_COMPORT of <ntddser.h>, written out so that no GUID definitions have to
+// be instantiated for one constant.
+constexpr GUID kComPortInterface = {
+    0x86e0d1e0, 0x8089, 0x11d0, {0x9c, 0xe4, 0x08, 0x00, 0x3e, 0x30, 0x1f, 0x73}};
 
-class RetryingPortWatch final : public PortWatch {
+// Posted by the window procedure to its own thread's queue when a port has arrived.
+constexpr UINT kPortArrived = WM_APP + 1;
+// Posted by the watch to the window when it is done with it.
+constexpr UINT kStopWatching = WM_APP + 2;
+
+LRESULT CALLBACK PortWatchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DEVICECHANGE) {
+    const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(lParam);
+    if (wParam == DBT_DEVICEARRIVAL && header &&
+        (header->dbch_devicetype == DBT_DEVTYP_DEVICEINTERFACE ||
+         header->dbch_devicetype == DBT_DEVTYP_PORT)) {
+      PostMessageA(window, kPortArrived, 0, 0);
+    }
+    return TRUE;  // no objection to any change
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+struct NotificationUnregisterer {
+  void operator()(HDEVNOTIFY notification) const { UnregisterDeviceNotification(notification); }
+};
+using UniqueDeviceNotification =
+    std::unique_ptr<std::remove_pointer_t<HDEVNOTIFY>, NotificationUnregisterer>;
+
+class DeviceArrivalPortWatch final : public PortWatch {
  public:
-  void Watch(const std::string& /*port*/) override {}
+  DeviceArrivalPortWatch() = default;
+  DeviceArrivalPortWatch(const DeviceArrivalPortWatch&) = delete;
+  DeviceArrivalPortWatch& operator=(const DeviceArrivalPortWatch&) = delete;
+
+  ~DeviceArrivalPortWatch() override {
+    if (!thread_) return;
+    if (window_) PostMessageA(window_, kStopWatching, 0, 0);
+    WaitForSingleObject(thread_.Get(), INFINITE);
+  }
+
+  void Watch(const std::string& /*port*/) override {
+    if (!thread_ && !Start()) return;
+    // An arrival told before this attempt is one the attempt sees for itself.
+    ResetEvent(arrived_.Get());
+  }
 
   void WaitForChange(const CancelSignal& stop, int timeoutMs) override {
-    WaitForSingleObject(reinterpret_cast<HANDLE>(stop.WaitHandle()),
-                        static_cast<DWORD>(std::min(timeoutMs, kRetryMs)));
+    const DWORD wait = static_cast<DWORD>(std::min(timeoutMs, kPortRetryMs));
+    HANDLE handles[2] = {reinterpret_cast<HANDLE>(stop.WaitHandle()), arrived_.Get()};
+    WaitForMultipleObjects(window_ ? 2 : 1, handles, FALSE, wait);
   }
 
   // Windows tells no one which program has a COM port open.
   std::string Holders(const std::string& /*port*/) const override { return {}; }
+
+  bool HeldElsewhere(const EComPort& error) const override {
+    return error.HasWinCode() && std::string(error.what()).rfind(kErrOpen, 0) == 0 &&
+           (error.WinCode() == ERROR_ACCESS_DENIED || error.WinCode() == ERROR_SHARING_VIOLATION);
+  }
 
   bool Curable(const EComPort& error) const override {
     if (!error.HasWinCode() || std::string(error.what()).rfind(kErrOpen, 0) != 0) return false;
@@ -36,8 +93,69 @@ class RetryingPortWatch final : public PortWatch {
         return false;
     }
   }
+
+ private:
+  // Starts the window's thread and waits until the window is there. Returns false when there
+  // is none: the watch then only retries.
+  bool Start() {
+    arrived_ = UniqueHandle(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    ready_ = UniqueHandle(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    if (!arrived_ || !ready_) return false;
+    thread_ = UniqueHandle(CreateThread(nullptr, 0, RunWindow, this, 0, nullptr));
+    if (!thread_) return false;
+    // The thread sets window_ and then `ready_`, or ends without a window; it only makes the
+    // window, so neither takes long.
+    HANDLE readyOrEnded[2] = {ready_.Get(), thread_.Get()};
+    WaitForMultipleObjects(2, readyOrEnded, FALSE, INFINITE);
+    return window_ != nullptr;
+  }
+
+  // The window's thread: makes the hidden window, registers it for the COM port interface,
+  // and handles its messages until the watch is done with it.
+  static DWORD WINAPI RunWindow(void* self) {
+    auto& watch = *static_cast<DeviceArrivalPortWatch*>(self);
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = PortWatchWindowProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = kPortWatchWindowClass;
+    if (!RegisterClassExA(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+      return 1;
+    }
+    // Top-level and never shown: a message-only window would miss the ports' broadcast.
+    HWND window = CreateWindowExA(0, kPortWatchWindowClass, "", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                  nullptr, windowClass.hInstance, nullptr);
+    if (!window) return 1;
+    DEV_BROADCAST_DEVICEINTERFACE_A filter{};
+    filter.dbcc_size = sizeof filter;
+    filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    filter.dbcc_classguid = kComPortInterface;
+    // Drivers that register no such interface are still heard of through the broadcast.
+    UniqueDeviceNotification notification(
+        RegisterDeviceNotificationA(window, &filter, DEVICE_NOTIFY_WINDOW_HANDLE));
+    watch.window_ = window;
+    SetEvent(watch.ready_.Get());
+
+    // The watch outlives this loop: its destructor waits for the thread to end.
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0 && message.message != kStopWatching) {
+      if (message.message == kPortArrived) {
+        SetEvent(watch.arrived_.Get());
+      } else {
+        DispatchMessageA(&message);
+      }
+    }
+    notification.reset();
+    DestroyWindow(window);
+    return 0;
+  }
+
+  UniqueHandle arrived_;   // set by the window's thread at an arrival, reset before each attempt
+  UniqueHandle ready_;     // set by the window's thread once the window is there
+  HWND window_ = nullptr;  // made, used and destroyed by the window's thread
+  UniqueHandle thread_;
 };
 
 }  // namespace
 
-std::unique_ptr<PortWatch> MakePortWatch() { return std::make_unique<RetryingPortWatch>(); }
+std::unique_ptr<PortWatch> MakePortWatch() { return std::make_unique<DeviceArrivalPortWatch>(); }

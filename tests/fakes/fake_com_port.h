@@ -224,13 +224,15 @@ class FakeComPort final : public SerialPort {
 
 // A port watch that notices a change every `changeEveryMs` of the port's clock, recording its
 // calls in the port's log: "Watch COM3", "WaitForChange 2000". The errors it calls curable are
-// those with the codes in `curableCodes`.
+// those with the codes in `curableCodes`, those that say the port is held elsewhere those with
+// the codes in `busyCodes`.
 class FakePortWatch final : public PortWatch {
  public:
   explicit FakePortWatch(FakeComPort& port) : port_(port) {}
 
   int changeEveryMs = 100;
   std::vector<int> curableCodes{2, 16};
+  std::vector<int> busyCodes{16};
 
   void Watch(const std::string& name) override { port_.Record("Watch " + name); }
   void WaitForChange(const CancelSignal& stop, int timeoutMs) override {
@@ -242,6 +244,10 @@ class FakePortWatch final : public PortWatch {
   bool Curable(const EComPort& error) const override {
     return error.HasWinCode() && std::find(curableCodes.begin(), curableCodes.end(),
                                            error.WinCode()) != curableCodes.end();
+  }
+  bool HeldElsewhere(const EComPort& error) const override {
+    return error.HasWinCode() &&
+           std::find(busyCodes.begin(), busyCodes.end(), error.WinCode()) != busyCodes.end();
   }
 
  private:

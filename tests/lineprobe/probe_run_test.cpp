@@ -919,22 +919,62 @@ TEST(ProbeAll, OutcomeIsTheBestOfThePorts) {
   }
 }
 
+TEST(ProbeAll, PortHeldByAnotherProgramNamesItsHolder) {
+  // Busy (16) names the holder; absent (2) does not, whatever the watch would say; without a
+  // watch no port does.
+  FakeComPort unused;
+  FakePortWatch watch(unused);
+  watch.holders = "; held by minicom (pid 4242)";
+  for (const PortWatch* w :
+       {static_cast<const PortWatch*>(&watch), static_cast<const PortWatch*>(nullptr)}) {
+    int next = 0;
+    const MakeSerialPort make = [&]() -> std::unique_ptr<SerialPort> {
+      auto port = std::make_unique<FakeComPort>();
+      if (next == 0) port->FailOn(Op::Open, 1, EComPort(kErrOpen, 16));
+      if (next == 1) port->FailOn(Op::Open, 1, EComPort(kErrOpen, 2));
+      if (next == 2) port->arrivals = {"OK"};
+      ++next;
+      return port;
+    };
+    FakeCancelSignal cancel;
+    std::string out;
+    ProbeAll(
+        {"/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyUSB2"}, "AT", ListenSettings{}, make, cancel,
+        [&out](const std::string& bytes) { out += bytes; }, [](int) {}, [] { return int64_t{0}; },
+        RunTogether, w);
+    EXPECT_EQ(out, "ERROR ON PORT /dev/ttyUSB0: Unable to open com port (win error code: 16)" +
+                       std::string(w ? watch.holders : "") +
+                       "\r\n"
+                       "ERROR ON PORT /dev/ttyUSB1: Unable to open com port (win error code: 2)\r\n"
+                       "FOUND ON PORT /dev/ttyUSB2\r\n");
+  }
+}
+
 }  // namespace
 
 namespace {
 
 TEST(ProbeOpenWait, PortStillBusyWhenTheTimeIsUpNamesItsHolder) {
-  for (const std::string holders : {"", "; held by minicom (pid 4242)"}) {
+  const struct {
+    int code;  // 16 busy, 2 absent: both worth waiting for, only the first held by anyone
+    std::string holders;
+    std::string named;
+  } cases[] = {
+      {16, "", ""},
+      {16, "; held by minicom (pid 4242)", "; held by minicom (pid 4242)"},
+      {2, "; held by minicom (pid 4242)", ""},
+  };
+  for (const auto& c : cases) {
     FakeComPort port;
     FakeCancelSignal cancel;
     FakePortWatch watch(port);
-    watch.holders = holders;
-    for (int i = 1; i <= 9; ++i) port.FailOn(Op::Open, i, EComPort(kErrOpen, 16));
+    watch.holders = c.holders;
+    for (int i = 1; i <= 9; ++i) port.FailOn(Op::Open, i, EComPort(kErrOpen, c.code));
     ListenSettings listen;
     listen.openWaitMs = 250;
     ProbeLine({"COM3"}, listen, port, cancel, port.Output(), port.Pause(), port.Clock(), &watch);
-    EXPECT_EQ(port.output,
-              "Error: Unable to open com port (win error code: 16)" + holders + "\r\n");
+    EXPECT_EQ(port.output, "Error: Unable to open com port (win error code: " +
+                               std::to_string(c.code) + ")" + c.named + "\r\n");
   }
 }
 

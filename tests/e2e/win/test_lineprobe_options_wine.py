@@ -1,13 +1,16 @@
 """lineprobe.exe's options under Wine, on COMn linked to a socat pseudo-terminal: the line
 speed read back on the pty from Linux, what Wine's serial layer refuses or replaces on a pty,
 a short time-out, other answers in pieces, the verdict as exit code (Ctrl+C included), the
-port listing against the registry, and the version."""
+port listing against the registry, the version, and --all over ports named in Wine's own port
+settings."""
 
 import json
 import os
 import re
+import shutil
 import signal
 import subprocess
+import tempfile
 import termios
 import time
 import unittest
@@ -208,6 +211,79 @@ class OptionsUnderWine(unittest.TestCase):
         run = self.start("--version").finish()
         self.assertEqual(run.stdout, f"lineprobe {version}\r\n".encode())
         self.assertEqual(run.returncode, 0)
+
+
+class AllPortsUnderWine(unittest.TestCase):
+    """--all over the ports --list shows. Wine lists the ports of its own port settings
+    (HKLM\\Software\\Wine\\Ports, read when the prefix starts) and the host's UARTs, so the
+    test names four ports there, as a user of Wine would: a modem that answers, a silent
+    device, a device that answers ERROR, and a link to nothing. The host's UARTs, which a test
+    must never open, are then taken out of the prefix's port map and their links removed."""
+
+    @classmethod
+    def setUpClass(cls):
+        harness.require_tools(harness.WINE, SOCAT, CHAT, "wineserver")
+        harness.dist("lineprobe.exe")
+        cls.prefix = harness.wine_prefix("lineprobe-all")
+        cls.dir = tempfile.mkdtemp(prefix="lineprobe-all-")
+        cls.lines = [
+            PtyPair(f"while {CHAT} -t 30 AT '\\r\\nOK\\r\\n\\c'; do true; done",
+                    port_link=os.path.join(cls.dir, "modem")),
+            PtyPair(port_link=os.path.join(cls.dir, "silent")),
+            PtyPair(f"while {CHAT} -t 30 AT '\\r\\nERROR\\r\\n\\c'; do true; done",
+                    port_link=os.path.join(cls.dir, "refusing")),
+        ]
+        ports = {f"COM{number}": line.port for number, line in enumerate(cls.lines, start=5)}
+        ports["COM8"] = os.path.join(cls.dir, "unplugged")
+        # Written before the prefix's server starts for good: Wine reads them at its start.
+        harness.set_registry(cls.prefix, {r"HKLM\Software\Wine\Ports": ports})
+        harness.stop_wineserver(cls.prefix)
+        harness.start_lasting_server(cls.prefix)
+        Lineprobe([harness.WINE, harness.dist("lineprobe.exe"), "--version"],
+                  env=harness.wine_env(cls.prefix)).finish()
+        serialcomm = r"HKLM\HARDWARE\DEVICEMAP\SERIALCOMM"
+        rc, text = harness.wine_reg(cls.prefix, "query", serialcomm)
+        assert rc == 0, text
+        dosdevices = os.path.join(cls.prefix, "dosdevices")
+        for device, port in re.findall(r"^\s+(\S+)\s+REG_SZ\s+(\S+)\s*$", text, re.M):
+            link = os.path.join(dosdevices, port.lower())
+            if os.path.realpath(link).startswith("/dev/ttyS"):
+                os.unlink(link)
+                rc, out = harness.wine_reg(cls.prefix, "delete", serialcomm, "/v", device, "/f")
+                assert rc == 0, out
+
+    @classmethod
+    def tearDownClass(cls):
+        harness.stop_wineserver(cls.prefix)
+        for line in cls.lines:
+            line.close()
+        shutil.rmtree(cls.dir, ignore_errors=True)
+
+    def start(self, *args):
+        run = Lineprobe([harness.WINE, harness.dist("lineprobe.exe"), *args],
+                        env=harness.wine_env(self.prefix))
+        self.addCleanup(run.kill)
+        return run
+
+    def test_one_line_per_listed_port_and_any_answer_is_exit_code_0(self):
+        listed = self.start("--list").finish()
+        self.assertEqual([line.split(b"\t")[0] for line in listed.stdout.split(b"\r\n")[:-1]],
+                         [b"COM5", b"COM6", b"COM7", b"COM8"], listed.stdout)
+        run = self.start("--exit-code", "--fail", "ERROR", "--timeout", "500", "--all",
+                         "AT").finish()
+        # COM8's link leads nowhere: Wine then opens its own port device, which refuses the
+        # queue sizes; either way the port is reported and stops no other.
+        self.assertRegex(run.stdout, rb"^FOUND ON PORT COM5\r\n"
+                                     rb"NOT FOUND ON PORT COM6\r\n"
+                                     rb"FAILED ON PORT COM7: ERROR\r\n"
+                                     rb"ERROR ON PORT COM8: [^\r\n]+ \(win error code: \d+\)\r\n$")
+        self.assertEqual(run.returncode, 0)
+        # No port gives the answer asked for: 1, one port having been listened to.
+        run = self.start("--exit-code", "--expect", "READY", "--timeout", "300", "--all",
+                         "AT").finish()
+        self.assertRegex(run.stdout, rb"^NOT FOUND ON PORT COM5\r\nNOT FOUND ON PORT COM6\r\n"
+                                     rb"NOT FOUND ON PORT COM7\r\nERROR ON PORT COM8: ")
+        self.assertEqual(run.returncode, 1)
 
 
 if __name__ == "__main__":
