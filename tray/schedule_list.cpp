@@ -24,14 +24,11 @@ std::optional<int> ReadWarning(const std::string& text) {
 }
 
 ScheduleListRow MainRow(const SettingsFields& fields, const std::string& mainTimeText,
-                        bool usesEntries, bool wakeTimersAllowed) {
+                        bool wakeTimersAllowed) {
   ScheduleListRow row;
   row.number = kMainScheduleNumber;
   row.enabled = fields.TimerEnabled;
   if (std::optional<ScheduleEntry> entry = MainScheduleEntry(fields)) {
-    // The daily schedule wakes the machine only as an entry among entries: without "Days"
-    // and sections it runs as it always has.
-    entry->wake = entry->wake && usesEntries;
     row.texts = ScheduleRow(*entry, mainTimeText, wakeTimersAllowed);
   } else {
     // What the file says, as it says it, and why it does not run.
@@ -81,8 +78,7 @@ std::vector<ScheduleListRow> ScheduleListRows(const SettingsFields& fields,
                                               const std::vector<ScheduleSection>& sections,
                                               bool wakeTimersAllowed) {
   std::vector<ScheduleListRow> rows;
-  const bool usesEntries = !fields.Days.empty() || !sections.empty();
-  rows.push_back(MainRow(fields, mainTimeText, usesEntries, wakeTimersAllowed));
+  rows.push_back(MainRow(fields, mainTimeText, wakeTimersAllowed));
   for (const ScheduleSection& section : sections) {
     ScheduleListRow row;
     row.number = section.number;

@@ -65,12 +65,12 @@ TEST(ScheduleListRows, DailyScheduleFirstThenEachSectionInItsOrder) {
   EXPECT_EQ(ScheduleListRows(DailySchedule(), "11:15 PM", sections, true)[3].texts.state,
             "On, wakes the PC");
 
-  // Without "Days" and sections the daily schedule runs as it always has, never waking the
-  // machine: the list does not promise it.
+  // "Wake=Yes" alone is enough for the daily schedule to wake the machine.
   SettingsFields plain = DailySchedule();
   plain.Days.clear();
+  EXPECT_EQ(ScheduleListRows(plain, "11:15 PM", {}, true)[0].texts.state, "On, wakes the PC");
+  plain.Wake = false;
   EXPECT_EQ(ScheduleListRows(plain, "11:15 PM", {}, true)[0].texts.state, "On");
-  EXPECT_EQ(ScheduleListRows(plain, "11:15 PM", sections, true)[0].texts.state, "On, wakes the PC");
 }
 
 TEST(ScheduleListRows, DailyScheduleThatCannotRunSaysWhy) {
