@@ -17,6 +17,10 @@ enum class ControlKind {
   Label,        // navy text sized to itself
   Text,         // text of a fixed size, wrapped onto its lines
   ProgressBar,
+  ListView,      // report-style list with a header, one row selected at a time
+  DropDownList,  // a choice from a list that drops down; the height includes the open list
+  NumberEdit,    // a field that takes digits only
+  FieldLabel,    // the caption before a field: its mnemonic moves to the field that follows
 };
 
 struct ControlEntry {

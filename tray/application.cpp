@@ -37,12 +37,13 @@ Application::Application(HINSTANCE instance)
 
 HWND Application::CreateOwnedWindow(const char* className, WNDPROC procedure, const char* caption,
                                     DWORD style, DWORD exStyle, int clientWidth, int clientHeight,
-                                    void* param) const {
+                                    void* param, HWND owner) const {
   RegisterWindowClass(className, procedure);
   RECT outer{0, 0, clientWidth, clientHeight};
   AdjustWindowRectEx(&outer, style, FALSE, exStyle);
   return CreateWindowExA(exStyle, className, caption, style, 0, 0, outer.right - outer.left,
-                         outer.bottom - outer.top, window_.Get(), nullptr, instance_, param);
+                         outer.bottom - outer.top, owner ? owner : window_.Get(), nullptr,
+                         instance_, param);
 }
 
 void Application::RegisterWindowClass(const char* className, WNDPROC procedure) const {

@@ -28,9 +28,11 @@ class Application {
   // Creates a window of the program: its class (registered here, with the program's icons,
   // the arrow cursor and the button-face background) runs `procedure`; the window is owned by
   // the application window, which keeps it off the taskbar; its client area is `clientWidth`
-  // x `clientHeight`; `param` arrives with WM_NCCREATE. Null when the system refuses.
+  // x `clientHeight`; `param` arrives with WM_NCCREATE. `owner`, when given, owns it instead
+  // (a window of the program that it stays in front of). Null when the system refuses.
   HWND CreateOwnedWindow(const char* className, WNDPROC procedure, const char* caption, DWORD style,
-                         DWORD exStyle, int clientWidth, int clientHeight, void* param) const;
+                         DWORD exStyle, int clientWidth, int clientHeight, void* param,
+                         HWND owner = nullptr) const;
 
   // The window whose closing ends the message loop. It starts in the creation state
   // (minimized, never shown) until the first Restore shows it.

@@ -6,8 +6,9 @@ namespace {
 
 constexpr int kChoiceCount = 6;
 
-// "…" in the ANSI code page the menu is shown in, or "..." where it has none.
-std::string Ellipsis() {
+}  // namespace
+
+std::string MenuEllipsis() {
   const wchar_t ellipsis[] = {0x2026, 0};
   char text[8] = {};
   BOOL usedDefault = FALSE;
@@ -16,8 +17,6 @@ std::string Ellipsis() {
   if (length <= 0 || usedDefault) return "...";
   return std::string(text, static_cast<size_t>(length));
 }
-
-}  // namespace
 
 ConditionsMenu::ConditionsMenu(UINT firstId, UINT cancelId)
     : firstId_(firstId), cancelId_(cancelId), menu_(CreatePopupMenu()) {
@@ -29,7 +28,7 @@ ConditionsMenu::~ConditionsMenu() {
 }
 
 void ConditionsMenu::InsertInto(HMENU parent, UINT position, UINT itemId) {
-  const std::string caption = "Run action when" + Ellipsis();
+  const std::string caption = "Run action when" + MenuEllipsis();
   MENUITEMINFOA item{};
   item.cbSize = sizeof(item);
   item.fMask = MIIM_SUBMENU | MIIM_ID | MIIM_STRING;
@@ -44,7 +43,7 @@ void ConditionsMenu::Prepare(const RunCondition* pending, bool quietAvailable,
                              const std::string& pendingText) {
   while (GetMenuItemCount(menu_) > 0) DeleteMenu(menu_, 0, MF_BYPOSITION);
   for (const ConditionMenuEntry& entry :
-       ConditionMenuEntries(pending, quietAvailable, Ellipsis())) {
+       ConditionMenuEntries(pending, quietAvailable, MenuEllipsis())) {
     UINT flags = MF_STRING;
     if (entry.checked) flags |= MF_CHECKED;
     if (!entry.enabled) flags |= MF_GRAYED;

@@ -9,6 +9,9 @@
 
 #include "core/run_condition.h"
 
+// "…" in the ANSI code page the menus are shown in, or "..." where it has none.
+std::string MenuEllipsis();
+
 class ConditionsMenu {
  public:
   // The command ids of the submenu's items: `firstId` + the choice's place; "Cancel (…)" has

@@ -13,6 +13,13 @@ const char* ControlClass(ControlKind kind) {
       return DATETIMEPICK_CLASSA;
     case ControlKind::ProgressBar:
       return PROGRESS_CLASSA;
+    case ControlKind::ListView:
+      return WC_LISTVIEWA;
+    case ControlKind::DropDownList:
+      return "COMBOBOX";
+    case ControlKind::NumberEdit:
+      return "EDIT";
+    case ControlKind::FieldLabel:
     case ControlKind::Icon:
     case ControlKind::Label:
     case ControlKind::Text:
@@ -51,8 +58,21 @@ DWORD ControlStyle(const ControlEntry& entry) {
       return style | SS_LEFT | SS_NOPREFIX;
     case ControlKind::ProgressBar:
       return style | PBS_SMOOTH;
+    case ControlKind::ListView:
+      return style | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_TABSTOP;
+    case ControlKind::DropDownList:
+      return style | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
+    case ControlKind::NumberEdit:
+      return style | ES_NUMBER | ES_AUTOHSCROLL | WS_TABSTOP;
+    case ControlKind::FieldLabel:
+      return style | SS_LEFT;
   }
   return style;
+}
+
+// The sunken edge of the fields the user types or picks in.
+DWORD ControlExStyle(ControlKind kind) {
+  return kind == ControlKind::ListView || kind == ControlKind::NumberEdit ? WS_EX_CLIENTEDGE : 0;
 }
 
 void AddHint(HWND hints, HWND parent, HWND control, const char* hint) {
@@ -76,8 +96,8 @@ void CreateControlTable(HWND parent, HINSTANCE instance, const ControlEntry* ent
     const LayoutRect at = ScaleLayout(entry.place, look.dpi, entry.origin ? entry.origin->left : 0,
                                       entry.origin ? entry.origin->top : 0);
     HWND control =
-        CreateWindowExA(0, ControlClass(entry.kind), entry.caption, ControlStyle(entry), at.left,
-                        at.top, at.width, at.height, parent,
+        CreateWindowExA(ControlExStyle(entry.kind), ControlClass(entry.kind), entry.caption,
+                        ControlStyle(entry), at.left, at.top, at.width, at.height, parent,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(entry.id)), instance, nullptr);
     const HFONT font = entry.bold && look.boldFont ? look.boldFont : look.font;
     SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
@@ -116,4 +136,24 @@ void RegisterCommonControls(DWORD classes) {
   if ((classes & ICC_STANDARD_CLASSES) == 0) return;
   controls.dwICC = ICC_STANDARD_CLASSES;
   InitCommonControlsEx(&controls);
+}
+
+UniqueFont MessageFont() {
+  // Declared as Windows 2000 and XP know it (without Vista's iPaddedBorderWidth), the size
+  // that every later system accepts too.
+  NONCLIENTMETRICSA metrics{};
+  static_assert(sizeof(metrics) == 340, "NONCLIENTMETRICSA as Windows 2000 knows it");
+  metrics.cbSize = sizeof(metrics);
+  if (!SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0)) return {};
+  return UniqueFont(CreateFontIndirectA(&metrics.lfMessageFont));
+}
+
+void MoveDialogFocus(HWND window, WPARAM wParam, LPARAM lParam) {
+  HWND control = LOWORD(lParam) ? reinterpret_cast<HWND>(wParam)
+                                : GetNextDlgTabItem(window, GetFocus(), wParam != 0);
+  if (!control || !IsChild(window, control)) return;
+  SetFocus(control);
+  if (SendMessageA(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) {
+    SendMessageA(control, EM_SETSEL, 0, -1);
+  }
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "resources/control_layout.h"
+#include "tray/scoped_handles.h"
 
 // What the controls of one window share.
 struct ControlTableLook {
@@ -35,3 +36,13 @@ void RegisterCommonControls(DWORD classes);
 
 // Resizes a label to the extent of its text in its font.
 void FitLabelToText(HWND label);
+
+// The system's message font, as message boxes use it; its size already follows the DPI.
+UniqueFont MessageFont();
+
+// WM_NEXTDLGCTL for a window whose keys work as in a dialog: the dialog keys send it to move
+// the keyboard (a caption's mnemonic moves it to the field after the caption), and only a
+// dialog's own window procedure would answer it. With LOWORD(lParam) set, `wParam` is the
+// control to focus; otherwise the next control in tab order (the previous for a nonzero
+// `wParam`). Text in a field that takes the keyboard this way is selected, as in a dialog.
+void MoveDialogFocus(HWND window, WPARAM wParam, LPARAM lParam);

@@ -13,17 +13,6 @@ namespace {
 
 constexpr char kCountdownClass[] = "DuskwatchCountdown";
 
-// The system's message font, as message boxes use it; its size already follows the DPI.
-UniqueFont MessageFont() {
-  // Declared as Windows 2000 and XP know it (without Vista's iPaddedBorderWidth), the size
-  // that every later system accepts too.
-  NONCLIENTMETRICSA metrics{};
-  static_assert(sizeof(metrics) == 340, "NONCLIENTMETRICSA as Windows 2000 knows it");
-  metrics.cbSize = sizeof(metrics);
-  if (!SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0)) return {};
-  return UniqueFont(CreateFontIndirectA(&metrics.lfMessageFont));
-}
-
 }  // namespace
 
 CountdownWindow::CountdownWindow(Application& application,

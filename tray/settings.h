@@ -71,6 +71,14 @@ void StoreWake(bool wake);
 // "UseAlphaBlend", lower-cased, equals "yes" (default "Yes").
 bool ReadUseAlphaBlend();
 
+// Whether the schedule runs by its entries' occurrences: "Days" set, "Wake=Yes" on the daily
+// schedule, or a section "Schedule N" present. Without any of them the daily schedule runs as
+// it always has.
+inline bool ScheduleWatchesEntries(const SettingsFields& fields,
+                                   const std::vector<ScheduleSection>& sections) {
+  return !fields.Days.empty() || fields.Wake || !sections.empty();
+}
+
 // The one copy of the settings in memory. The tray reloads it from the file at its reload
 // moments (a changed file is picked up there); what the user changes in the settings window or
 // the tray menu goes into the copy at once and then into the file, so that every part of the

@@ -27,6 +27,9 @@ class SettingsWindow {
   // Places the window `bottomGap` above the bottom right of the screen, restores the program
   // (fading the window in where that is wanted) and brings the window to the front.
   void Show(int bottomGap);
+  // Fills the controls again from the settings, the probes and the schedule, after another
+  // window changed them; runs no handler and writes nothing.
+  void Refill() { FillControls(); }
 
  private:
   template <typename Owner>

@@ -31,8 +31,7 @@ bool SameEntries(const std::vector<NumberedEntry>& a, const std::vector<Numbered
 void TimedActions::FollowSettings(bool scheduleOn) {
   const SettingsFields& fields = settings_.Fields();
   const std::vector<ScheduleSection>& sections = settings_.Schedules();
-  // Without either the file is as it always was: so is the daily schedule.
-  watchesEntries_ = !fields.Days.empty() || !sections.empty();
+  watchesEntries_ = ScheduleWatchesEntries(fields, sections);
   std::vector<NumberedEntry> entries;
   if (watchesEntries_) {
     const WeekdaysRead days = ReadWeekdays(fields.Days);

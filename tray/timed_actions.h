@@ -2,10 +2,10 @@
 // timer and the warning before each. The plan decides at each tick; this carries its decisions
 // out with the settings in memory, through the clock and power-action seams.
 //
-// The daily schedule runs as it always has until the file asks for more: with "Days" set or a
-// section "Schedule N" present, the daily schedule becomes entry 1 beside those entries, and all
-// of them are watched by their occurrences (one run each, the strongest action for entries of
-// one minute, each with its own action, force flag and warning).
+// The daily schedule runs as it always has until the file asks for more: with "Days" set,
+// "Wake=Yes" or a section "Schedule N" present, the daily schedule becomes entry 1 beside those
+// entries, and all of them are watched by their occurrences (one run each, the strongest action for
+// entries of one minute, each with its own action, force flag and warning).
 #pragma once
 
 #include <cstdint>
@@ -39,7 +39,7 @@ class TimedActions {
   // Follows the settings in memory after each change: which entries are watched, entry 1
   // (the daily schedule) being on while `scheduleOn`. Reads no file.
   void FollowSettings(bool scheduleOn);
-  // Whether the entries are watched: "Days" is set or a section "Schedule N" is present.
+  // Whether the entries are watched (ScheduleWatchesEntries).
   bool WatchesEntries() const { return watchesEntries_; }
   // The entries' next occurrences (empty while WatchesEntries is false).
   const ScheduleWatch& Entries() const { return watch_; }

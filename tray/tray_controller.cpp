@@ -1,6 +1,7 @@
 #include "tray/tray_controller.h"
 
 #include "core/settings_values.h"
+#include "power/wake_timers.h"
 #include "resources/settings_window_layout.h"
 #include "tray/machine_state_win32.h"
 #include "tray/owned_window_proc.h"
@@ -39,6 +40,7 @@ TrayController::~TrayController() {
   // First: a command being answered must not reach what goes next.
   listener_.reset();
   trayIcon_.RemoveFromTray();
+  schedulesWindow_.reset();
   settingsWindow_.reset();
   settings_.SetOnChange(nullptr);
   conditions_.reset();
@@ -158,6 +160,9 @@ void TrayController::Choose(TrayMenuItem item) {
     case TrayMenuItem::ShowSettings:
       ShowSettings(kPlacementBottomGap);
       break;
+    case TrayMenuItem::Schedules:
+      ShowSchedules();
+      break;
     case TrayMenuItem::Exit:
       application_.Terminate();
       break;
@@ -180,6 +185,20 @@ SettingsWindow& TrayController::SettingsWindowMade() {
 }
 
 void TrayController::ShowSettings(int bottomGap) { SettingsWindowMade().Show(bottomGap); }
+
+void TrayController::ShowSchedules() {
+  if (!schedulesWindow_) {
+    SchedulesWindowHooks hooks;
+    hooks.wakeTimersAllowed = WakeTimersCanWake;
+    hooks.mainScheduleOn = [this] { return timed_->ScheduleOn(); };
+    hooks.mainSwitched = [this](bool on) { timed_->SetScheduleOn(on); };
+    hooks.mainChanged = [this] {
+      if (settingsWindow_) settingsWindow_->Refill();
+    };
+    schedulesWindow_ = std::make_unique<SchedulesWindow>(application_, settings_, std::move(hooks));
+  }
+  schedulesWindow_->Show();
+}
 
 bool TrayController::Reload() {
   if (const std::optional<std::string> error = settings_.Reload()) {

@@ -13,6 +13,7 @@
 #include "tray/application.h"
 #include "tray/conditions_ui.h"
 #include "tray/configured_action.h"
+#include "tray/schedules_window.h"
 #include "tray/scoped_handles.h"
 #include "tray/settings.h"
 #include "tray/settings_window.h"
@@ -51,6 +52,8 @@ class TrayController {
   void ShowSettings(int bottomGap);
   // The settings window, made now if it was not yet.
   SettingsWindow& SettingsWindowMade();
+  // "Schedules…": the one window of the schedule's entries, made on first use.
+  void ShowSchedules();
   // Reloads the settings for the icon's paths: an unreadable time is shown in the standard
   // error box and the caller goes on with the other fields as read. False when the time was
   // not read.
@@ -66,6 +69,7 @@ class TrayController {
   // Made after the icon shows: the menu on first use, the window when the program is idle.
   std::unique_ptr<TrayMenu> menu_;
   std::unique_ptr<SettingsWindow> settingsWindow_;
+  std::unique_ptr<SchedulesWindow> schedulesWindow_;
   // The script commands of this user and session: answered over the timed actions.
   std::unique_ptr<TrayScripting> scripting_;
   std::unique_ptr<InstanceListener> listener_;

@@ -43,7 +43,7 @@ constexpr OneShotItem kOneShotItems[] = {
 
 bool IsOurItem(UINT id) {
   return id >= static_cast<UINT>(TrayMenuItem::Logoff) &&
-         id <= static_cast<UINT>(TrayMenuItem::CancelCondition);
+         id <= static_cast<UINT>(TrayMenuItem::Schedules);
 }
 
 UINT Id(TrayMenuItem item) { return static_cast<UINT>(item); }
@@ -141,6 +141,7 @@ TrayMenu::TrayMenu(HINSTANCE instance)
   InsertMenuItemA(menu, GetMenuItemCount(menu), TRUE, &runIn);
   conditions_.InsertInto(menu, static_cast<UINT>(GetMenuItemCount(menu)),
                          Id(TrayMenuItem::RunWhen));
+  AppendText(menu, TrayMenuItem::Schedules, ("Schedules" + MenuEllipsis()).c_str());
   AppendText(menu, TrayMenuItem::Warn, "Warn before timed action");
   AppendText(menu, TrayMenuItem::ForceTerminate, "Force terminate");
   AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);  // N2
@@ -151,7 +152,7 @@ TrayMenu::TrayMenu(HINSTANCE instance)
     // text plus that item's own picture, yet draws every text after the picture column, so a
     // long caption without a picture would be cut.
     for (TrayMenuItem item :
-         {TrayMenuItem::RunIn, TrayMenuItem::RunWhen, TrayMenuItem::Warn,
+         {TrayMenuItem::RunIn, TrayMenuItem::RunWhen, TrayMenuItem::Schedules, TrayMenuItem::Warn,
           TrayMenuItem::ForceTerminate, TrayMenuItem::ShowSettings, TrayMenuItem::Exit}) {
       SetOwnerDrawnPicture(menu, item, kNoGlyph);
     }

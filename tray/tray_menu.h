@@ -1,6 +1,6 @@
 // The tray icon's popup menu: seven action items with glyphs, the "Run action in" and "Run
-// action when…" submenus, "Warn before timed action", "Force terminate", "Show settings" and
-// "Exit".
+// action when…" submenus, "Schedules…", "Warn before timed action", "Force terminate", "Show
+// settings" and "Exit".
 #pragma once
 
 #include <windows.h>
@@ -15,7 +15,8 @@
 #include "tray/scoped_handles.h"
 #include "tray/settings.h"
 
-// The items a user can choose, in menu order; the values are the menu command ids.
+// The items a user can choose; the values are the menu command ids, which stay as they are
+// when an item is added (it is added at the end, wherever the menu shows it).
 enum class TrayMenuItem : UINT {
   Logoff = 100,
   Lock,
@@ -44,6 +45,8 @@ enum class TrayMenuItem : UINT {
   WhenProgramEnds,
   WhenQuiet,
   CancelCondition,
+  // "Schedules…": the window of the schedule's entries; shown after "Run action when…".
+  Schedules,
 };
 
 // Minutes of a "Run action in" item; 0 for any other item.

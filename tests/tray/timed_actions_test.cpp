@@ -220,8 +220,8 @@ class ScheduleEntriesTest : public TimedActionsTest {
   std::unique_ptr<TimedActions> timed_;
 };
 
-// Without "Days" and without a section the daily schedule runs as it always has, at every tick
-// of its minute; either of them makes it an entry that runs once per occurrence. The file is
+// Without "Days", "Wake=Yes" and a section the daily schedule runs as it always has, at every
+// tick of its minute; any of them makes it an entry that runs once per occurrence. The file is
 // read by neither at the ticks, and written by neither.
 TEST_F(ScheduleEntriesTest, TheDailyScheduleRunsAsBeforeUntilTheFileAsksForEntries) {
   const struct {
@@ -232,6 +232,8 @@ TEST_F(ScheduleEntriesTest, TheDailyScheduleRunsAsBeforeUntilTheFileAsksForEntri
       {"neither", "", Calls(6, "Shutdown(false)")},
       {"empty days", "Days=\r\n", Calls(6, "Shutdown(false)")},
       {"days", "Days=Mon-Sun\r\n", Calls{"Shutdown(false)"}},
+      {"wake off", "Wake=No\r\n", Calls(6, "Shutdown(false)")},
+      {"wake", "Wake=Yes\r\n", Calls{"Shutdown(false)"}},
       {"a section", "[Schedule 7]\r\nEnabled=No\r\nTime=06:00\r\nAction=Lock\r\n",
        Calls{"Shutdown(false)"}},
   };

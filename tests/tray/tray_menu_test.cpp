@@ -66,6 +66,7 @@ TEST(RunActionItem, EachItemRunsItsOwnActionWithTheForceMark) {
       {I::Hibernate, true, false, {"HibernateAllowed"}},
       {I::ForceTerminate, true, true, {}},
       {I::ShowSettings, true, true, {}},
+      {I::Schedules, true, true, {}},
       {I::Exit, true, true, {}},
   };
   for (const ItemCase& c : cases) {
@@ -144,23 +145,17 @@ TEST_F(TrayMenuTest, WithoutGlyphResourcesTheItemsArePlainText) {
 }
 
 TEST_F(TrayMenuTest, HasTheItemsInOrderWithoutShortcuts) {
-  // The timed actions' three items come before "Force terminate"; the others keep their order
-  // and "Exit" stays last. The test prefix's code page (1252) has the ellipsis as 0x85.
-  const std::vector<std::string> expected = {"Logoff",
-                                             "Lock",
-                                             "Reboot",
-                                             "Poweroff",
-                                             "Shutdown",
-                                             "Suspend",
-                                             "Hibernate",
-                                             "-",
-                                             "Run action in",
-                                             "Run action when\x85",
-                                             "Warn before timed action",
-                                             "Force terminate",
-                                             "-",
-                                             "Show settings",
-                                             "Exit"};
+  // The timed actions' three items and "Schedules…" come before "Force terminate"; the others
+  // keep their order and "Exit" stays last. The test prefix's code page (1252) has the
+  // ellipsis as 0x85.
+  const std::vector<std::string> expected = {"Logoff",          "Lock",
+                                             "Reboot",          "Poweroff",
+                                             "Shutdown",        "Suspend",
+                                             "Hibernate",       "-",
+                                             "Run action in",   "Run action when\x85",
+                                             "Schedules\x85",   "Warn before timed action",
+                                             "Force terminate", "-",
+                                             "Show settings",   "Exit"};
   EXPECT_EQ(Captions(), expected);
 }
 
@@ -234,7 +229,7 @@ TEST_F(TrayMenuTest, PrepareGreysSuspendAndHibernateAsTheProbesSay) {
     EXPECT_EQ(menu.IsEnabled(TrayMenuItem::Hibernate), c.hibernate);
     for (auto item : {TrayMenuItem::Logoff, TrayMenuItem::Lock, TrayMenuItem::Reboot,
                       TrayMenuItem::Poweroff, TrayMenuItem::Shutdown, TrayMenuItem::ForceTerminate,
-                      TrayMenuItem::ShowSettings, TrayMenuItem::Exit}) {
+                      TrayMenuItem::Schedules, TrayMenuItem::ShowSettings, TrayMenuItem::Exit}) {
       EXPECT_TRUE(menu.IsEnabled(item)) << static_cast<UINT>(item);
     }
   }

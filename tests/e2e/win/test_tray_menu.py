@@ -58,14 +58,14 @@ class Menu:
         return found
 
     def force_terminate_checked(self):
-        """A check in the "Force terminate" row, the fourth item after the separator below the
-        last action row ("Run action in", "Run action when…", "Warn before timed action",
-        "Force terminate"). Row and separator heights are measured on the menu itself: seven
-        action rows and six other items, two separators, a frame of 3 pixels at the top and the
-        bottom."""
+        """A check in the "Force terminate" row, the fifth item after the separator below the
+        last action row ("Run action in", "Run action when…", "Schedules…", "Warn before timed
+        action", "Force terminate"). Row and separator heights are measured on the menu itself:
+        seven action rows and seven other items, two separators, a frame of 3 pixels at the top
+        and the bottom."""
         row = self.action_rows[1] - self.action_rows[0]
-        separator = (self.h - 6 - 13 * row) / 2
-        y = self.action_rows[-1] + row / 2 + separator + 3.5 * row
+        separator = (self.h - 6 - 14 * row) / 2
+        y = self.action_rows[-1] + row / 2 + separator + 4.5 * row
         return any(abs(cy - y) <= row / 2 for cy in self.checks)
 
     def text_colours(self, name):

@@ -198,11 +198,11 @@ class TrayOneShotTest(unittest.TestCase):
 
     def start_one_shot(self, desk):
         # From the bottom: Exit, Show settings, Force terminate, Warn before timed action,
-        # Run action when…, Run action in; Right opens it on "15 min".
+        # Schedules…, Run action when…, Run action in; Right opens it on "15 min".
         desk.right_click_icon()
         desk.wait_until(desk.menus, 10, what="the tray menu")
         time.sleep(0.5)
-        desk.key("Up", "Up", "Up", "Up", "Up", "Up", "Right", "Return")
+        desk.key("Up", "Up", "Up", "Up", "Up", "Up", "Up", "Right", "Return")
         desk.wait_until(lambda: not desk.menus(), 10, what="the menu to close")
 
     def test_one_shot_from_the_menu_runs_warns_and_waits_when_overdue(self):
