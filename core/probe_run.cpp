@@ -84,10 +84,12 @@ void OpenPort(SerialPort& port, int waitMs, PortWatch* watch, const CancelSignal
       const int64_t left = end - now();
       if (!watch->Curable(e)) throw;
       if (left <= 0 || cancel.IsSet()) {
-        if (!watch->HeldElsewhere(e)) throw;
-        const std::string holders = watch->Holders(port.Port());
-        if (holders.empty()) throw;
-        throw EComPort(e.what() + holders);
+        std::string error = e.what();
+        if (watch->HeldElsewhere(e)) error += watch->Holders(port.Port());
+        // Ctrl+C or a run told to end while waiting: cancelled, not failed.
+        if (cancel.IsSet()) throw WaitCancelled(error);
+        if (error == e.what()) throw;
+        throw EComPort(error);
       }
       watch->WaitForChange(cancel, static_cast<int>(left));
     }
@@ -195,6 +197,10 @@ ProbeOutcome ProbeLine(const std::vector<std::string>& args, const ListenSetting
       throw;
     }
     port.ClosePort();
+  } catch (const WaitCancelled& e) {
+    // Where the wait stood, unless the run was told to end: that ends without a word.
+    if (!cancel.EndRequested()) output(ErrorLine(e.what()));
+    return ProbeOutcome::Cancelled;
   } catch (const std::exception& e) {
     output(ErrorLine(e.what()));
     return ProbeOutcome::Failed;

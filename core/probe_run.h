@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -47,10 +48,17 @@ enum class ProbeOutcome {
   Found,          // the reply held an answer
   NotFound,       // listening ended without one; the verdict line was written
   Cancelled,      // no answer, and the console cut the run short: after Ctrl+C the verdict line
-                  // was written as for NotFound; a run told to end (EndRequested) writes none
+                  // was written as for NotFound (or, in a wait for a port, the "Error: " line
+                  // of where the wait stood); a run told to end (EndRequested) writes none
   Failed,         // an error ended the run; the "Error: " line was written
   FailureAnswer,  // the reply held one of the failure texts; "FAILED ON PORT <port>: <text>"
                   // was written
+};
+
+// A wait for a port (--wait) that the console cut short; what() is the last open error.
+class WaitCancelled : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 // True when `reply` contains "***" or "OK" (byte-exact, case-sensitive; NUL bytes are

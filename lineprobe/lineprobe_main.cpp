@@ -49,6 +49,14 @@ struct RunWaiting {
     return cancel != nullptr;
   }
 
+  // The end of a run whose port list did not give what was asked for: `error` told, unless the
+  // run was told to end, and a wait that the console cut short counts as cancelled.
+  int ListError(const std::string& error, bool exitCode) const {
+    const bool cancelled = cancel && cancel->IsSet();
+    if (!(cancelled && cancel->EndRequested())) WriteStdout(ErrorLine(error));
+    return ProbeExitCode(cancelled ? ProbeOutcome::Cancelled : ProbeOutcome::Failed, exitCode);
+  }
+
   // How the port list is read: once, or with `waitMs` (once made) until it holds what is asked.
   PortListReading Reading(int waitMs) const {
     if (waitMs <= 0 || !cancel) return {ListSerialPorts, 0, nullptr, nullptr, nullptr};
@@ -73,10 +81,7 @@ int ProbeAllPorts(const ProbeOptions& options) {
     error = "no serial port to probe (the system console's UART and Bluetooth ports are left "
             "out unless a filter names them)";
   }
-  if (!error.empty()) {
-    WriteStdout(ErrorLine(error));
-    return ProbeExitCode(ProbeOutcome::Failed, options.exitCode);
-  }
+  if (!error.empty()) return waiting.ListError(error, options.exitCode);
   // The watch names who holds a busy port, where the system tells.
   if (!waiting.Make()) return ProbeExitCode(ProbeOutcome::Failed, options.exitCode);
   const ProbeOutcome outcome = ProbeAll(
@@ -127,10 +132,7 @@ int main(int argc, char** argv) {
     const int64_t end = MonotonicMs() + waitMs;
     const std::string error =
         ResolvePortIdentity(identity, waiting.Reading(waitMs), options.args[0]);
-    if (!error.empty()) {
-      WriteStdout(ErrorLine(error));
-      return ProbeExitCode(ProbeOutcome::Failed, options.exitCode);
-    }
+    if (!error.empty()) return waiting.ListError(error, options.exitCode);
     if (waitMs > 0) {
       options.listen.openWaitMs = static_cast<int>(std::max<int64_t>(0, end - MonotonicMs()));
     }

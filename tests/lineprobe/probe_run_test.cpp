@@ -805,18 +805,32 @@ TEST_P(ProbeOpenWait, TriesAgainAtEachChangeUntilTheTimeIsUp) {
 INSTANTIATE_TEST_SUITE_P(Ports, ProbeOpenWait, ::testing::ValuesIn(kOpenWaitCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ProbeOpenWait, CtrlCEndsTheWait) {
-  FakeComPort port;
-  FakeCancelSignal cancel;
-  FakePortWatch watch(port);
-  for (int i = 1; i <= 9; ++i) port.FailOn(Op::Open, i, EComPort(kErrOpen, 2));
-  port.After("WaitForChange 5000", [&cancel] { cancel.Set(); });
-  ListenSettings listen;
-  listen.openWaitMs = 5000;
-  EXPECT_EQ(
-      ProbeLine({"COM3"}, listen, port, cancel, port.Output(), port.Pause(), port.Clock(), &watch),
-      ProbeOutcome::Failed);
-  EXPECT_EQ(port.output, "Error: Unable to open com port (win error code: 2)\r\n");
+// The console cutting the wait short cancels the run (exit code 130 with --exit-code, as in
+// every other step), not a failure to open: Ctrl+C tells where the wait stood, a run told to
+// end says nothing.
+TEST(ProbeOpenWait, TheConsoleCancelsTheWait) {
+  const struct {
+    const char* what;
+    bool end;
+    const char* output;
+  } cases[] = {
+      {"Ctrl+C", false, "Error: Unable to open com port (win error code: 2)\r\n"},
+      {"told to end", true, ""},
+  };
+  for (const auto& c : cases) {
+    FakeComPort port;
+    FakeCancelSignal cancel;
+    FakePortWatch watch(port);
+    for (int i = 1; i <= 9; ++i) port.FailOn(Op::Open, i, EComPort(kErrOpen, 2));
+    port.After("WaitForChange 5000", [&cancel, &c] { c.end ? cancel.End() : cancel.Set(); });
+    ListenSettings listen;
+    listen.openWaitMs = 5000;
+    EXPECT_EQ(ProbeLine({"COM3"}, listen, port, cancel, port.Output(), port.Pause(), port.Clock(),
+                        &watch),
+              ProbeOutcome::Cancelled)
+        << c.what;
+    EXPECT_EQ(port.output, c.output) << c.what;
+  }
 }
 
 }  // namespace

@@ -384,6 +384,28 @@ class BenchOptions(unittest.TestCase):
                 # Asleep on inotify, not polling the list.
                 self.assertLess(waited.cpu, 0.1)
 
+    def test_console_cancels_a_wait_as_it_cancels_any_step(self):
+        # Ctrl+C while waiting tells where the wait stood and exits 130 with --exit-code; a
+        # run told to end (SIGTERM) exits 130 without a word. Every wait: a named port, a port
+        # given by identity, --all's wait for a port to probe.
+        folder = tempfile.mkdtemp(prefix="lineprobe-cancel-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        missing = os.path.join(folder, "none")
+        waits = ((["--wait", "5000", missing], b"Error: Unable to open com port"),
+                 (["--wait", "5000", "usb:ffff:fffe"], b"Error: usb:ffff:fffe names no port"),
+                 (["--wait", "5000", "--all", "usb:ffff:fffe"], b"Error: no serial port to probe"))
+        for args, error in waits:
+            for sig, told in ((signal.SIGINT, error), (signal.SIGTERM, b"")):
+                with self.subTest(args=args, signal=sig.name):
+                    fire = signal_later(sig, 0.5)
+                    run = run_lineprobe([self.exe, "--exit-code", *args],
+                                        on_start=fire["on_start"])
+                    self.assertEqual(run.returncode, 130, run.stdout)
+                    self.assertTrue(run.stdout.startswith(told), run.stdout)
+                    if not told:
+                        self.assertEqual(run.stdout, b"")
+                    self.assertLess(run.end - fire["sent"], 0.5)
+
     def test_wait_for_a_port_that_appears_later(self):
         folder = tempfile.mkdtemp(prefix="lineprobe-wait-")
         self.addCleanup(shutil.rmtree, folder, True)
