@@ -6,6 +6,8 @@
 
 #include "core/run_condition.h"
 #include "resources/program_picker_layout.h"
+#include "tray/control_table.h"
+#include "tray/list_view.h"
 #include "tray/owned_window_proc.h"
 #include "tray/window_placement.h"
 
@@ -21,33 +23,6 @@ enum ControlId : int {
   kIdWatch,
   kIdCancel,
 };
-
-// The system's message font, as message boxes use it; its size already follows the DPI.
-UniqueFont MessageFont() {
-  // Declared as Windows 2000 and XP know it (without Vista's iPaddedBorderWidth), the size
-  // that every later system accepts too.
-  NONCLIENTMETRICSA metrics{};
-  metrics.cbSize = sizeof(metrics);
-  if (!SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0)) return {};
-  return UniqueFont(CreateFontIndirectA(&metrics.lfMessageFont));
-}
-
-void AddColumn(HWND list, int index, const char* caption, int width) {
-  LVCOLUMNA column{};
-  column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-  column.pszText = const_cast<char*>(caption);
-  column.cx = width;
-  column.iSubItem = index;
-  SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(index),
-               reinterpret_cast<LPARAM>(&column));
-}
-
-void SetCell(HWND list, int row, int column, const std::string& text) {
-  LVITEMA item{};
-  item.iSubItem = column;
-  item.pszText = const_cast<char*>(text.c_str());
-  SendMessageA(list, LVM_SETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-}
 
 }  // namespace
 
@@ -94,9 +69,9 @@ void ProgramPickerWindow::CreateControls() {
   list_ = make(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "",
                LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_TABSTOP, kPickerList, kIdList);
   SendMessageA(list_, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
-  AddColumn(list_, 0, kPickerNameColumn, ScaleForDpi(kPickerNameWidth, dpi_));
-  AddColumn(list_, 1, kPickerPidColumn, ScaleForDpi(kPickerPidWidth, dpi_));
-  AddColumn(list_, 2, kPickerTitleColumn, ScaleForDpi(kPickerTitleWidth, dpi_));
+  AddListColumn(list_, 0, kPickerNameColumn, ScaleForDpi(kPickerNameWidth, dpi_));
+  AddListColumn(list_, 1, kPickerPidColumn, ScaleForDpi(kPickerPidWidth, dpi_));
+  AddListColumn(list_, 2, kPickerTitleColumn, ScaleForDpi(kPickerTitleWidth, dpi_));
   make(0, "BUTTON", kPickerRefreshCaption, BS_PUSHBUTTON | WS_TABSTOP, kPickerRefresh, kIdRefresh);
   watch_ =
       make(0, "BUTTON", kPickerWatchCaption, BS_DEFPUSHBUTTON | WS_TABSTOP, kPickerWatch, kIdWatch);
@@ -163,8 +138,8 @@ void ProgramPickerWindow::Refill() {
     item.pszText = const_cast<char*>(rows_[i].name.c_str());
     const int row =
         static_cast<int>(SendMessageA(list_, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
-    SetCell(list_, row, 1, std::to_string(rows_[i].pid));
-    SetCell(list_, row, 2, rows_[i].title);
+    SetListCell(list_, row, 1, std::to_string(rows_[i].pid));
+    SetListCell(list_, row, 2, rows_[i].title);
   }
   if (!rows_.empty()) {
     LVITEMA first{};

@@ -9,6 +9,7 @@
 #include "resources/schedules_window_layout.h"
 #include "resources/settings_window_layout.h"
 #include "tray/control_table.h"
+#include "tray/list_view.h"
 #include "tray/locale_time.h"
 #include "tray/owned_window_proc.h"
 #include "tray/window_placement.h"
@@ -23,27 +24,6 @@ constexpr UINT kEditorDoneMessage = WM_APP + 1;
 constexpr uint16_t kNewEntryHour = 22;
 // Distance of the window from the right and bottom edges of the work area.
 constexpr int kSchedulesEdgeGap = 8;
-
-// The list looks as the system's own lists do (Explorer's, with its selection) where the
-// system has visual styles; SetWindowTheme comes with them, in uxtheme.dll from Windows XP on,
-// so it is looked up: Windows 2000 keeps the classic list.
-void UseSystemListLook(HWND list) {
-  using SetWindowThemeFn = HRESULT(WINAPI*)(HWND, LPCWSTR, LPCWSTR);
-  // Loaded once and kept: the theme stays in use for as long as the list exists. The cast
-  // goes through a function type without parameters, as the signature is known here.
-  static const HMODULE uxtheme = LoadLibraryA("uxtheme.dll");
-  if (!uxtheme) return;
-  const auto setWindowTheme = reinterpret_cast<SetWindowThemeFn>(
-      reinterpret_cast<void (*)()>(GetProcAddress(uxtheme, "SetWindowTheme")));
-  if (setWindowTheme) setWindowTheme(list, L"Explorer", nullptr);
-}
-
-void SetCell(HWND list, int row, int column, const std::string& text) {
-  LVITEMA item{};
-  item.iSubItem = column;
-  item.pszText = const_cast<char*>(text.c_str());
-  SendMessageA(list, LVM_SETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-}
 
 }  // namespace
 
@@ -83,14 +63,7 @@ void SchedulesWindow::CreateList() {
   UseSystemListLook(list);
   int index = 0;
   for (const ScheduleColumn& column : kScheduleColumns) {
-    LVCOLUMNA header{};
-    header.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-    header.pszText = const_cast<char*>(column.caption);
-    header.cx = ScaleForDpi(column.width, dpi_);
-    header.iSubItem = index;
-    SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(index),
-                 reinterpret_cast<LPARAM>(&header));
-    ++index;
+    AddListColumn(list, index++, column.caption, ScaleForDpi(column.width, dpi_));
   }
 }
 
@@ -347,10 +320,10 @@ void SchedulesWindow::Refill(std::optional<int> select) {
     item.iItem = static_cast<int>(i);
     item.pszText = const_cast<char*>(row.texts.time.c_str());
     SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
-    SetCell(list, item.iItem, 1, row.texts.days);
-    SetCell(list, item.iItem, 2, row.texts.action);
-    SetCell(list, item.iItem, 3, row.texts.warning);
-    SetCell(list, item.iItem, 4, row.texts.state);
+    SetListCell(list, item.iItem, 1, row.texts.days);
+    SetListCell(list, item.iItem, 2, row.texts.action);
+    SetListCell(list, item.iItem, 3, row.texts.warning);
+    SetListCell(list, item.iItem, 4, row.texts.state);
     if (select && row.number == *select) selectedRow = item.iItem;
   }
   LVITEMA state{};
