@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <memory>
 
@@ -27,12 +28,12 @@ class DeviceChangeLater {
     switch (deviceType) {
       case DBT_DEVTYP_DEVICEINTERFACE:
         data_.deviceInterface.dbcc_size = sizeof data_.deviceInterface;
-        std::strcpy(data_.deviceInterface.dbcc_name,
-                    "\\\\?\\USB#VID_0403&PID_6001#A50285BI#{86e0d1e0-8089-11d0-9ce4-08003e301f73}");
+        PutName(&data_, offsetof(DEV_BROADCAST_DEVICEINTERFACE_A, dbcc_name),
+                "\\\\?\\USB#VID_0403&PID_6001#A50285BI#{86e0d1e0-8089-11d0-9ce4-08003e301f73}");
         break;
       case DBT_DEVTYP_PORT:
         data_.port.dbcp_size = sizeof data_.port;
-        std::strcpy(data_.port.dbcp_name, "COM5");
+        PutName(&data_, offsetof(DEV_BROADCAST_PORT_A, dbcp_name), "COM5");
         break;
       default:
         data_.volume.dbcv_size = sizeof data_.volume;
@@ -65,6 +66,12 @@ class DeviceChangeLater {
                                                       reinterpret_cast<LPARAM>(&change.data_),
                                                       SMTO_NORMAL, 5000, &result);
     return 0;
+  }
+
+  // The name runs on past the one character its structure declares, into the room after it:
+  // written through the whole message's bytes.
+  static void PutName(void* message, size_t offset, const char* name) {
+    std::memcpy(static_cast<char*>(message) + offset, name, std::strlen(name) + 1);
   }
 
   WPARAM event_;
