@@ -212,7 +212,7 @@ std::string ResolvePortIdentity(const std::string& name, const PortListReading& 
                                 std::string& resolved) {
   const std::vector<SerialPortInfo> ports =
       ListPortsUntil(reading, [&name](const std::vector<SerialPortInfo>& listed) {
-        // Waiting cannot mend a malformed identity, nor make several matches one.
+        // Waiting cannot put right a malformed identity, nor make several matches one.
         std::vector<SerialPortInfo> found;
         return !MatchPortIdentity(name, listed, found).empty() || !found.empty();
       });
