@@ -148,6 +148,15 @@ UniqueFont MessageFont() {
   return UniqueFont(CreateFontIndirectA(&metrics.lfMessageFont));
 }
 
+void RememberedFocus::Keep(HWND window) {
+  const HWND focus = GetFocus();
+  if (focus && IsChild(window, focus)) control_ = focus;
+}
+
+void RememberedFocus::Restore(HWND fallback) const {
+  SetFocus(control_ && IsWindowEnabled(control_) ? control_ : fallback);
+}
+
 void MoveDialogFocus(HWND window, WPARAM wParam, LPARAM lParam) {
   HWND control = LOWORD(lParam) ? reinterpret_cast<HWND>(wParam)
                                 : GetNextDlgTabItem(window, GetFocus(), wParam != 0);

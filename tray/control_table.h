@@ -46,3 +46,19 @@ UniqueFont MessageFont();
 // control to focus; otherwise the next control in tab order (the previous for a nonzero
 // `wParam`). Text in a field that takes the keyboard this way is selected, as in a dialog.
 void MoveDialogFocus(HWND window, WPARAM wParam, LPARAM lParam);
+
+// The control that had the keyboard when its window went inactive, for when the window is
+// active again: a plain window, unlike a dialog, does not remember it.
+class RememberedFocus {
+ public:
+  // WM_ACTIVATE with WA_INACTIVE: keeps the control of `window` that has the focus.
+  void Keep(HWND window);
+  // The window is active again: the kept control takes the focus while it is enabled, else
+  // `fallback`.
+  void Restore(HWND fallback) const;
+  // The next Restore gives the focus to its fallback.
+  void Forget() { control_ = nullptr; }
+
+ private:
+  HWND control_ = nullptr;
+};

@@ -57,7 +57,7 @@ ScheduleEditor::ScheduleEditor(Application& application, HWND owner, const Sched
   SetWindowPos(window, nullptr, ownerRect.left + ((ownerRect.right - ownerRect.left) - width) / 2,
                ownerRect.top + ((ownerRect.bottom - ownerRect.top) - height) / 2, 0, 0,
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  lastFocus_ = Item(kIdEditorTime);
+  focus_.Forget();
   ShowWindow(window, SW_SHOW);
   SetForegroundWindow(window);
 }
@@ -128,14 +128,12 @@ LRESULT ScheduleEditor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       MoveDialogFocus(window, wParam, lParam);
       return 0;
     case WM_ACTIVATE:
-      // Tab, Enter, Esc and the mnemonics work as in a dialog while the editor is active; a
-      // plain window, unlike a dialog, does not remember which control had the focus.
+      // Tab, Enter, Esc and the mnemonics work as in a dialog while the editor is active.
       if (LOWORD(wParam) == WA_INACTIVE) {
-        HWND focus = GetFocus();
-        if (focus && IsChild(window, focus)) lastFocus_ = focus;
+        focus_.Keep(window);
       } else {
         application_.SetDialogWindow(window);
-        SetFocus(lastFocus_);
+        focus_.Restore(Item(kIdEditorTime));
       }
       return 0;
     case WM_CLOSE:

@@ -9,6 +9,7 @@
 
 #include "core/schedule_entry.h"
 #include "tray/application.h"
+#include "tray/control_table.h"
 #include "tray/schedule_list.h"
 #include "tray/scoped_handles.h"
 
@@ -53,5 +54,5 @@ class ScheduleEditor {
   int dpi_ = 96;
   UniqueFont font_;
   UniqueWindow window_;
-  HWND lastFocus_ = nullptr;
+  RememberedFocus focus_;
 };

@@ -47,7 +47,6 @@ SchedulesWindow::SchedulesWindow(Application& application, Settings& settings,
   look.font = font_.Get();
   CreateControlTable(window_.Get(), application_.Instance(), kSchedulesControls, look);
   CreateList();
-  lastFocus_ = Item(kIdScheduleList);
 }
 
 SchedulesWindow::~SchedulesWindow() {
@@ -129,14 +128,12 @@ LRESULT SchedulesWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
       MoveDialogFocus(window, wParam, lParam);
       return 0;
     case WM_ACTIVATE:
-      // Tab, Enter, Esc and the mnemonics work as in a dialog while the window is active; a
-      // plain window, unlike a dialog, does not remember which control had the focus.
+      // Tab, Enter, Esc and the mnemonics work as in a dialog while the window is active.
       if (LOWORD(wParam) == WA_INACTIVE) {
-        HWND focus = GetFocus();
-        if (focus && IsChild(window, focus)) lastFocus_ = focus;
+        focus_.Keep(window);
       } else if (!editor_) {
         application_.SetDialogWindow(window);
-        SetFocus(lastFocus_ && IsWindowEnabled(lastFocus_) ? lastFocus_ : Item(kIdScheduleList));
+        focus_.Restore(Item(kIdScheduleList));
       }
       return 0;
     case WM_CLOSE:

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tray/application.h"
+#include "tray/control_table.h"
 #include "tray/schedule_editor.h"
 #include "tray/schedule_list.h"
 #include "tray/scoped_handles.h"
@@ -85,5 +86,5 @@ class SchedulesWindow {
   UniqueWindow window_;
   std::vector<ScheduleListRow> rows_;
   std::unique_ptr<ScheduleEditor> editor_;
-  HWND lastFocus_ = nullptr;
+  RememberedFocus focus_;
 };

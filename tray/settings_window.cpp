@@ -191,12 +191,10 @@ LRESULT SettingsWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     }
     case WM_ACTIVATE:
-      // A plain window, unlike a dialog, does not remember which control had the focus.
       if (LOWORD(wParam) == WA_INACTIVE) {
-        HWND focus = GetFocus();
-        if (focus && IsChild(window, focus)) lastFocus_ = focus;
+        focus_.Keep(window);
       } else {
-        SetFocus(lastFocus_ && IsWindowEnabled(lastFocus_) ? lastFocus_ : Item(kIdDoNow));
+        focus_.Restore(Item(kIdDoNow));
       }
       return 0;
     case WM_CLOSE:

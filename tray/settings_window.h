@@ -7,6 +7,7 @@
 
 #include "core/power_action.h"
 #include "tray/application.h"
+#include "tray/control_table.h"
 #include "tray/scoped_handles.h"
 #include "tray/settings.h"
 #include "tray/timed_action_ui.h"
@@ -86,5 +87,5 @@ class SettingsWindow {
   // button is not a change.
   HWND selectedAction_ = nullptr;
   HWND selectedOption_ = nullptr;
-  HWND lastFocus_ = nullptr;
+  RememberedFocus focus_;
 };
