@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,20 @@ IniFile::~IniFile() { store_.Flush(path_); }
 std::string IniFile::ReadString(const char* section, const char* key,
                                 const char* defaultValue) const {
   return store_.ReadString(path_, section, key, defaultValue, kValueBuffer);
+}
+
+std::optional<std::vector<std::string>> IniFile::SectionNames() const {
+  // Without a section the read gives every section's name, each ended by a NUL; a list cut
+  // short comes back exactly two characters short of the buffer.
+  const std::string list = store_.ReadString(path_, nullptr, nullptr, "", kValueBuffer);
+  if (list.size() >= kValueBuffer - 2) return std::nullopt;
+  std::vector<std::string> names;
+  for (size_t start = 0; start < list.size();) {
+    const size_t end = std::min(list.find('\0', start), list.size());
+    names.push_back(list.substr(start, end - start));
+    start = end + 1;
+  }
+  return names;
 }
 
 bool IniFile::WriteString(const char* section, const char* key, const char* value) {

@@ -1,7 +1,9 @@
 // Access to INI files through the system's private-profile functions.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/scoped_override.h"
 
@@ -55,6 +57,10 @@ class IniFile {
   // Writes key = value into section, creating the file and section when missing.
   // False when the system could not write the file.
   bool WriteString(const char* section, const char* key, const char* value);
+
+  // The names of the file's sections, as its reads find them; nothing when they did not fit
+  // in one read (the caller then asks for each section it wants).
+  std::optional<std::vector<std::string>> SectionNames() const;
 
   static constexpr int kValueBuffer = 2048;
   static constexpr int kMaxValue = kValueBuffer - 1;

@@ -1,6 +1,10 @@
 #include "tray/schedule_entries.h"
 
+#include <windows.h>
+
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "tray/ini_file.h"
 #include "tray/settings.h"
@@ -11,9 +15,26 @@ namespace {
 // is absent.
 constexpr char kAbsent[] = "\n";
 
+std::string Lowered(std::string text) {
+  if (!text.empty()) CharLowerBuffA(text.data(), static_cast<DWORD>(text.size()));
+  return text;
+}
+
+// Whether section `name` may be in a file whose sections are `names` (nothing: not known).
+// Names are compared as the reads find them, without regard to case.
+bool MayBeListed(const std::optional<std::vector<std::string>>& names, const std::string& name) {
+  if (!names) return true;
+  const std::string wanted = Lowered(name);
+  for (const std::string& listed : *names) {
+    if (Lowered(listed) == wanted) return true;
+  }
+  return false;
+}
+
 class ScheduleFile {
  public:
   ScheduleFile() : ini_(SettingsFilePath()) {}
+  std::optional<std::vector<std::string>> SectionNames() const { return ini_.SectionNames(); }
 
   SectionValues Read(const std::string& section) const {
     SectionValues values;
@@ -38,7 +59,11 @@ class ScheduleFile {
 
 std::vector<ScheduleSection> LoadScheduleSections() {
   const ScheduleFile file;
-  return ReadScheduleSections([&file](const std::string& section) { return file.Read(section); });
+  // One read lists the sections: an absent one costs no read of its keys.
+  const std::optional<std::vector<std::string>> names = file.SectionNames();
+  return ReadScheduleSections([&file, &names](const std::string& section) {
+    return MayBeListed(names, section) ? file.Read(section) : SectionValues{};
+  });
 }
 
 void StoreScheduleEntry(int number, const ScheduleEntry& entry) {

@@ -14,7 +14,7 @@ class RecordingSettingsStore : public SettingsStore {
 
   std::string ReadString(const std::string& path, const char* section, const char* key,
                          const char* defaultValue, int bufferSize) override {
-    calls_.push_back(std::string("Read ") + key);
+    calls_.push_back(std::string("Read ") + (key ? key : section ? "(section)" : "(sections)"));
     return PrivateProfileStore().ReadString(path, section, key, defaultValue, bufferSize);
   }
   bool WriteString(const std::string& path, const char* section, const char* key,

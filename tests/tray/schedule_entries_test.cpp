@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include "fakes/recording_settings_store.h"
 #include "settings_file_fixture.h"
 #include "tray/settings.h"
 
@@ -75,6 +78,40 @@ TEST_F(ScheduleFileTest, ReadingWithoutScheduleSectionsLeavesTheFileAsItIs) {
   WriteFileText(text);
   EXPECT_TRUE(LoadScheduleSections().empty());
   EXPECT_EQ(ReadFileText(), text);
+}
+
+// Every reload of the settings reads the sections: the ones the file lacks cost no read of
+// their keys. A section named in another letter case is found, as the key reads find it; a
+// list of names too long for one read falls back to asking for each section.
+TEST_F(ScheduleFileTest, OnlyTheSectionsInTheFileAreReadKeyByKey) {
+  const std::string schedule = "[schedule 7]\r\nTime=06:00\r\nAction=Reboot\r\n";
+  std::string crowded = "[Settings]\r\nAction=Lock\r\n";
+  for (int i = 0; i < 40; ++i) {
+    crowded += "[A section with a long name written by someone else, " + std::to_string(i) +
+               "]\r\nKey=1\r\n";
+  }
+  const struct {
+    const char* what;
+    std::string text;
+    size_t keyReads;  // besides the one read of the section names
+  } cases[] = {
+      {"one section", "[Settings]\r\nAction=Lock\r\n" + schedule, std::size(kScheduleKeys)},
+      {"names too long for one read", crowded + schedule,
+       (kLastScheduleNumber - kFirstScheduleNumber + 1) * std::size(kScheduleKeys)},
+  };
+  for (const auto& c : cases) {
+    WriteFileText(c.text);
+    RecordingSettingsStore store;
+    const std::vector<ScheduleSection> sections = LoadScheduleSections();
+    ASSERT_EQ(sections.size(), 1u) << c.what;
+    EXPECT_EQ(sections[0].number, 7) << c.what;
+    EXPECT_EQ(sections[0].entry->action, PowerAction::Reboot) << c.what;
+    std::vector<std::string> calls = store.calls();
+    ASSERT_FALSE(calls.empty()) << c.what;
+    EXPECT_EQ(calls.front(), "Read (sections)") << c.what;
+    EXPECT_EQ(calls.back(), "Flush") << c.what;
+    EXPECT_EQ(calls.size(), c.keyReads + 2) << c.what;
+  }
 }
 
 TEST_F(ScheduleFileTest, AFileThatCannotBeWrittenIsReportedWithItsPath) {
