@@ -29,10 +29,11 @@ import uuid
 PACKAGING_DIR = os.path.dirname(os.path.abspath(__file__))
 WXS = os.path.join(PACKAGING_DIR, "duskwatch.wxs")
 
-# wixl's architecture and the Program Files folder of each build.
+# wixl's architecture, the Program Files folder and whether the components are 64-bit (so
+# that their registry values go to the 64-bit view: wixl 0.101 does not infer it).
 PLATFORMS = {
-    "win64": ("x64", "ProgramFiles64Folder"),
-    "win32": ("x86", "ProgramFilesFolder"),
+    "win64": ("x64", "ProgramFiles64Folder", "yes"),
+    "win32": ("x86", "ProgramFilesFolder", "no"),
 }
 PROGRAMS = ["Duskwatch.exe", "lineprobe.exe"]
 TEXTS = ["README.txt", "THIRD-PARTY-NOTICES.txt"]
@@ -209,7 +210,7 @@ def WriteMsi(path, version, epoch, platform, program_dir, texts):
     ({file name: bytes}: README.txt, THIRD-PARTY-NOTICES.txt)."""
     if shutil.which("wixl") is None:
         Fail("wixl is missing (scripts/setup-deps installs it)")
-    arch, program_files = PLATFORMS[platform]
+    arch, program_files, win64 = PLATFORMS[platform]
     with tempfile.TemporaryDirectory(prefix="msi-") as tmp:
         staged = os.path.join(tmp, "files")
         os.makedirs(staged)
@@ -237,7 +238,7 @@ def WriteMsi(path, version, epoch, platform, program_dir, texts):
         result = subprocess.run(
             ["wixl", "-a", arch, "-o", built,
              "-D", f"Version={version}", "-D", f"ProductCode={ProductCode(version, platform)}",
-             "-D", f"ProgramFiles={program_files}", "-D", "ProgramDir=files", WXS],
+             "-D", f"ProgramFiles={program_files}", "-D", "ProgramDir=files", "-D", f"Win64={win64}", WXS],
             cwd=tmp, env=dict(os.environ, TZ="UTC"), capture_output=True, text=True)
         if result.returncode != 0:
             Fail(f"wixl failed: {result.stderr.strip()}")

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Packs the built programs into the release archives, byte for byte the same on every run.
+"""Packs the built programs into the release archives and packages, byte for byte the same on
+every run.
 
     release_archives.py --version 1.0.0 --epoch SECONDS --out DIR
                         [--win64 DIR] [--win32 DIR] [--linux DIR]
 
 Each --<platform> names the folder holding that platform's programs; an archive is written
-for each one given, and SHA256SUMS over those written. Besides the programs every archive
+for each one given, with its package (the MSI of a Windows platform, built by
+packaging/msi.py; the .deb of Linux, by packaging/deb.py), and SHA256SUMS over those written. Besides the programs every archive
 holds README.txt (the user-facing sections of README.md as plain text, CR LF) and
 THIRD-PARTY-NOTICES.txt (the licences of what the toolchain links in, from its Debian
 copyright files).
@@ -27,6 +29,9 @@ import time
 import zipfile
 
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(SOURCE_DIR, "packaging"))
+import deb  # noqa: E402
+import msi  # noqa: E402
 
 # The README.md sections a user of the programs needs, in this order. A title missing from
 # README.md fails the run, so that renaming a section cannot drop it from the archives.
@@ -219,14 +224,37 @@ def WriteTarGz(path, folder, files, epoch):
             z.write(raw.getvalue())
 
 
-def WriteArchives(version, epoch, out_dir, program_dirs):
-    """Writes one archive per entry of program_dirs ({platform: folder}) and SHA256SUMS;
-    returns the archive paths."""
-    os.makedirs(out_dir, exist_ok=True)
-    texts = {
+def Texts(version):
+    """{name: (bytes, executable)} of the texts that go beside the programs."""
+    return {
         "README.txt": (Crlf(ReadmeText(version)), False),
         "THIRD-PARTY-NOTICES.txt": (Crlf(NoticesText(version)), False),
     }
+
+
+def WritePackages(version, epoch, out_dir, program_dirs, texts=None):
+    """Writes the package of each entry of program_dirs ({platform: folder}): the MSI of a
+    Windows platform, the .deb of Linux; returns their paths."""
+    os.makedirs(out_dir, exist_ok=True)
+    texts = texts or Texts(version)
+    written = []
+    for platform in sorted(program_dirs):
+        if platform == "linux":
+            path = os.path.join(out_dir, deb.DebName(version))
+            deb.WriteDeb(path, version, epoch, os.path.join(program_dirs[platform], "lineprobe"))
+        else:
+            path = os.path.join(out_dir, msi.MsiName(version, platform))
+            msi.WriteMsi(path, version, epoch, platform, program_dirs[platform],
+                         {name: data for name, (data, _) in texts.items()})
+        written.append(path)
+    return written
+
+
+def WriteArchives(version, epoch, out_dir, program_dirs, packages=False):
+    """Writes one archive per entry of program_dirs ({platform: folder}), with `packages` its
+    package too, and SHA256SUMS over them; returns the archive and package paths."""
+    os.makedirs(out_dir, exist_ok=True)
+    texts = Texts(version)
     written = []
     for platform in sorted(program_dirs):
         files = dict(texts)
@@ -245,9 +273,11 @@ def WriteArchives(version, epoch, out_dir, program_dirs):
             WriteZip(path, files, epoch)
         os.chmod(path, 0o644)
         written.append(path)
+    if packages:
+        written += WritePackages(version, epoch, out_dir, program_dirs, texts)
 
     sums = []
-    for path in sorted(written):
+    for path in sorted(written, key=os.path.basename):
         with open(path, "rb") as f:
             sums.append(f"{hashlib.sha256(f.read()).hexdigest()}  {os.path.basename(path)}\n")
     with open(os.path.join(out_dir, "SHA256SUMS"), "w", encoding="ascii", newline="\n") as f:
@@ -266,7 +296,7 @@ def main():
     program_dirs = {p: getattr(args, p) for p in PROGRAMS if getattr(args, p)}
     if not program_dirs:
         Fail("no program folder given (--win64, --win32, --linux)")
-    for path in WriteArchives(args.version, args.epoch, args.out, program_dirs):
+    for path in WriteArchives(args.version, args.epoch, args.out, program_dirs, packages=True):
         print(path)
 
 
