@@ -282,6 +282,7 @@ def WriteArchives(version, epoch, out_dir, program_dirs, packages=False):
             sums.append(f"{hashlib.sha256(f.read()).hexdigest()}  {os.path.basename(path)}\n")
     with open(os.path.join(out_dir, "SHA256SUMS"), "w", encoding="ascii", newline="\n") as f:
         f.writelines(sums)
+    os.chmod(os.path.join(out_dir, "SHA256SUMS"), 0o644)
     return written
 
 
