@@ -63,15 +63,16 @@ void TimedActionPlan::StartOneShot(const ClockReading& now, int minutes) {
 
 void TimedActionPlan::StartOneShotAt(int64_t dueAt) {
   CancelOneShot();
-  runs_.push_back(TimedRun{TimedSource::kOneShot, dueAt});
+  runs_.push_back(TimedRun{TimedSource::kOneShot, dueAt, 0, false, false, std::nullopt, dueAt});
 }
 
 void TimedActionPlan::ConditionMet(const ClockReading& now) {
-  runs_.push_back(TimedRun{TimedSource::kCondition, now.seconds});
+  runs_.push_back(
+      TimedRun{TimedSource::kCondition, now.seconds, 0, false, false, std::nullopt, now.seconds});
 }
 
 void TimedActionPlan::EntryFallsDue(const EntryAction& entry, int64_t dueAt) {
-  runs_.push_back(TimedRun{TimedSource::kSchedule, dueAt, 0, false, false, entry});
+  runs_.push_back(TimedRun{TimedSource::kSchedule, dueAt, 0, false, false, entry, dueAt});
 }
 
 void TimedActionPlan::CancelOneShot() {
@@ -95,6 +96,7 @@ void TimedActionPlan::StopSchedule() {
   // The countdown goes on for the run it also serves.
   countdown_->source = joined.front().source;
   countdown_->dueAt = joined.front().dueAt;
+  countdown_->occurrence = joined.front().occurrence;
   countdown_->entry = joined.front().entry;
   joined.erase(joined.begin());
 }
@@ -105,9 +107,10 @@ void TimedActionPlan::Postpone(const ClockReading& now) {
   // one-shot that was overdue without a warning): the user asked to be asked later.
   const int seconds = countdown_->seconds > 0 ? countdown_->seconds : kWarnSecondsDefault;
   const int64_t due = now.seconds + kPostponeSeconds;
-  runs_.push_back(TimedRun{countdown_->source, due, seconds, false, false, countdown_->entry});
+  runs_.push_back(TimedRun{countdown_->source, due, seconds, false, false, countdown_->entry,
+                           countdown_->occurrence});
   for (const TimedRun& run : countdown_->joined)
-    runs_.push_back(TimedRun{run.source, due, seconds, false, false, run.entry});
+    runs_.push_back(TimedRun{run.source, due, seconds, false, false, run.entry, run.occurrence});
   countdown_.reset();
 }
 
@@ -115,6 +118,26 @@ std::optional<int64_t> TimedActionPlan::OneShotDue() const {
   const auto it = std::find_if(runs_.begin(), runs_.end(), IsOneShot);
   if (it == runs_.end()) return std::nullopt;
   return it->dueAt;
+}
+
+std::vector<AgendaRun> TimedActionPlan::Pending() const {
+  std::vector<AgendaRun> pending;
+  if (countdown_) {
+    const AgendaRun::State state =
+        countdown_->overdue ? AgendaRun::State::kOverdue : AgendaRun::State::kCountingDown;
+    pending.push_back(AgendaRun{countdown_->source, countdown_->entry, countdown_->occurrence,
+                                countdown_->dueAt, state});
+    for (const TimedRun& run : countdown_->joined) {
+      pending.push_back(AgendaRun{run.source, run.entry, run.occurrence, run.dueAt, state});
+    }
+  }
+  for (const TimedRun& run : runs_) {
+    const AgendaRun::State state = !run.waiting ? AgendaRun::State::kComing
+                                   : run.stale  ? AgendaRun::State::kStale
+                                                : AgendaRun::State::kWaiting;
+    pending.push_back(AgendaRun{run.source, run.entry, run.occurrence, run.dueAt, state});
+  }
+  return pending;
 }
 
 std::optional<int64_t> TimedActionPlan::NextDue() const {
@@ -178,7 +201,8 @@ TickResult TimedActionPlan::StartNext(const ClockReading& now, int warnSeconds,
   const int ownWarning = run.entry ? run.entry->warnSeconds : warnSeconds;
   const int seconds = run.postponedWarn > 0 ? run.postponedWarn : ownWarning;
   countdown_ = Countdown{run.source, run.dueAt, now.seconds,           now.seconds + seconds,
-                         seconds,    run.stale, std::move(takenAlong), run.entry};
+                         seconds,    run.stale, std::move(takenAlong), run.entry,
+                         run.occurrence};
   // What else is due in its minute is the same occurrence, and what the clock jumped over
   // goes with it.
   JoinCountdown([&](const TimedRun& other) {
@@ -227,7 +251,8 @@ TickResult TimedActionPlan::Tick(const ClockReading& now, const DailySchedule& s
       return TickResult::kRun;
     }
     startedMinute_ = minute;
-    runs_.push_back(TimedRun{TimedSource::kSchedule, minuteStart, 0, true, false});
+    runs_.push_back(
+        TimedRun{TimedSource::kSchedule, minuteStart, 0, true, false, std::nullopt, minuteStart});
   }
 
   std::vector<TimedRun> takenAlong;
@@ -252,7 +277,9 @@ TickResult TimedActionPlan::Tick(const ClockReading& now, const DailySchedule& s
     if (!freshWaiting) return TickResult::kNothing;
     takenAlong = std::move(countdown.joined);
     takenAlong.push_back(
-        TimedRun{countdown.source, countdown.dueAt, 0, true, true, countdown.entry});
+        TimedRun{countdown.source, countdown.dueAt, 0,
+                                  true,             true,            countdown.entry,
+                                  countdown.occurrence});
     countdown_.reset();
   }
   return StartNext(now, warnSeconds, std::move(takenAlong));

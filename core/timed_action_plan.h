@@ -67,6 +67,8 @@ struct TimedRun {
   // A run of an entry of the schedule: it runs the entry's action with the entry's warning.
   // Nothing: the configured action with the configured warning.
   std::optional<EntryAction> entry = std::nullopt;
+  // The occurrence it stands for: its first due time, which a postpone leaves as it is.
+  int64_t occurrence = 0;
 };
 
 // A running warning.
@@ -83,6 +85,7 @@ struct Countdown {
   // The entry whose action it runs; nothing: the configured action. Of the runs it serves,
   // the one whose action RunsBefore the others'.
   std::optional<EntryAction> entry = std::nullopt;
+  int64_t occurrence = 0;  // the occurrence of the run it stands for
 
   // Whole seconds left, 0 .. seconds.
   int Remaining(const ClockReading& now) const;
@@ -97,6 +100,23 @@ enum class TickResult {
 struct PendingRun {
   int64_t dueAt = 0;
   std::optional<EntryAction> entry = std::nullopt;  // nothing: the configured action
+};
+
+// A run on the agenda, as its readers see it.
+struct AgendaRun {
+  enum class State {
+    kComing,       // not yet due
+    kWaiting,      // due, waiting for the countdown that stands to end
+    kStale,        // due long ago: it will ask before it runs
+    kCountingDown, // the countdown serves it
+    kOverdue,      // the countdown serves it and waits for the user's answer
+  };
+  TimedSource source = TimedSource::kSchedule;
+  // The entry whose action it runs; nothing: the configured action as it is then.
+  std::optional<EntryAction> entry;
+  int64_t occurrence = 0;
+  int64_t dueAt = 0;
+  State state = State::kComing;
 };
 
 // The rules: one countdown stands at a time. A run that falls due meanwhile joins it when it
@@ -163,6 +183,9 @@ class TimedActionPlan {
   std::optional<PendingRun> NextPending() const;
   // After a Tick that returned kRun: the entry whose action runs; nothing: the configured one.
   const std::optional<EntryAction>& RunEntry() const { return runEntry_; }
+  // Every run that has not started: the countdown's runs first, then the others in the order
+  // they came.
+  std::vector<AgendaRun> Pending() const;
   // Whether anything is pending that ticks must watch between the schedule's ticks.
   bool NeedsTicks() const { return countdown_ || !runs_.empty(); }
 
