@@ -96,7 +96,8 @@ struct World {
   int64_t now = kStart;
   int64_t lastScheduleTick = kStart;
   int64_t highWater = kStart;  // the latest time the clock has shown
-  // Since when the countdown window has shown the action it shows now.
+  int64_t awake = 0;           // seconds the user has been in front of the machine
+  // Since when (in `awake` seconds) the countdown window has shown the action it shows now.
   std::optional<std::pair<std::string, int64_t>> shown;
   std::set<std::pair<RunKey, int64_t>> stale;  // (run, due time) first seen due too late
   std::set<std::pair<RunKey, int64_t>> fresh;  // ... and those seen due in time
@@ -151,7 +152,7 @@ void CheckState(const Model& model, World& world) {
   RC_ASSERT(next.has_value() == !pending.empty());
   if (const std::optional<Countdown>& countdown = world.agenda.ActiveCountdown()) {
     const std::string action = ActionShown(model, countdown->entry);
-    if (!world.shown || world.shown->first != action) world.shown = {{action, world.now}};
+    if (!world.shown || world.shown->first != action) world.shown = {{action, world.awake}};
   } else {
     world.shown.reset();
   }
@@ -178,31 +179,9 @@ void Tick(const Model& model, World& world, bool scheduleTick) {
   if (scheduleTick) world.lastScheduleTick = world.now;
   const std::vector<AgendaRun> after = world.agenda.Pending();
   const std::set<RunKey> afterKeys = Keys(after);
-  std::set<RunKey> ended;
-  for (const AgendaRun& run : before) {
-    if (!afterKeys.count(KeyOf(run))) ended.insert(KeyOf(run));
-  }
-  if (result == TickResult::kRun) {
-    const std::string action = ActionShown(model, world.agenda.RunEntry());
-    for (const AgendaRun& run : before) {
-      if (!ended.count(KeyOf(run))) continue;
-      // R2: nothing the clock jumped over runs without an answer.
-      RC_ASSERT(!world.stale.count({KeyOf(run), run.dueAt}));
-      // R1: warned of the action that runs for as long as the run's own warning.
-      const int64_t warned = shown && shown->first == action ? world.now - shown->second : 0;
-      if (warned < OwnWarning(model, run)) {
-        RC_FAIL("R1: " + Describe(KeyOf(run)) + " ran " + action + " after " +
-                std::to_string(warned) + " s of warning, its own is " +
-                std::to_string(OwnWarning(model, run)));
-      }
-      // R4: at most once.
-      RC_ASSERT(world.served.insert(KeyOf(run)).second);
-    }
-  } else {
-    // R4: a run ends only by running (or by the user, outside a tick).
-    for (const RunKey& key : ended) RC_FAIL("R4: " + Describe(key) + " ended without running");
-  }
-  // R4: an entry's occurrence that came at this tick is on the agenda, or ran.
+  // The runs this tick may end: those pending before it, and each entry's occurrence that
+  // came with it (R4: it is then on the agenda, or it ran).
+  std::vector<AgendaRun> candidates = before;
   for (const NumberedEntry& numbered : model.Numbered()) {
     if (!numbered.entry.enabled) continue;
     const ScheduleEntry& e = numbered.entry;
@@ -212,7 +191,54 @@ void Tick(const Model& model, World& world, bool scheduleTick) {
     const auto changed = world.entryChanged.find(numbered.number);
     if (changed != world.entryChanged.end() && *latest < changed->second + 60) continue;
     const RunKey key{TimedSource::kSchedule, numbered.number, *latest};
-    if (!afterKeys.count(key) && !world.served.count(key)) {
+    if (Keys(before).count(key) || world.served.count(key)) continue;
+    const AgendaRun run{TimedSource::kSchedule,
+                        EntryAction{numbered.number, e.action, e.terminate, e.warnSeconds},
+                        *latest, *latest, AgendaRun::State::kWaiting};
+    candidates.push_back(run);
+    if (world.now - *latest > kOverdueAfterSeconds) world.stale.insert({key, *latest});
+  }
+  std::vector<AgendaRun> ended;
+  std::set<RunKey> endedKeys;  // two conditions met in one second are one run here
+  for (const AgendaRun& run : candidates) {
+    if (!afterKeys.count(KeyOf(run)) && endedKeys.insert(KeyOf(run)).second) ended.push_back(run);
+  }
+  // A newer occurrence of the same source stands in for a run the clock jumped over.
+  const auto superseded = [&](const RunKey& key) {
+    const auto newer = [&key](const RunKey& other) {
+      return std::get<0>(other) == std::get<0>(key) && std::get<1>(other) == std::get<1>(key) &&
+             std::get<2>(other) > std::get<2>(key);
+    };
+    return world.stale.count({key, std::get<2>(key)}) &&
+           (std::any_of(afterKeys.begin(), afterKeys.end(), newer) ||
+            std::any_of(endedKeys.begin(), endedKeys.end(), newer));
+  };
+  if (result == TickResult::kRun) {
+    const std::string action = ActionShown(model, world.agenda.RunEntry());
+    for (const AgendaRun& run : ended) {
+      if (superseded(KeyOf(run))) continue;
+      // R2: nothing the clock jumped over runs without an answer.
+      if (world.stale.count({KeyOf(run), run.dueAt})) {
+        RC_FAIL("R2: " + Describe(KeyOf(run)) + ", overdue, ran " + action + " unanswered");
+      }
+      // R1: warned of the action that runs for as long as the run's own warning.
+      const int64_t warned = shown && shown->first == action ? world.awake - shown->second : 0;
+      if (warned < OwnWarning(model, run)) {
+        RC_FAIL("R1: " + Describe(KeyOf(run)) + " ran " + action + " after " +
+                std::to_string(warned) + " s of warning, its own is " +
+                std::to_string(OwnWarning(model, run)));
+      }
+      // R4: at most once.
+      if (!world.served.insert(KeyOf(run)).second) {
+        RC_FAIL("R4: " + Describe(KeyOf(run)) + " ran twice");
+      }
+    }
+  } else {
+    // R4: a run ends only by running (or by the user, outside a tick), or when a newer
+    // occurrence of its source stands in for it after the clock jumped over both.
+    for (const AgendaRun& run : ended) {
+      const RunKey key = KeyOf(run);
+      if (superseded(key)) continue;
       RC_FAIL("R4: " + Describe(key) + " fell due and is nowhere");
     }
   }
@@ -225,6 +251,7 @@ void Tick(const Model& model, World& world, bool scheduleTick) {
 void Pass(const Model& model, World& world, int seconds) {
   for (int i = 0; i < seconds; ++i) {
     ++world.now;
+    ++world.awake;
     if (world.now - world.lastScheduleTick >= 10) {
       Tick(model, world, true);
     } else if (world.agenda.NeedsTicks()) {
@@ -458,6 +485,10 @@ struct Step : rc::state::Command<Model, World> {
              (dropped->first != TimedSource::kSchedule || std::get<1>(key) == dropped->second);
     };
     for (const AgendaRun& run : after) {
+      // A new one-shot replaces the one that has not started; one counting down goes on.
+      const bool started = run.state == AgendaRun::State::kCountingDown ||
+                           run.state == AgendaRun::State::kOverdue;
+      if (op == Op::kOneShot && started) continue;
       if (ofDropped(KeyOf(run)) && KeyOf(run) != added) RC_FAIL("R3: " + Describe(KeyOf(run)) + " was not dropped");
     }
     if (op != Op::kPostpone) {
