@@ -519,8 +519,8 @@ struct Step : rc::state::Command<Model, World> {
 TEST(AgendaModel, KeepsItsRulesThroughRandomSequences) {
   rc::detail::TestParams params;
   params.seed = 0x0A6E4DA;
-  params.maxSuccess = 300;
-  params.maxSize = 60;
+  params.maxSuccess = 1000;
+  params.maxSize = 80;
   rc::detail::TestMetadata metadata;
   metadata.id = "AgendaModel/KeepsItsRulesThroughRandomSequences";
   const auto started = std::chrono::steady_clock::now();
