@@ -182,10 +182,13 @@ void TimedActionPlan::Postpone(const ClockReading& now) {
   if (!countdown_) return;
   // A postponed run always warns again, even when the countdown had no length of its own (a
   // one-shot that was overdue without a warning): the user asked to be asked later.
-  const int seconds = countdown_->seconds > 0 ? countdown_->seconds : kWarnSecondsDefault;
-  const int64_t due = now.seconds + kPostponeSeconds;
+  // It warns as long as the countdown did, and never less than any run's own warning.
   std::vector<TimedRun> served = std::move(countdown_->joined);
   served.insert(served.begin(), LeadOf(*countdown_));
+  int seconds = countdown_->seconds;
+  for (const TimedRun& run : served) seconds = std::max(seconds, run.warnSeconds);
+  if (seconds == 0) seconds = kWarnSecondsDefault;
+  const int64_t due = now.seconds + kPostponeSeconds;
   for (const TimedRun& run : served) {
     runs_.push_back(
         TimedRun{run.source, due, seconds, false, false, run.entry, run.occurrence, seconds});

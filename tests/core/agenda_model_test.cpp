@@ -110,10 +110,10 @@ struct World {
   }
 };
 
+// The action a countdown announces. The force flag is the user's to change meanwhile: it
+// counts for what runs (R5), not for how long the action was announced.
 std::string ActionShown(const Model& model, const std::optional<EntryAction>& entry) {
-  const PowerAction action = entry ? entry->action : model.configured;
-  const bool force = entry ? entry->force : model.force;
-  return std::string(ActionName(action)) + (force && InfoOf(action).takesForce ? " forced" : "");
+  return ActionName(entry ? entry->action : model.configured);
 }
 
 int OwnWarning(const Model& model, const AgendaRun& run) {
@@ -129,11 +129,11 @@ std::set<RunKey> Keys(const std::vector<AgendaRun>& runs) {
 }
 
 // What every step must leave true, whatever came before.
-void CheckState(const Model& model, World& world) {
+void CheckState(const Model& model, World& world, bool ticked = false) {
   const std::vector<AgendaRun> pending = world.agenda.Pending();
   for (const AgendaRun& run : pending) {
-    // Overdue or not: decided when the run is first seen due.
-    if (world.now >= run.dueAt) {
+    // Overdue or not: decided at the first tick that sees the run due.
+    if (ticked && world.now >= run.dueAt) {
       const auto seen = std::make_pair(KeyOf(run), run.dueAt);
       if (!world.stale.count(seen) && !world.fresh.count(seen)) {
         (world.now - run.dueAt > kOverdueAfterSeconds ? world.stale : world.fresh).insert(seen);
@@ -203,11 +203,12 @@ void Tick(const Model& model, World& world, bool scheduleTick) {
   for (const AgendaRun& run : candidates) {
     if (!afterKeys.count(KeyOf(run)) && endedKeys.insert(KeyOf(run)).second) ended.push_back(run);
   }
-  // A newer occurrence of the same source stands in for a run the clock jumped over.
+  // Another occurrence of the same source, due in time, stands in for one the clock jumped
+  // over.
   const auto superseded = [&](const RunKey& key) {
     const auto newer = [&key](const RunKey& other) {
       return std::get<0>(other) == std::get<0>(key) && std::get<1>(other) == std::get<1>(key) &&
-             std::get<2>(other) > std::get<2>(key);
+             std::get<2>(other) != std::get<2>(key);
     };
     return world.stale.count({key, std::get<2>(key)}) &&
            (std::any_of(afterKeys.begin(), afterKeys.end(), newer) ||
@@ -243,7 +244,7 @@ void Tick(const Model& model, World& world, bool scheduleTick) {
     }
   }
   world.highWater = std::max(world.highWater, world.now);
-  CheckState(model, world);
+  CheckState(model, world, true);
 }
 
 // Time passes with the tray awake: the schedule's tick every 10 seconds, the watch tick every
@@ -433,6 +434,11 @@ struct Step : rc::state::Command<Model, World> {
         follow();
         break;
       case Op::kOneShot:
+        // The checks know a run by its source and occurrence: a second run of one source
+        // and occurrence (after the clock was set back) is left out.
+        if (Keys(pending).count(RunKey{TimedSource::kOneShot, 0, world.now + int64_t{value} * 60})) {
+          return;
+        }
         dropped = {TimedSource::kOneShot, 0};
         added = RunKey{TimedSource::kOneShot, 0, world.now + int64_t{value} * 60};
         world.agenda.StartOneShotAt(world.now + int64_t{value} * 60);
@@ -443,6 +449,7 @@ struct Step : rc::state::Command<Model, World> {
         world.agenda.CancelOneShot();
         break;
       case Op::kConditionMet:
+        if (Keys(pending).count(RunKey{TimedSource::kCondition, 0, world.now})) return;
         world.agenda.ConditionMet(world.Reading());
         world.served.erase({TimedSource::kCondition, 0, world.now});
         break;
