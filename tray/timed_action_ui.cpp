@@ -196,6 +196,30 @@ std::string TimedActionUi::NextScheduledRun() const {
                            FormatUserHourMinute(SplitTimeOfDay(fields.ActionTime)));
 }
 
+std::map<int, std::string> TimedActionUi::PendingEntryRuns() const {
+  std::map<int, std::string> states;
+  for (const AgendaRun& run : timed_.Plan().Pending()) {
+    if (!run.entry || states.count(run.entry->number)) continue;
+    switch (run.state) {
+      case AgendaRun::State::kCountingDown:
+        states[run.entry->number] = "counting down";
+        break;
+      case AgendaRun::State::kOverdue:
+      case AgendaRun::State::kStale:
+        states[run.entry->number] = "overdue: waits for your answer";
+        break;
+      case AgendaRun::State::kWaiting:
+        states[run.entry->number] = "waits its turn";
+        break;
+      case AgendaRun::State::kComing:
+        states[run.entry->number] =
+            "postponed to " + FormatUserHourMinute(LocalTimeAt(timed_.Read(), run.dueAt));
+        break;
+    }
+  }
+  return states;
+}
+
 std::string TimedActionUi::PendingText(int64_t due) const {
   return PendingText(due, settings_.Fields().ConfiguredAction);
 }

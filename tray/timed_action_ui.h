@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,6 +80,9 @@ class TimedActionUi {
   // What the schedule runs next: the entries' next occurrence ("Reboot Mon 6:00 AM") while
   // they are watched, otherwise the daily schedule while it is on; empty when nothing is.
   std::string NextScheduledRun() const;
+  // What each entry's run on the agenda is doing, by entry number: "counting down", "overdue:
+  // waits for your answer", "postponed to 6:10 AM", "waits its turn".
+  std::map<int, std::string> PendingEntryRuns() const;
   // "Shutdown at 23:00 (Runs in 0:42)" while a countdown stands, otherwise empty.
   std::string PendingCountdown() const;
   // Ends the countdown as its "Cancel" button does.

@@ -199,6 +199,7 @@ void TrayController::ShowSchedules() {
     hooks.wakeTimersAllowed = WakeTimersCanWake;
     hooks.mainScheduleOn = [this] { return timed_->ScheduleOn(); };
     hooks.mainSwitched = [this](bool on) { timed_->SetScheduleOn(on); };
+    hooks.pendingRuns = [this] { return timed_->PendingEntryRuns(); };
     hooks.mainChanged = [this] {
       if (settingsWindow_) settingsWindow_->Refill();
     };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "fakes/rules_zone.h"
 #include "resources/countdown_window_layout.h"
 #include "settings_file_fixture.h"
+#include "tray/schedule_list.h"
 #include "tray/tray_scripting.h"
 #include "tray/window_placement.h"
 
@@ -350,6 +352,35 @@ TEST_F(TimedActionUiEntriesTest, StatusNamesTheEntriesNextRunOnItsDay) {
   CreateWithEntries();
   TrayScripting scripting(*timed_, settings_);
   EXPECT_EQ(scripting.Pending().schedule, "Reboot Mon 6:00 AM");
+}
+
+}  // namespace
+
+namespace {
+
+// The Schedules window's State column says what an entry's run on the agenda is doing.
+TEST_F(TimedActionUiEntriesTest, TheStateOfAnEntrysRunIsWhatTheAgendaHolds) {
+  WriteFileText("[Settings]\r\nAction=Shutdown\r\nTimerEnable=No\r\nTime=11:00:00 PM\r\n"
+                "[Schedule 2]\r\nTime=23:00\r\nAction=Hibernate\r\nWarnSeconds=30\r\n");
+  CreateWithEntries();
+  EXPECT_TRUE(timed_->PendingEntryRuns().empty());
+  Play(11);  // 23:00:05: the countdown starts
+  EXPECT_EQ(timed_->PendingEntryRuns(), (std::map<int, std::string>{{2, "counting down"}}));
+  ClickCountdown(kIdPostpone);
+  EXPECT_EQ(timed_->PendingEntryRuns(),
+            (std::map<int, std::string>{{2, "postponed to 11:10 PM"}}));
+  std::vector<ScheduleListRow> rows(1);
+  rows[0].number = 2;
+  rows[0].texts.state = "On";
+  ShowPendingRuns(rows, timed_->PendingEntryRuns());
+  EXPECT_EQ(rows[0].texts.state, "On, postponed to 11:10 PM");
+  // Removed, the entry takes its postponed run with it.
+  WriteFileText("[Settings]\r\nAction=Shutdown\r\nTimerEnable=No\r\nTime=11:00:00 PM\r\n"
+                "Days=Mon-Sun\r\n");
+  ASSERT_FALSE(settings_.Reload());
+  EXPECT_TRUE(timed_->PendingEntryRuns().empty());
+  Play(11 * 60);
+  EXPECT_EQ(actions_.actions(), Calls{});
 }
 
 }  // namespace
