@@ -52,5 +52,6 @@ TickResult Agenda::Tick(const ClockReading& now, const DailySchedule& daily, int
       plan_.EntryFallsDue(ActionOf(*numbered), due->servedAt[i]);
     }
   }
-  return plan_.Tick(now, daily, warnSeconds, scheduleTick);
+  return plan_.Tick(now, rule_ == DailyRule::kEveryTick ? daily : DailySchedule{}, warnSeconds,
+                    scheduleTick);
 }

@@ -47,7 +47,6 @@ class Agenda {
   // its rule is kOccurrences. A run of an entry that is gone or switched off is dropped; a run
   // of an entry that is still there follows its action, force flag and warning.
   void FollowEntries(const std::vector<NumberedEntry>& entries, int64_t now, const LocalZone& zone);
-  DailyRule Rule() const { return rule_; }
   void SetRule(DailyRule rule) { rule_ = rule; }
 
   // The configured action as a run weighs it against an entry's (number 0); nothing when its
@@ -56,9 +55,9 @@ class Agenda {
     plan_.SetConfiguredAction(configured);
   }
 
-  // One tick of either timer (see TimedActionPlan::Tick). `daily`: the daily schedule under
-  // kEveryTick (off under kOccurrences, where entry 1 stands in for it); `warnSeconds`: the
-  // configured warning.
+  // One tick of either timer (see TimedActionPlan::Tick). `daily`: the daily schedule as the
+  // settings hold it, which only kEveryTick reads (under kOccurrences entry 1 stands in for it);
+  // `warnSeconds`: the configured warning.
   TickResult Tick(const ClockReading& now, const DailySchedule& daily, int warnSeconds,
                   bool scheduleTick, const LocalZone& zone);
   // The clock was set, the machine resumed or the zone changed: the entries' next occurrences

@@ -101,8 +101,8 @@ void TimedActions::Tick(bool scheduleOn, bool scheduleTick) {
   }
   agenda_.SetConfiguredAction(configured);
   const TimeOfDay due = SplitTimeOfDay(fields.ActionTime);
-  // The entries stand in for the daily schedule while they are watched.
-  const DailySchedule schedule{scheduleOn && !watchesEntries_, due.hour, due.minute};
+  // The agenda's rule decides whether it reads the daily schedule or entry 1.
+  const DailySchedule schedule{scheduleOn, due.hour, due.minute};
   const TickResult result =
       agenda_.Tick(now, schedule, WarningFor(fields), scheduleTick, zone_);
   const std::optional<Countdown>& countdown = agenda_.ActiveCountdown();

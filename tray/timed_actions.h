@@ -1,6 +1,7 @@
 // The timed runs of tray mode: the daily schedule, the entries of the schedule, the one-shot
-// timer and the warning before each. The plan decides at each tick; this carries its decisions
-// out with the settings in memory, through the clock and power-action seams.
+// timer and the warning before each. The agenda (core/agenda.h) decides at each tick; this
+// feeds it the settings in memory and carries its decisions out, through the clock and
+// power-action seams.
 //
 // The daily schedule runs as it always has until the file asks for more: with "Days" set,
 // "Wake=Yes" or a section "Schedule N" present, the daily schedule becomes entry 1 beside those
