@@ -93,14 +93,16 @@ void TimedActionUi::ArmWakeTimers(bool again) {
                                  return a.number == b.number && a.dueTime == b.dueTime;
                                });
   if (same && !again) return;
-  armed_ = wakes;
-  // Nothing to wake for: the power plan need not be asked. What the power plan refused (on
-  // battery, say) is asked again at the next change of the power source, the clock or the
-  // settings, not at every tick.
+  // Nothing to wake for: the power plan need not be asked. Timers the power plan refused (on
+  // battery, say) count as not armed, so that the next refresh asks again; a change of the
+  // power source asks at once.
   if (wakes.empty()) {
     wakeTimers_.ReleaseAll();
+    armed_ = wakes;
+  } else if (wakeTimers_.Arm(wakes)) {
+    armed_ = wakes;
   } else {
-    wakeTimers_.Arm(wakes);
+    armed_.clear();
   }
 }
 

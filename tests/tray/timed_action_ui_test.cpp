@@ -317,11 +317,26 @@ TEST_F(TimedActionUiEntriesTest, WakeTimersComeWhenTheMachineIsPluggedIn) {
   Play(20);
   EXPECT_TRUE(Armed().empty());
   api_.acLineStatus = AC_LINE_ONLINE;
-  Play(20);
-  EXPECT_TRUE(Armed().empty()) << "nothing asks again before the power source changes";
   timed_->PowerSourceChanged();
   EXPECT_EQ(Armed().size(), 1u);
   EXPECT_EQ(api_.liveHandles.size(), 1u);
+  Play(20);
+  EXPECT_EQ(Armed().size(), 1u) << "armed once, not again at each tick";
+}
+
+// Refused timers do not count as armed: the next refresh asks the power plan again.
+TEST_F(TimedActionUiEntriesTest, WhatTheBatteryRefusedIsAskedForAgain) {
+  api_.version = {2, 10, 0};
+  api_.activeSchemeStatus = ERROR_SUCCESS;
+  api_.acLineStatus = AC_LINE_OFFLINE;
+  api_.dcWakeTimers = 0;
+  WriteFileText("[Settings]\r\nAction=Shutdown\r\nTimerEnable=No\r\nTime=11:00:00 PM\r\n"
+                "[Schedule 2]\r\nTime=06:00\r\nAction=Hibernate\r\nWake=Yes\r\n");
+  CreateWithEntries();
+  EXPECT_TRUE(Armed().empty());
+  api_.acLineStatus = AC_LINE_ONLINE;
+  timed_->Refresh();
+  EXPECT_EQ(Armed().size(), 1u) << "what the battery refused is asked for again";
 }
 
 // A pending condition is what /status and /abort see: /status names it, /abort cancels it.
