@@ -102,13 +102,25 @@ void ScheduleWatch::Watch(const std::vector<NumberedEntry>& entries, int64_t now
     watched_.push_back(watched);
   }
   checkedAt_ = now;
+  checkedOffset_ = zone.OffsetAt(now);
+}
+
+void ScheduleWatch::Replan(int64_t now, const LocalZone& zone) {
+  // After the clock went back, from the minute of the new time on; otherwise from the last
+  // reading, so that nothing between it and now is passed over.
+  const int64_t after = now < checkedAt_ ? BeforeThisMinute(now, zone)
+                                         : std::min(checkedAt_, BeforeThisMinute(now, zone));
+  for (Watched& watched : watched_) Plan(watched, after, zone);
+  checkedAt_ = now;
+  checkedOffset_ = zone.OffsetAt(now);
 }
 
 std::optional<DueRun> ScheduleWatch::Check(int64_t now, const LocalZone& zone) {
-  if (now < checkedAt_) {
-    for (Watched& watched : watched_) Plan(watched, BeforeThisMinute(now, zone), zone);
-  }
+  // The clock set back, or another zone: the occurrences planned are not the clock's now.
+  const int64_t offset = zone.OffsetAt(now);
+  if (now < checkedAt_ || offset != checkedOffset_) Replan(now, zone);
   checkedAt_ = now;
+  checkedOffset_ = offset;
 
   std::vector<NumberedEntry> due;
   std::vector<int64_t> dueAt;
@@ -139,6 +151,7 @@ std::optional<DueRun> ScheduleWatch::Check(int64_t now, const LocalZone& zone) {
   run.warnSeconds = running.entry.warnSeconds;
   for (size_t i = 0; i < due.size(); ++i) {
     run.served.push_back(due[i].number);
+    run.servedAt.push_back(dueAt[i]);
     if (due[i].number == running.number) run.dueAt = dueAt[i];
   }
   return run;

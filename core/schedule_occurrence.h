@@ -37,6 +37,7 @@ struct DueRun {
   int warnSeconds = 0;
   int64_t dueAt = 0;  // its occurrence; long past when the machine slept or the clock jumped
   std::vector<int> served;
+  std::vector<int64_t> servedAt;  // the occurrence of each of `served`
 };
 
 // Of entries falling due together, the one that runs: the strongest action (ActionStrength);
@@ -68,6 +69,12 @@ class ScheduleWatch {
   // have run.
   std::optional<DueRun> Check(int64_t now, const LocalZone& zone);
 
+  // Works out every entry's next occurrence anew in `zone` (the clock was set, or the zone
+  // changed): from the minute `now` is in when the clock went back, otherwise from the last
+  // reading. An occurrence that has run stays run. Check does it itself when it sees the
+  // clock go back or the zone's offset change.
+  void Replan(int64_t now, const LocalZone& zone);
+
   // The next occurrence across the watched entries; at one instant, the entry that would run.
   std::optional<Upcoming> Next() const;
   // The next occurrence of each watched entry that wakes the machine.
@@ -84,6 +91,7 @@ class ScheduleWatch {
   std::vector<Watched> watched_;
   std::vector<std::pair<int, int64_t>> ran_;  // section number, occurrence that last ran
   int64_t checkedAt_ = 0;
+  int64_t checkedOffset_ = 0;  // the zone's offset at checkedAt_
 };
 
 // Seconds before an occurrence at which the machine is woken, so that it is running and its

@@ -27,6 +27,25 @@ bool IsOneShot(const TimedRun& run) {
   return run.source == TimedSource::kOneShot && run.postponedWarn == 0;
 }
 
+bool SameSource(const TimedRun& a, const TimedRun& b) {
+  return a.source == b.source &&
+         (a.entry ? a.entry->number : 0) == (b.entry ? b.entry->number : 0);
+}
+
+// The run a countdown stands for, and back.
+TimedRun LeadOf(const Countdown& countdown) {
+  return TimedRun{countdown.source,   countdown.dueAt,    0,
+                  true,               countdown.overdue,  countdown.ownEntry,
+                  countdown.occurrence, countdown.ownWarnSeconds};
+}
+void SetLead(Countdown& countdown, const TimedRun& run) {
+  countdown.source = run.source;
+  countdown.dueAt = run.dueAt;
+  countdown.occurrence = run.occurrence;
+  countdown.ownEntry = run.entry;
+  countdown.ownWarnSeconds = run.warnSeconds;
+}
+
 }  // namespace
 
 bool RunsBefore(const EntryAction& a, const EntryAction& b) {
@@ -62,59 +81,147 @@ void TimedActionPlan::StartOneShot(const ClockReading& now, int minutes) {
 }
 
 void TimedActionPlan::StartOneShotAt(int64_t dueAt) {
-  CancelOneShot();
-  runs_.push_back(TimedRun{TimedSource::kOneShot, dueAt});
+  // It replaces the one-shot that has not started (a postponed one too); one that counts down
+  // goes on.
+  runs_.erase(std::remove_if(runs_.begin(), runs_.end(),
+                             [](const TimedRun& run) { return run.source == TimedSource::kOneShot; }),
+              runs_.end());
+  runs_.push_back(TimedRun{TimedSource::kOneShot, dueAt, 0, false, false, std::nullopt, dueAt});
 }
 
 void TimedActionPlan::ConditionMet(const ClockReading& now) {
-  runs_.push_back(TimedRun{TimedSource::kCondition, now.seconds});
+  runs_.push_back(
+      TimedRun{TimedSource::kCondition, now.seconds, 0, false, false, std::nullopt, now.seconds});
 }
 
 void TimedActionPlan::EntryFallsDue(const EntryAction& entry, int64_t dueAt) {
-  runs_.push_back(TimedRun{TimedSource::kSchedule, dueAt, 0, false, false, entry});
+  runs_.push_back(TimedRun{TimedSource::kSchedule, dueAt, 0, false, false, entry, dueAt,
+                           entry.warnSeconds});
 }
 
 void TimedActionPlan::CancelOneShot() {
-  runs_.erase(std::remove_if(runs_.begin(), runs_.end(), IsOneShot), runs_.end());
+  Drop([](const TimedRun& run) { return run.source == TimedSource::kOneShot; });
 }
 
 void TimedActionPlan::StopSchedule() {
-  const auto fromSchedule = [](const TimedRun& run) {
+  Drop([](const TimedRun& run) {
     return run.source == TimedSource::kSchedule &&
            (!run.entry || run.entry->number == kMainScheduleNumber);
+  });
+}
+
+void TimedActionPlan::DropEntry(int number) {
+  Drop([number](const TimedRun& run) { return run.entry && run.entry->number == number; });
+}
+
+void TimedActionPlan::FollowEntry(const EntryAction& entry, const ClockReading& now) {
+  const auto follow = [&entry](TimedRun& run) {
+    if (!run.entry || run.entry->number != entry.number) return;
+    run.entry = entry;
+    if (run.postponedWarn == 0) run.warnSeconds = entry.warnSeconds;
   };
-  runs_.erase(std::remove_if(runs_.begin(), runs_.end(), fromSchedule), runs_.end());
+  for (TimedRun& run : runs_) follow(run);
+  if (!countdown_) return;
+  for (TimedRun& run : countdown_->joined) follow(run);
+  TimedRun lead = LeadOf(*countdown_);
+  follow(lead);
+  countdown_->ownEntry = lead.entry;
+  countdown_->ownWarnSeconds = lead.warnSeconds;
+  Recount(now.seconds);
+}
+
+template <typename Pred>
+void TimedActionPlan::Drop(Pred drop) {
+  runs_.erase(std::remove_if(runs_.begin(), runs_.end(), drop), runs_.end());
   if (!countdown_) return;
   std::vector<TimedRun>& joined = countdown_->joined;
-  joined.erase(std::remove_if(joined.begin(), joined.end(), fromSchedule), joined.end());
-  if (!fromSchedule(TimedRun{countdown_->source, 0, 0, false, false, countdown_->entry})) return;
-  if (joined.empty()) {
-    countdown_.reset();
+  joined.erase(std::remove_if(joined.begin(), joined.end(), drop), joined.end());
+  if (drop(LeadOf(*countdown_))) {
+    if (joined.empty()) {
+      countdown_.reset();
+      return;
+    }
+    // The countdown goes on for the runs it also serves.
+    SetLead(*countdown_, joined.front());
+    joined.erase(joined.begin());
+  }
+  Recount(lastTick_.value_or(countdown_->startedAt));
+}
+
+void TimedActionPlan::Recount(int64_t now) {
+  Countdown& countdown = *countdown_;
+  // It runs the strongest action of the runs it serves, the configured action counted as what
+  // the others run. Without entries nothing changes hands.
+  std::optional<EntryAction> runs = countdown.ownEntry;
+  int longest = countdown.ownWarnSeconds;
+  const auto weigh = [this, &runs](const std::optional<EntryAction>& candidate) {
+    const std::optional<EntryAction> a = candidate ? candidate : configured_;
+    const std::optional<EntryAction> b = runs ? runs : configured_;
+    // A name that is none of the seven runs nothing: any action goes before it.
+    if (a && (!b || RunsBefore(*a, *b))) runs = candidate;
+  };
+  for (const TimedRun& run : countdown.joined) {
+    longest = std::max(longest, run.warnSeconds);
+    if (run.entry || runs) weigh(run.entry);
+  }
+  if (countdown.overdue) {
+    countdown.entry = runs;
     return;
   }
-  // The countdown goes on for the run it also serves.
-  countdown_->source = joined.front().source;
-  countdown_->dueAt = joined.front().dueAt;
-  countdown_->entry = joined.front().entry;
-  joined.erase(joined.begin());
+  if (!(runs == countdown.entry)) {
+    // Another action: its warning starts now.
+    countdown.entry = runs;
+    countdown.startedAt = now;
+    countdown.runAt = now;
+  }
+  countdown.runAt = std::max(countdown.runAt, countdown.startedAt + longest);
+  countdown.seconds = static_cast<int>(countdown.runAt - countdown.startedAt);
 }
 
 void TimedActionPlan::Postpone(const ClockReading& now) {
   if (!countdown_) return;
   // A postponed run always warns again, even when the countdown had no length of its own (a
   // one-shot that was overdue without a warning): the user asked to be asked later.
-  const int seconds = countdown_->seconds > 0 ? countdown_->seconds : kWarnSecondsDefault;
+  // It warns as long as the countdown did, and never less than any run's own warning.
+  std::vector<TimedRun> served = std::move(countdown_->joined);
+  served.insert(served.begin(), LeadOf(*countdown_));
+  int seconds = countdown_->seconds;
+  for (const TimedRun& run : served) seconds = std::max(seconds, run.warnSeconds);
+  if (seconds == 0) seconds = kWarnSecondsDefault;
   const int64_t due = now.seconds + kPostponeSeconds;
-  runs_.push_back(TimedRun{countdown_->source, due, seconds, false, false, countdown_->entry});
-  for (const TimedRun& run : countdown_->joined)
-    runs_.push_back(TimedRun{run.source, due, seconds, false, false, run.entry});
+  for (const TimedRun& run : served) {
+    runs_.push_back(
+        TimedRun{run.source, due, seconds, false, false, run.entry, run.occurrence, seconds});
+  }
   countdown_.reset();
 }
 
 std::optional<int64_t> TimedActionPlan::OneShotDue() const {
-  const auto it = std::find_if(runs_.begin(), runs_.end(), IsOneShot);
-  if (it == runs_.end()) return std::nullopt;
-  return it->dueAt;
+  std::optional<int64_t> due;
+  for (const TimedRun& run : runs_) {
+    if (run.source == TimedSource::kOneShot && (!due || run.dueAt < *due)) due = run.dueAt;
+  }
+  return due;
+}
+
+std::vector<AgendaRun> TimedActionPlan::Pending() const {
+  std::vector<AgendaRun> pending;
+  if (countdown_) {
+    const AgendaRun::State state =
+        countdown_->overdue ? AgendaRun::State::kOverdue : AgendaRun::State::kCountingDown;
+    pending.push_back(AgendaRun{countdown_->source, countdown_->ownEntry, countdown_->occurrence,
+                                countdown_->dueAt, state});
+    for (const TimedRun& run : countdown_->joined) {
+      pending.push_back(AgendaRun{run.source, run.entry, run.occurrence, run.dueAt, state});
+    }
+  }
+  for (const TimedRun& run : runs_) {
+    const AgendaRun::State state = !run.waiting ? AgendaRun::State::kComing
+                                   : run.stale  ? AgendaRun::State::kStale
+                                                : AgendaRun::State::kWaiting;
+    pending.push_back(AgendaRun{run.source, run.entry, run.occurrence, run.dueAt, state});
+  }
+  return pending;
 }
 
 std::optional<int64_t> TimedActionPlan::NextDue() const {
@@ -133,26 +240,13 @@ std::optional<PendingRun> TimedActionPlan::NextPending() const {
 }
 
 template <typename Pred>
-void TimedActionPlan::JoinCountdown(Pred join) {
+void TimedActionPlan::JoinCountdown(const ClockReading& now, Pred join) {
   const auto split = std::stable_partition(runs_.begin(), runs_.end(),
                                            [&](const TimedRun& run) { return !join(run); });
+  if (split == runs_.end()) return;
   countdown_->joined.insert(countdown_->joined.end(), split, runs_.end());
   runs_.erase(split, runs_.end());
-  // A countdown that serves an entry runs the strongest action of the runs it serves, the
-  // configured action counted as what the others run; the run it stood for becomes a served
-  // run in its place. Without entries nothing changes hands.
-  const auto action = [this](const std::optional<EntryAction>& entry) {
-    return entry ? entry : configured_;
-  };
-  for (TimedRun& run : countdown_->joined) {
-    if (!run.entry && !countdown_->entry) continue;
-    const std::optional<EntryAction> candidate = action(run.entry);
-    const std::optional<EntryAction> standing = action(countdown_->entry);
-    // A name that is none of the seven runs nothing: any action goes before it.
-    if (candidate && (!standing || RunsBefore(*candidate, *standing))) {
-      std::swap(run.entry, countdown_->entry);
-    }
-  }
+  Recount(now.seconds);
 }
 
 TickResult TimedActionPlan::RunCountdown() {
@@ -161,8 +255,7 @@ TickResult TimedActionPlan::RunCountdown() {
   return TickResult::kRun;
 }
 
-TickResult TimedActionPlan::StartNext(const ClockReading& now, int warnSeconds,
-                                      std::vector<TimedRun> takenAlong) {
+TickResult TimedActionPlan::StartNext(const ClockReading& now) {
   // The earliest run that fell due in time goes first; stale ones only when no other waits.
   auto next = runs_.end();
   for (auto it = runs_.begin(); it != runs_.end(); ++it) {
@@ -175,16 +268,29 @@ TickResult TimedActionPlan::StartNext(const ClockReading& now, int warnSeconds,
   if (next == runs_.end()) return TickResult::kNothing;
   const TimedRun run = *next;
   runs_.erase(next);
-  const int ownWarning = run.entry ? run.entry->warnSeconds : warnSeconds;
-  const int seconds = run.postponedWarn > 0 ? run.postponedWarn : ownWarning;
-  countdown_ = Countdown{run.source, run.dueAt, now.seconds,           now.seconds + seconds,
-                         seconds,    run.stale, std::move(takenAlong), run.entry};
-  // What else is due in its minute is the same occurrence, and what the clock jumped over
-  // goes with it.
-  JoinCountdown([&](const TimedRun& other) {
-    return other.stale || SameMinute(now, other.dueAt, run.dueAt);
+  if (!run.stale) {
+    // A newer occurrence of the same source stands in for the ones the clock jumped over.
+    runs_.erase(std::remove_if(runs_.begin(), runs_.end(),
+                               [&run](const TimedRun& other) {
+                                 return other.waiting && other.stale && SameSource(other, run);
+                               }),
+                runs_.end());
+  }
+  Countdown countdown;
+  SetLead(countdown, run);
+  countdown.startedAt = now.seconds;
+  countdown.runAt = now.seconds;
+  countdown.overdue = run.stale;
+  countdown.entry = run.entry;
+  countdown_ = countdown;
+  Recount(now.seconds);
+  // What else is due in its minute is the same occurrence; what the clock jumped over waits
+  // for the same answer.
+  JoinCountdown(now, [&](const TimedRun& other) {
+    if (!other.waiting || other.stale != run.stale) return false;
+    return run.stale || SameMinute(now, other.dueAt, run.dueAt);
   });
-  if (run.stale || seconds > 0) return TickResult::kNothing;
+  if (run.stale || countdown_->runAt > now.seconds) return TickResult::kNothing;
   return RunCountdown();
 }
 
@@ -205,6 +311,8 @@ TickResult TimedActionPlan::Tick(const ClockReading& now, const DailySchedule& s
     } else if (now.seconds >= run.dueAt) {
       run.waiting = true;
       run.stale = Late(now, run.dueAt);
+      // The configured warning as it is when the run falls due.
+      if (!run.entry && run.postponedWarn == 0) run.warnSeconds = warnSeconds;
     }
   }
   if (scheduleMinute && warnSeconds == 0 && !startedMinute_) {
@@ -212,7 +320,7 @@ TickResult TimedActionPlan::Tick(const ClockReading& now, const DailySchedule& s
     // served by them.
     runs_.erase(std::remove_if(runs_.begin(), runs_.end(),
                                [&](const TimedRun& run) {
-                                 return run.waiting && !run.stale &&
+                                 return run.waiting && !run.stale && !run.entry &&
                                         MinuteStart(now, run.dueAt) == minuteStart;
                                }),
                 runs_.end());
@@ -227,35 +335,42 @@ TickResult TimedActionPlan::Tick(const ClockReading& now, const DailySchedule& s
       return TickResult::kRun;
     }
     startedMinute_ = minute;
-    runs_.push_back(TimedRun{TimedSource::kSchedule, minuteStart, 0, true, false});
+    runs_.push_back(TimedRun{TimedSource::kSchedule, minuteStart, 0, true, false, std::nullopt,
+                             minuteStart, warnSeconds});
   }
 
-  std::vector<TimedRun> takenAlong;
   if (countdown_) {
     Countdown& countdown = *countdown_;
-    JoinCountdown([&](const TimedRun& run) {
-      return run.waiting && (run.stale || SameMinute(now, run.dueAt, countdown.dueAt));
+    const int64_t due = countdown.dueAt;
+    const bool overdue = countdown.overdue;
+    JoinCountdown(now, [&](const TimedRun& run) {
+      if (!run.waiting || run.stale != overdue) return false;
+      return overdue || SameMinute(now, run.dueAt, due);
     });
     if (!countdown.overdue) {
       if (now.seconds < countdown.startedAt) {
         // The clock went back: the warning starts over rather than stretching by the step.
+        countdown.runAt = now.seconds + (countdown.runAt - countdown.startedAt);
         countdown.startedAt = now.seconds;
-        countdown.runAt = now.seconds + countdown.seconds;
       }
       if (now.seconds < countdown.runAt) return TickResult::kNothing;
       if (!Late(now, countdown.runAt)) return RunCountdown();
       countdown.overdue = true;
     }
-    // An overdue window gives way to a run that fell due in time; that run serves it.
+    // An overdue window gives way to a run that fell due in time; its runs wait behind it.
     const bool freshWaiting = std::any_of(
         runs_.begin(), runs_.end(), [](const TimedRun& run) { return run.waiting && !run.stale; });
     if (!freshWaiting) return TickResult::kNothing;
-    takenAlong = std::move(countdown.joined);
-    takenAlong.push_back(
-        TimedRun{countdown.source, countdown.dueAt, 0, true, true, countdown.entry});
+    std::vector<TimedRun> overdueRuns = std::move(countdown.joined);
+    overdueRuns.insert(overdueRuns.begin(), LeadOf(countdown));
+    for (TimedRun& run : overdueRuns) {
+      run.waiting = true;
+      run.stale = true;
+      runs_.push_back(run);
+    }
     countdown_.reset();
   }
-  return StartNext(now, warnSeconds, std::move(takenAlong));
+  return StartNext(now);
 }
 
 namespace {

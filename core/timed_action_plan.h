@@ -67,6 +67,11 @@ struct TimedRun {
   // A run of an entry of the schedule: it runs the entry's action with the entry's warning.
   // Nothing: the configured action with the configured warning.
   std::optional<EntryAction> entry = std::nullopt;
+  // The occurrence it stands for: its first due time, which a postpone leaves as it is.
+  int64_t occurrence = 0;
+  // Its own warning, fixed when it falls due: a postponed run's, the entry's, or the
+  // configured warning then. An entry's follows the entry while it waits.
+  int warnSeconds = 0;
 };
 
 // A running warning.
@@ -77,12 +82,16 @@ struct Countdown {
   int64_t runAt = 0;     // the action runs at this time unless the user answers first
   int seconds = 0;       // length of the warning
   bool overdue = false;  // the clock jumped past the due time: wait for the user
-  // Other runs this countdown serves: due in its minute, or stale ones it took along. Its
-  // answer is theirs; a postpone postpones each.
+  // Other runs this countdown serves: due in its minute, or, in an overdue window, the other
+  // runs the clock jumped over. Its answer is theirs; a postpone postpones each.
   std::vector<TimedRun> joined;
   // The entry whose action it runs; nothing: the configured action. Of the runs it serves,
   // the one whose action RunsBefore the others'.
   std::optional<EntryAction> entry = std::nullopt;
+  int64_t occurrence = 0;  // the occurrence of the run it stands for
+  // The entry of the run it stands for (`source`, `dueAt`, `occurrence`), whatever it runs.
+  std::optional<EntryAction> ownEntry = std::nullopt;
+  int ownWarnSeconds = 0;  // the warning of the run it stands for
 
   // Whole seconds left, 0 .. seconds.
   int Remaining(const ClockReading& now) const;
@@ -99,11 +108,32 @@ struct PendingRun {
   std::optional<EntryAction> entry = std::nullopt;  // nothing: the configured action
 };
 
-// The rules: one countdown stands at a time. A run that falls due meanwhile joins it when it
-// is due in the countdown's minute; otherwise it waits its turn and, once the countdown ends
-// (run, postpone or cancel), gets a warning of its own. A run the clock jumped over joins the
-// countdown that stands or starts next, and opens an overdue window if none does; an overdue
-// window gives way to the next run that falls due in time, which then serves the stale ones.
+// A run on the agenda, as its readers see it.
+struct AgendaRun {
+  enum class State {
+    kComing,       // not yet due
+    kWaiting,      // due, waiting for the countdown that stands to end
+    kStale,        // due long ago: it will ask before it runs
+    kCountingDown, // the countdown serves it
+    kOverdue,      // the countdown serves it and waits for the user's answer
+  };
+  TimedSource source = TimedSource::kSchedule;
+  // The entry whose action it runs; nothing: the configured action as it is then.
+  std::optional<EntryAction> entry;
+  int64_t occurrence = 0;
+  int64_t dueAt = 0;
+  State state = State::kComing;
+};
+
+// The runs of the agenda (core/agenda.h keeps its rules). One countdown stands at a time. A
+// run that falls due meanwhile joins it when it is due in the countdown's minute, and the
+// countdown then lasts as long as the longest warning of the runs it serves (it starts again
+// when the action it announces changes); otherwise the run waits its turn and, once the
+// countdown ends (run, postpone or cancel), gets a warning of its own. A run the clock jumped
+// over (stale) never joins a countdown that ends by itself: it opens an overdue window, or joins
+// the one that stands. An overdue window gives way to the next run that falls due in time; the
+// stale runs wait behind it and ask again when it ends, except those of the same source, whose
+// newer occurrence stands in for them.
 class TimedActionPlan {
  public:
   // One tick of either timer: `scheduleTick` is true for the schedule's 10-second timer, whose
@@ -123,7 +153,8 @@ class TimedActionPlan {
   void StartOneShot(const ClockReading& now, int minutes);
   // The same, due at `dueAt` (a time on the clock's seconds).
   void StartOneShotAt(int64_t dueAt);
-  // Drops a one-shot that has not started; a countdown it joined goes on.
+  // Drops the one-shot's runs: the one that has not started, a postponed one, and its part of
+  // the countdown (which goes on for the other runs it serves, and ends with none).
   void CancelOneShot();
   // A condition of "Run action when…" was met: a run falls due now, and the next tick takes it
   // as it takes a one-shot that falls due.
@@ -143,6 +174,10 @@ class TimedActionPlan {
   // and waiting runs), entry 1's included; other entries' runs stay. A countdown that also
   // serves another run goes on for that run.
   void StopSchedule();
+  // An entry removed or switched off: its runs go, as StopSchedule's do.
+  void DropEntry(int number);
+  // An entry changed: its runs run it as it is now (its action, force flag and warning).
+  void FollowEntry(const EntryAction& entry, const ClockReading& now);
 
   // The user's answers to the countdown; each ends it. After RunNow the caller runs the action
   // (the countdown's entry's, or the configured one).
@@ -163,14 +198,23 @@ class TimedActionPlan {
   std::optional<PendingRun> NextPending() const;
   // After a Tick that returned kRun: the entry whose action runs; nothing: the configured one.
   const std::optional<EntryAction>& RunEntry() const { return runEntry_; }
+  // Every run that has not started: the countdown's runs first, then the others in the order
+  // they came.
+  std::vector<AgendaRun> Pending() const;
   // Whether anything is pending that ticks must watch between the schedule's ticks.
   bool NeedsTicks() const { return countdown_ || !runs_.empty(); }
 
  private:
-  TickResult StartNext(const ClockReading& now, int warnSeconds, std::vector<TimedRun> takenAlong);
+  TickResult StartNext(const ClockReading& now);
   // Moves the runs for which `join` holds into the countdown's joined runs.
   template <typename Pred>
-  void JoinCountdown(Pred join);
+  void JoinCountdown(const ClockReading& now, Pred join);
+  // Drops every run for which `drop` holds, the countdown's included.
+  template <typename Pred>
+  void Drop(Pred drop);
+  // After the runs of the countdown changed: which action it runs, and how long it warns
+  // (`now`: when a new action's warning starts).
+  void Recount(int64_t now);
   // Ends the countdown and returns kRun for its action.
   TickResult RunCountdown();
 

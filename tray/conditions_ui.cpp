@@ -10,7 +10,9 @@ ConditionsUi::ConditionsUi(Application& application, TimedActionUi& timed, const
       listPrograms_(std::move(listPrograms)),
       watcher_(
           machine, [this](const RunCondition& met) { timed_.ConditionMet(met); },
-          [this] { Changed(); }) {}
+          [this] { Changed(); }) {
+  timed_.SetConditionCanceller([this] { watcher_.Cancel(); });
+}
 
 void ConditionsUi::PrepareMenu(ConditionsMenu& menu) {
   const RunCondition* pending = watcher_.Pending();

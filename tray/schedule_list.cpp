@@ -98,6 +98,13 @@ std::vector<ScheduleListRow> ScheduleListRows(const SettingsFields& fields,
   return rows;
 }
 
+void ShowPendingRuns(std::vector<ScheduleListRow>& rows, const std::map<int, std::string>& pending) {
+  for (ScheduleListRow& row : rows) {
+    const auto it = pending.find(row.number);
+    if (it != pending.end() && row.readable) row.texts.state += ", " + it->second;
+  }
+}
+
 EditorCheck CheckEditedEntry(const EditedEntry& edited, bool enabled) {
   EditorCheck check;
   if (edited.days.Empty()) {

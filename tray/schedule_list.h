@@ -4,6 +4,7 @@
 // Portable: no <windows.h>.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,11 @@ std::vector<ScheduleListRow> ScheduleListRows(const SettingsFields& fields,
                                               const std::string& mainTimeText,
                                               const std::vector<ScheduleSection>& sections,
                                               bool wakeTimersAllowed);
+
+// The State column of the entries whose runs are on the agenda now: `pending` gives, by entry
+// number, what its run is doing ("counting down", "postponed to 6:10 AM"); it is added to the
+// row's state ("On, postponed to 6:10 AM"), so that the list says what will run.
+void ShowPendingRuns(std::vector<ScheduleListRow>& rows, const std::map<int, std::string>& pending);
 
 // What the editor's fields hold when the user presses OK.
 struct EditedEntry {

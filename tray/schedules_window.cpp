@@ -305,6 +305,7 @@ void SchedulesWindow::Refill(std::optional<int> select) {
       settings_.TimeKnown() ? FormatUserHourMinute(SplitTimeOfDay(fields.ActionTime)) : "";
   const bool wakeAllowed = !hooks_.wakeTimersAllowed || hooks_.wakeTimersAllowed();
   rows_ = ScheduleListRows(fields, mainTime, settings_.Schedules(), wakeAllowed);
+  if (hooks_.pendingRuns) ShowPendingRuns(rows_, hooks_.pendingRuns());
 
   const HWND list = Item(kIdScheduleList);
   SendMessageA(list, WM_SETREDRAW, FALSE, 0);

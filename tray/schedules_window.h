@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -31,6 +32,8 @@ struct SchedulesWindowHooks {
   // Runs after the window changed any key of the daily schedule, so that the settings
   // window shows what the file now holds.
   std::function<void()> mainChanged;
+  // What the runs of the entries on the agenda are doing, by entry number (ShowPendingRuns).
+  std::function<std::map<int, std::string>()> pendingRuns;
 };
 
 class SchedulesWindow {

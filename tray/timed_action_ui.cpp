@@ -39,6 +39,7 @@ TimedActionUi::TimedActionUi(Application& application, HWND owner, TrayIcon& tra
 }
 
 TimedActionUi::~TimedActionUi() {
+  if (keptAwake_) SetThreadExecutionState(ES_CONTINUOUS);
   if (tenSecondTimer_) KillTimer(owner_, kScheduleTimerId);
   if (watching_) KillTimer(owner_, kWatchTimerId);
 }
@@ -68,17 +69,21 @@ void TimedActionUi::ShowReports() {
 }
 
 void TimedActionUi::ClockMoved() {
-  // The watch finds what fell due while the machine slept, or after the clock's step, now
-  // rather than at the next tick, so that the timers are armed for what comes next.
+  // The entries' occurrences are worked out in the clock and zone as they are now; the watch
+  // finds what fell due while the machine slept, or after the clock's step, now rather than at
+  // the next tick, so that the timers are armed for what comes next.
+  timed_.ClockOrZoneChanged();
   if (timed_.WatchesEntries()) Tick(false);
   ArmWakeTimers(true);
 }
+
+void TimedActionUi::PowerSourceChanged() { ArmWakeTimers(true); }
 
 void TimedActionUi::ArmWakeTimers(bool again) {
   std::vector<WakeTimers::Wake> wakes;
   if (timed_.WatchesEntries()) {
     const int64_t now = timed_.Read().seconds;
-    for (const Upcoming& upcoming : timed_.Entries().WakeOccurrences()) {
+    for (const Upcoming& upcoming : timed_.WakeOccurrences()) {
       wakes.push_back(
           WakeTimers::Wake{upcoming.number, AbsoluteDueTime(WakeInstant(upcoming.at, now))});
     }
@@ -88,12 +93,16 @@ void TimedActionUi::ArmWakeTimers(bool again) {
                                  return a.number == b.number && a.dueTime == b.dueTime;
                                });
   if (same && !again) return;
-  armed_ = wakes;
-  // Nothing to wake for: the power plan need not be asked.
+  // Nothing to wake for: the power plan need not be asked. Timers the power plan refused (on
+  // battery, say) count as not armed, so that the next refresh asks again; a change of the
+  // power source asks at once.
   if (wakes.empty()) {
     wakeTimers_.ReleaseAll();
+    armed_ = wakes;
+  } else if (wakeTimers_.Arm(wakes)) {
+    armed_ = wakes;
   } else {
-    wakeTimers_.Arm(wakes);
+    armed_.clear();
   }
 }
 
@@ -166,6 +175,53 @@ std::string TimedActionUi::PendingOneShot() const {
   return due ? PendingText(*due) : std::string();
 }
 
+std::string TimedActionUi::PendingCondition() const {
+  return condition_ ? PendingConditionText(settings_.Fields().ConfiguredAction, *condition_)
+                    : std::string();
+}
+
+void TimedActionUi::CancelCondition() {
+  if (condition_ && cancelCondition_) cancelCondition_();
+}
+
+std::string TimedActionUi::NextScheduledRun() const {
+  if (timed_.WatchesEntries()) {
+    const std::optional<Upcoming> next = timed_.NextEntry();
+    if (!next) return {};
+    const LocalDateTime at = SplitLocalSeconds(LocalSecondsAt(next->at, timed_.Zone()));
+    return OccurrenceText(next->action, at.weekday,
+                          FormatUserHourMinute(TimeOfDay{at.hour, at.minute, 0, 0}));
+  }
+  if (!scheduleOn_) return {};
+  const SettingsFields& fields = settings_.Fields();
+  return PendingActionText(fields.ConfiguredAction,
+                           FormatUserHourMinute(SplitTimeOfDay(fields.ActionTime)));
+}
+
+std::map<int, std::string> TimedActionUi::PendingEntryRuns() const {
+  std::map<int, std::string> states;
+  for (const AgendaRun& run : timed_.Plan().Pending()) {
+    if (!run.entry || states.count(run.entry->number)) continue;
+    switch (run.state) {
+      case AgendaRun::State::kCountingDown:
+        states[run.entry->number] = "counting down";
+        break;
+      case AgendaRun::State::kOverdue:
+      case AgendaRun::State::kStale:
+        states[run.entry->number] = "overdue: waits for your answer";
+        break;
+      case AgendaRun::State::kWaiting:
+        states[run.entry->number] = "waits its turn";
+        break;
+      case AgendaRun::State::kComing:
+        states[run.entry->number] =
+            "postponed to " + FormatUserHourMinute(LocalTimeAt(timed_.Read(), run.dueAt));
+        break;
+    }
+  }
+  return states;
+}
+
 std::string TimedActionUi::PendingText(int64_t due) const {
   return PendingText(due, settings_.Fields().ConfiguredAction);
 }
@@ -210,7 +266,7 @@ std::string TimedActionUi::Tip() const {
   if (pending) return PendingTip(PendingText(pending->dueAt, ActionOf(pending->entry)), Dash());
   if (condition_) return PendingTip(PendingConditionText(action, *condition_), Dash());
   if (timed_.WatchesEntries()) {
-    if (const std::optional<Upcoming> next = timed_.Entries().Next()) {
+    if (const std::optional<Upcoming> next = timed_.NextEntry()) {
       const LocalDateTime at = SplitLocalSeconds(LocalSecondsAt(next->at, timed_.Zone()));
       const std::string time = FormatUserHourMinute(TimeOfDay{at.hour, at.minute, 0, 0});
       return PendingTip(OccurrenceText(next->action, at.weekday, time), Dash());
@@ -220,7 +276,7 @@ std::string TimedActionUi::Tip() const {
 }
 
 void TimedActionUi::Refresh() {
-  const TimedActionPlan& plan = timed_.Plan();
+  const Agenda& plan = timed_.Plan();
   const ClockReading now = timed_.Read();
   if (const std::optional<Countdown>& countdown = plan.ActiveCountdown()) {
     if (!window_) {
@@ -242,6 +298,13 @@ void TimedActionUi::Refresh() {
     window_->Show(content);
   } else if (window_) {
     window_->Hide();
+  }
+  // While a countdown stands the machine stays awake, so that a machine a wake timer woke does
+  // not go back to sleep before the warning ends; the system's idle timer counts again after.
+  const bool keepAwake = plan.ActiveCountdown().has_value();
+  if (keepAwake != keptAwake_) {
+    SetThreadExecutionState(keepAwake ? ES_CONTINUOUS | ES_SYSTEM_REQUIRED : ES_CONTINUOUS);
+    keptAwake_ = keepAwake;
   }
 
   const bool watch = plan.NeedsTicks();

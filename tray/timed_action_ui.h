@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,9 +50,12 @@ class TimedActionUi {
   // The settings in memory changed (a reload, or the user's change): the entries of the
   // schedule follow them, their wake timers are armed anew, and what cannot run is reported.
   void SettingsChanged();
-  // The machine resumed, or the clock was set: the entries catch up with the clock and their
-  // wake timers are armed anew.
+  // The machine resumed, the clock was set or the time zone changed: the entries catch up
+  // with the clock and the zone, and their wake timers are armed anew.
   void ClockMoved();
+  // The machine changed power source: the wake timers are armed anew (the power plan may let
+  // them wake the machine on one source and not on the other).
+  void PowerSourceChanged();
   // Shows, in the standard error box, each report that kReportsMessage announced.
   void ShowReports();
 
@@ -68,6 +72,17 @@ class TimedActionUi {
   void ConditionMet(const RunCondition& condition);
   // "Shutdown at 23:40" while a one-shot is pending, otherwise empty.
   std::string PendingOneShot() const;
+  // "Hibernate when idle for 1 min" while a condition is pending, otherwise empty.
+  std::string PendingCondition() const;
+  // Cancels the pending condition through `cancel`, which the owner of the condition gives.
+  void SetConditionCanceller(std::function<void()> cancel) { cancelCondition_ = std::move(cancel); }
+  void CancelCondition();
+  // What the schedule runs next: the entries' next occurrence ("Reboot Mon 6:00 AM") while
+  // they are watched, otherwise the daily schedule while it is on; empty when nothing is.
+  std::string NextScheduledRun() const;
+  // What each entry's run on the agenda is doing, by entry number: "counting down", "overdue:
+  // waits for your answer", "postponed to 6:10 AM", "waits its turn".
+  std::map<int, std::string> PendingEntryRuns() const;
   // "Shutdown at 23:00 (Runs in 0:42)" while a countdown stands, otherwise empty.
   std::string PendingCountdown() const;
   // Ends the countdown as its "Cancel" button does.
@@ -106,6 +121,8 @@ class TimedActionUi {
   bool tenSecondTimer_ = false;
   std::optional<RunCondition> condition_;  // pending
   std::function<void()> sampleCondition_;
+  std::function<void()> cancelCondition_;
+  bool keptAwake_ = false;  // SetThreadExecutionState holds the machine awake
   std::optional<RunCondition> metCondition_;  // the last one met, for its countdown
   WakeTimers wakeTimers_;
   std::vector<WakeTimers::Wake> armed_;

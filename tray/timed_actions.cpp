@@ -19,13 +19,6 @@ int WarningFor(const SettingsFields& fields) {
   return ActionKnown(fields) ? fields.WarnSeconds : 0;
 }
 
-bool SameEntries(const std::vector<NumberedEntry>& a, const std::vector<NumberedEntry>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](const NumberedEntry& x, const NumberedEntry& y) {
-                      return x.number == y.number && x.entry == y.entry;
-                    });
-}
-
 }  // namespace
 
 void TimedActions::FollowSettings(bool scheduleOn) {
@@ -73,10 +66,8 @@ void TimedActions::FollowSettings(bool scheduleOn) {
     unreadable[section.number] = section.problem;
   }
   sectionsReported_ = std::move(unreadable);
-  if (SameEntries(entries, watched_)) return;
-  watched_ = std::move(entries);
-  // What has run stays known to the watch: an occurrence that ran does not run again.
-  watch_.Watch(watched_, clock_.Seconds(), zone_);
+  agenda_.SetRule(watchesEntries_ ? Agenda::DailyRule::kOccurrences : Agenda::DailyRule::kEveryTick);
+  agenda_.FollowEntries(entries, clock_.Seconds(), zone_);
 }
 
 std::vector<std::string> TimedActions::TakeReports() { return std::exchange(reports_, {}); }
@@ -90,67 +81,70 @@ void TimedActions::Tick(bool scheduleOn, bool scheduleTick) {
   // occurrence it has taken is not run again when the warning is switched off meanwhile.
   const bool planMinute = planMinute_ && *planMinute_ == minuteStart;
   if (!watchesEntries_ && scheduleTick && scheduleOn && WarningFor(fields) == 0 &&
-      !plan_.NeedsTicks() && !planMinute) {
+      !agenda_.NeedsTicks() && !planMinute) {
     RunScheduleTick(fields, clock_, actions_);
     return;
   }
   planMinute_ = minuteStart;
   // The one-shot acts on the settings as they are when it fires, as "Do now" does.
-  if (plan_.OneShotFallsDue(now)) {
+  if (agenda_.OneShotFallsDue(now)) {
     if (const std::optional<std::string> error = settings_.Reload()) {
       // Like "Do now" with an unreadable file: the error is shown and nothing runs; the
       // one-shot is spent, so that the error is not shown again at every tick.
-      plan_.CancelOneShot();
+      agenda_.CancelOneShot();
       throw SettingsError(*error);
     }
   }
-  if (watchesEntries_) {
-    std::optional<EntryAction> configured;
-    if (const std::optional<PowerAction> action = ActionFromName(fields.ConfiguredAction)) {
-      configured = EntryAction{0, *action, fields.ForceTerminate, fields.WarnSeconds};
-    }
-    plan_.SetConfiguredAction(configured);
-    if (const std::optional<DueRun> due = watch_.Check(now.seconds, zone_)) {
-      plan_.EntryFallsDue(EntryAction{due->number, due->action, due->terminate, due->warnSeconds},
-                          due->dueAt);
-    }
+  std::optional<EntryAction> configured;
+  if (const std::optional<PowerAction> action = ActionFromName(fields.ConfiguredAction)) {
+    configured = EntryAction{0, *action, fields.ForceTerminate, fields.WarnSeconds};
   }
+  agenda_.SetConfiguredAction(configured);
   const TimeOfDay due = SplitTimeOfDay(fields.ActionTime);
-  // The entries stand in for the daily schedule while they are watched.
-  const DailySchedule schedule{scheduleOn && !watchesEntries_, due.hour, due.minute};
-  const TickResult result = plan_.Tick(now, schedule, WarningFor(fields), scheduleTick);
-  const std::optional<Countdown>& countdown = plan_.ActiveCountdown();
-  if (!ActionKnown(fields) && countdown && !countdown->entry) plan_.Cancel();
-  if (result == TickResult::kRun) Run(plan_.RunEntry());
+  // The agenda's rule decides whether it reads the daily schedule or entry 1.
+  const DailySchedule schedule{scheduleOn, due.hour, due.minute};
+  const TickResult result =
+      agenda_.Tick(now, schedule, WarningFor(fields), scheduleTick, zone_);
+  const std::optional<Countdown>& countdown = agenda_.ActiveCountdown();
+  if (!ActionKnown(fields) && countdown && !countdown->entry) agenda_.Cancel();
+  if (result == TickResult::kRun) Run(agenda_.RunEntry());
 }
 
 void TimedActions::RunNow() {
-  if (!plan_.ActiveCountdown()) return;
-  const std::optional<EntryAction> entry = plan_.ActiveCountdown()->entry;
-  plan_.RunNow();
+  if (!agenda_.ActiveCountdown()) return;
+  const std::optional<EntryAction> entry = agenda_.ActiveCountdown()->entry;
+  agenda_.RunNow();
   Run(entry);
 }
 
-void TimedActions::Postpone() { plan_.Postpone(Read()); }
+void TimedActions::Postpone() { agenda_.Postpone(Read()); }
 
-void TimedActions::Cancel() { plan_.Cancel(); }
+void TimedActions::Cancel() { agenda_.Cancel(); }
 
-void TimedActions::StartOneShot(int minutes) { plan_.StartOneShot(Read(), minutes); }
-
-void TimedActions::StartOneShotAt(uint16_t hour, uint16_t minute) {
-  const ClockReading now = Read();
-  const int secondOfDay = (now.local.hour * 60 + now.local.minute) * 60 + now.local.second;
-  plan_.StartOneShotAt(now.seconds + SecondsUntilTimeOfDay(secondOfDay, hour, minute));
+void TimedActions::StartOneShot(int minutes) {
+  agenda_.StartOneShotAt(Read().seconds + int64_t{minutes} * 60);
 }
 
-void TimedActions::CancelOneShot() { plan_.CancelOneShot(); }
+void TimedActions::StartOneShotAt(uint16_t hour, uint16_t minute) {
+  // Through the zone: the next time the local clock shows hour:minute, after the minute it
+  // shows now, whatever a change of daylight saving time does to the hours between.
+  const int64_t now = clock_.Seconds();
+  const int64_t after = now - LocalSecondsAt(now, zone_) % 60 + 59;
+  const std::optional<int64_t> due =
+      NextOccurrence(hour, minute, WeekdaySet::EveryDay(), after, zone_);
+  agenda_.StartOneShotAt(due.value_or(now + kSecondsPerDay));
+}
+
+void TimedActions::CancelOneShot() { agenda_.CancelOneShot(); }
 
 void TimedActions::ConditionMet() {
   if (const std::optional<std::string> error = settings_.Reload()) throw SettingsError(*error);
-  plan_.ConditionMet(Read());
+  agenda_.ConditionMet(Read());
 }
 
-void TimedActions::StopSchedule() { plan_.StopSchedule(); }
+void TimedActions::StopSchedule() { agenda_.StopSchedule(); }
+
+void TimedActions::ClockOrZoneChanged() { agenda_.ClockOrZoneChanged(clock_.Seconds(), zone_); }
 
 void TimedActions::Run(const std::optional<EntryAction>& entry) {
   if (beforeRun_) beforeRun_();

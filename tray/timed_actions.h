@@ -1,6 +1,7 @@
 // The timed runs of tray mode: the daily schedule, the entries of the schedule, the one-shot
-// timer and the warning before each. The plan decides at each tick; this carries its decisions
-// out with the settings in memory, through the clock and power-action seams.
+// timer and the warning before each. The agenda (core/agenda.h) decides at each tick; this
+// feeds it the settings in memory and carries its decisions out, through the clock and
+// power-action seams.
 //
 // The daily schedule runs as it always has until the file asks for more: with "Days" set,
 // "Wake=Yes" or a section "Schedule N" present, the daily schedule becomes entry 1 beside those
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/agenda.h"
 #include "core/local_calendar.h"
 #include "core/schedule_occurrence.h"
 #include "core/timed_action_plan.h"
@@ -41,8 +43,9 @@ class TimedActions {
   void FollowSettings(bool scheduleOn);
   // Whether the entries are watched (ScheduleWatchesEntries).
   bool WatchesEntries() const { return watchesEntries_; }
-  // The entries' next occurrences (empty while WatchesEntries is false).
-  const ScheduleWatch& Entries() const { return watch_; }
+  // The entries' next occurrence (nothing while WatchesEntries is false).
+  std::optional<Upcoming> NextEntry() const { return agenda_.NextEntry(); }
+  std::vector<Upcoming> WakeOccurrences() const { return agenda_.WakeOccurrences(); }
   const LocalZone& Zone() const { return zone_; }
   // What the file holds that cannot run, as the error box tells it: an unreadable "Days" and
   // each unreadable section. Each is given once, and again only after its text has changed.
@@ -70,9 +73,12 @@ class TimedActions {
   void ConditionMet();
   // "Run action at" cleared: ends the schedule's countdown and drops its postponed run.
   void StopSchedule();
+  // The clock was set, the machine resumed or the zone changed: the entries' occurrences are
+  // worked out anew.
+  void ClockOrZoneChanged();
 
   ClockReading Read() const { return ClockReading{clock_.Seconds(), clock_.Now()}; }
-  const TimedActionPlan& Plan() const { return plan_; }
+  const Agenda& Plan() const { return agenda_; }
 
  private:
   // Runs the entry's action, or the configured one.
@@ -83,13 +89,11 @@ class TimedActions {
   PowerActions& actions_;
   const LocalZone& zone_;
   bool watchesEntries_ = false;
-  std::vector<NumberedEntry> watched_;
-  ScheduleWatch watch_;
   std::vector<std::string> reports_;
   std::optional<std::string> daysReported_;      // the "Days" text last reported
   std::map<int, std::string> sectionsReported_;  // section number, problem last reported
   std::function<void()> beforeRun_;
-  TimedActionPlan plan_;
-  // The start (seconds count) of the minute of the last tick the plan took.
+  Agenda agenda_;
+  // The start (seconds count) of the minute of the last tick the agenda took.
   std::optional<int64_t> planMinute_;
 };

@@ -93,10 +93,17 @@ LRESULT TrayController::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (timed_ && (wParam == PBT_APMRESUMEAUTOMATIC || wParam == PBT_APMRESUMESUSPEND)) {
         timed_->ClockMoved();
       }
+      // On battery or on mains: the power plan's answer for the wake timers may differ.
+      if (timed_ && wParam == PBT_APMPOWERSTATUSCHANGE) timed_->PowerSourceChanged();
       break;
     case WM_TIMECHANGE:
       if (timed_) timed_->ClockMoved();
       return 0;
+    case WM_SETTINGCHANGE:
+      // A change of the time zone comes as a change of the "intl" settings or with none named;
+      // the agenda works its occurrences out anew either way, which costs little.
+      if (timed_) timed_->ClockMoved();
+      break;
     case WM_MEASUREITEM:
       if (menu_ && menu_->MeasureItem(*reinterpret_cast<MEASUREITEMSTRUCT*>(lParam))) return TRUE;
       break;
@@ -192,6 +199,7 @@ void TrayController::ShowSchedules() {
     hooks.wakeTimersAllowed = WakeTimersCanWake;
     hooks.mainScheduleOn = [this] { return timed_->ScheduleOn(); };
     hooks.mainSwitched = [this](bool on) { timed_->SetScheduleOn(on); };
+    hooks.pendingRuns = [this] { return timed_->PendingEntryRuns(); };
     hooks.mainChanged = [this] {
       if (settingsWindow_) settingsWindow_->Refill();
     };

@@ -27,6 +27,11 @@ std::vector<std::string> TrayScripting::CancelPending() {
     cancelled.push_back("one-shot " + oneShot);
     timed_.CancelOneShot();
   }
+  const std::string condition = timed_.PendingCondition();
+  if (!condition.empty()) {
+    cancelled.push_back("condition " + condition);
+    timed_.CancelCondition();
+  }
   return cancelled;
 }
 
@@ -34,10 +39,7 @@ PendingReport TrayScripting::Pending() {
   PendingReport pending;
   pending.countdown = timed_.PendingCountdown();
   pending.oneShot = timed_.PendingOneShot();
-  if (timed_.ScheduleOn()) {
-    const SettingsFields& fields = settings_.Fields();
-    pending.schedule = PendingActionText(fields.ConfiguredAction,
-                                         FormatUserHourMinute(SplitTimeOfDay(fields.ActionTime)));
-  }
+  pending.condition = timed_.PendingCondition();
+  pending.schedule = timed_.NextScheduledRun();
   return pending;
 }

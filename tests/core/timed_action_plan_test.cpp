@@ -378,7 +378,8 @@ INSTANTIATE_TEST_SUITE_P(
                  k225955,
                  1400,
                  {{30, Do::kSleep, 7200}, {100, Do::kOneShot, 15}},
-                 {"countdown 23:00:05", "overdue 01:00:25", "countdown 01:16:35", "run 01:17:35"}},
+                 {"countdown 23:00:05", "overdue 01:00:25", "countdown 01:16:35", "run 01:17:35",
+                  "countdown 01:17:35 (23:00) overdue"}},
         PlanCase{"the schedule waits behind a one-shot's countdown and survives its cancel",
                  300,
                  k2300,
@@ -414,34 +415,35 @@ INSTANTIATE_TEST_SUITE_P(
                  1000,
                  {{15, Do::kPostpone}, {100, Do::kUntick}},
                  {"countdown 23:00:05"}},
-        PlanCase{"clearing the schedule keeps a one-shot that shares its countdown",
+        PlanCase{"clearing the schedule keeps a one-shot due in its minute",
                  60,
                  k2300,
                  k225955,
                  180,
                  {{0, Do::kOneShot, 1}, {20, Do::kUntick}},
-                 {"countdown 23:00:05", "run 23:01:05"}},
-        PlanCase{"waking past a one-shot into the schedule's minute opens one countdown",
+                 {"countdown 23:00:05", "countdown 23:00:55", "run 23:01:55"}},
+        PlanCase{"waking past a one-shot into the schedule's minute: the one-shot asks after it",
                  60,
                  k2300,
                  TimeOfDay{22, 0, 0, 0},
                  3900,
                  {{0, Do::kOneShot, 30}, {1500, Do::kSleep, 2105}},
-                 {"countdown 23:00:05", "run 23:01:05"}},
-        PlanCase{"without a warning the schedule's minute closes an overdue window with one run",
+                 {"countdown 23:00:05", "run 23:01:05", "countdown 23:01:05 (22:30) overdue"}},
+        PlanCase{"without a warning the schedule's minute runs and the overdue window asks again",
                  0,
                  DailySchedule{true, 10, 45},
                  k1000,
                  3000,
                  {{0, Do::kOneShot, 15}, {600, Do::kSleep, 1800}},
-                 {"countdown 10:40:00 (10:15) overdue", "run 10:45:00"}},
-        PlanCase{"waking into the schedule's minute without a warning runs once for both",
+                 {"countdown 10:40:00 (10:15) overdue", "run 10:45:00",
+                  "countdown 10:45:00 (10:15) overdue"}},
+        PlanCase{"waking into the schedule's minute without a warning runs it and asks for the rest",
                  0,
                  DailySchedule{true, 10, 45},
                  k1000,
                  3000,
                  {{0, Do::kOneShot, 15}, {600, Do::kSleep, 2100}},
-                 {"run 10:45:00"}},
+                 {"run 10:45:00", "countdown 10:45:00 (10:15) overdue"}},
         PlanCase{"the schedule's tick joins a one-shot's countdown of the same minute",
                  60,
                  DailySchedule{true, 10, 15},
@@ -492,13 +494,13 @@ INSTANTIATE_TEST_SUITE_P(
                  1200,
                  {{0, Do::kOneShot, 15}, {929, Do::kSleep, 62}},
                  {"countdown 10:15:00", "overdue 10:16:31"}},
-        PlanCase{"a one-shot later in the minute of a countdown adds no run",
+        PlanCase{"a one-shot later in the minute of a countdown runs at its own time",
                  5,
                  k2300,
                  k225955,
                  180,
                  {{0, Do::kOneShot, 1}},
-                 {"countdown 23:00:05", "run 23:00:10"}},
+                 {"countdown 23:00:05", "run 23:00:10", "countdown 23:00:55", "run 23:01:00"}},
         PlanCase{"a postponed run due in the schedule's minute shares its countdown",
                  30,
                  DailySchedule{true, 10, 15},
@@ -621,7 +623,8 @@ TEST_F(EntryRuns, AnEntryRunsItsOwnActionAfterItsOwnWarning) {
 }
 
 // Entries that end up in one countdown run once, with the strongest action, whichever came
-// first; the one it stood for is served.
+// first; the one it stood for is served. A stronger action that joins is announced afresh: the
+// warning starts again when it joins.
 TEST_F(EntryRuns, OneCountdownRunsTheStrongestEntryItServes) {
   const struct {
     const char* name;
@@ -631,15 +634,15 @@ TEST_F(EntryRuns, OneCountdownRunsTheStrongestEntryItServes) {
       {"stronger later",
        {2, PowerAction::Lock, false, 60},
        {4, PowerAction::Shutdown, false, 0},
-       "4 Shutdown"},
+       "06:01:05 4 Shutdown"},
       {"weaker later",
        {2, PowerAction::Reboot, false, 60},
        {4, PowerAction::Suspend, false, 60},
-       "2 Reboot"},
+       "06:01:00 2 Reboot"},
       {"forced wins",
        {2, PowerAction::Reboot, false, 60},
        {4, PowerAction::Reboot, true, 60},
-       "4 Reboot forced"},
+       "06:01:05 4 Reboot forced"},
   };
   for (const auto& c : cases) {
     plan = TimedActionPlan();
@@ -649,7 +652,7 @@ TEST_F(EntryRuns, OneCountdownRunsTheStrongestEntryItServes) {
     Play(5);
     plan.EntryFallsDue(c.second, MinuteStart());
     Play(120);
-    EXPECT_EQ(ran, (std::vector<std::string>{"06:01:00 " + std::string(c.runs)})) << c.name;
+    EXPECT_EQ(ran, (std::vector<std::string>{c.runs})) << c.name;
   }
 }
 
@@ -665,12 +668,15 @@ TEST_F(EntryRuns, AConfiguredRunAndAnEntryInOneCountdownRunTheStrongerAction) {
       {"entry stronger",
        EntryAction{0, PowerAction::Lock, false, 60},
        {2, PowerAction::Reboot, false, 30},
-       "2 Reboot"},
+       "06:00:35 2 Reboot"},
       {"configured stronger",
        EntryAction{0, PowerAction::Poweroff, false, 60},
        {2, PowerAction::Reboot, true, 30},
-       "configured"},
-      {"configured unknown", std::nullopt, {2, PowerAction::Suspend, false, 30}, "2 Suspend"},
+       "06:00:30 configured"},
+      {"configured unknown",
+       std::nullopt,
+       {2, PowerAction::Suspend, false, 30},
+       "06:00:35 2 Suspend"},
   };
   for (const auto& c : cases) {
     plan = TimedActionPlan();
@@ -681,7 +687,7 @@ TEST_F(EntryRuns, AConfiguredRunAndAnEntryInOneCountdownRunTheStrongerAction) {
     Play(5);  // the condition's countdown, with the configured warning
     plan.EntryFallsDue(c.entry, MinuteStart());
     Play(60);
-    EXPECT_EQ(ran, (std::vector<std::string>{"06:00:05 " + std::string(c.runs)})) << c.name;
+    EXPECT_EQ(ran, (std::vector<std::string>{c.runs})) << c.name;
   }
 }
 
@@ -716,7 +722,8 @@ TEST_F(EntryRuns, ClearingRunActionAtEndsEntryOneOnly) {
   ASSERT_TRUE(plan.ActiveCountdown()) << "it goes on for entry 2";
   EXPECT_EQ(plan.ActiveCountdown()->entry, other);
   Play(60);
-  EXPECT_EQ(ran, (std::vector<std::string>{"06:01:00 2 Lock"}));
+  // Another action: its warning starts when it is announced.
+  EXPECT_EQ(ran, (std::vector<std::string>{"06:01:01 2 Lock"}));
 
   plan.EntryFallsDue(other, MinuteStart());
   Play(1);

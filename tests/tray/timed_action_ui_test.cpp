@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "fakes/rules_zone.h"
 #include "resources/countdown_window_layout.h"
 #include "settings_file_fixture.h"
+#include "tray/schedule_list.h"
+#include "tray/tray_scripting.h"
 #include "tray/window_placement.h"
 
 namespace {
@@ -294,6 +297,105 @@ TEST_F(TimedActionUiEntriesTest, AnUnreadableDaysIsAnnouncedToTheOwnerAndRunsNot
   Play(180);
   EXPECT_EQ(actions_.actions(), Calls{});
   EXPECT_EQ(Tip(), "Duskwatch");
+}
+
+}  // namespace
+
+namespace {
+
+// Started on battery, where the power plan lets no timer wake the machine: nothing is armed,
+// and nothing counts as armed; plugged in, the change of power source arms the timer.
+TEST_F(TimedActionUiEntriesTest, WakeTimersComeWhenTheMachineIsPluggedIn) {
+  api_.version = {2, 10, 0};  // a power plan to ask (Windows 10)
+  api_.activeSchemeStatus = ERROR_SUCCESS;
+  api_.acLineStatus = AC_LINE_OFFLINE;
+  api_.dcWakeTimers = 0;
+  WriteFileText("[Settings]\r\nAction=Shutdown\r\nTimerEnable=No\r\nTime=11:00:00 PM\r\n"
+                "[Schedule 2]\r\nTime=06:00\r\nAction=Hibernate\r\nWake=Yes\r\n");
+  CreateWithEntries();
+  EXPECT_TRUE(Armed().empty());
+  Play(20);
+  EXPECT_TRUE(Armed().empty());
+  api_.acLineStatus = AC_LINE_ONLINE;
+  timed_->PowerSourceChanged();
+  EXPECT_EQ(Armed().size(), 1u);
+  EXPECT_EQ(api_.liveHandles.size(), 1u);
+  Play(20);
+  EXPECT_EQ(Armed().size(), 1u) << "armed once, not again at each tick";
+}
+
+// Refused timers do not count as armed: the next refresh asks the power plan again.
+TEST_F(TimedActionUiEntriesTest, WhatTheBatteryRefusedIsAskedForAgain) {
+  api_.version = {2, 10, 0};
+  api_.activeSchemeStatus = ERROR_SUCCESS;
+  api_.acLineStatus = AC_LINE_OFFLINE;
+  api_.dcWakeTimers = 0;
+  WriteFileText("[Settings]\r\nAction=Shutdown\r\nTimerEnable=No\r\nTime=11:00:00 PM\r\n"
+                "[Schedule 2]\r\nTime=06:00\r\nAction=Hibernate\r\nWake=Yes\r\n");
+  CreateWithEntries();
+  EXPECT_TRUE(Armed().empty());
+  api_.acLineStatus = AC_LINE_ONLINE;
+  timed_->Refresh();
+  EXPECT_EQ(Armed().size(), 1u) << "what the battery refused is asked for again";
+}
+
+// A pending condition is what /status and /abort see: /status names it, /abort cancels it.
+TEST_F(TimedActionUiTest, TheScriptCommandsSeeAndCancelAPendingCondition) {
+  WriteFileText("[Settings]\r\nAction=Hibernate\r\nTime=11:00:00 PM\r\n");
+  Create(false);
+  TrayScripting scripting(*timed_, settings_);
+  bool cancelled = false;
+  timed_->SetConditionCanceller([&] {
+    cancelled = true;
+    timed_->SetPendingCondition(std::nullopt, nullptr);
+  });
+  timed_->SetPendingCondition(RunCondition{ConditionKind::Idle, 1, 0, ""}, [] {});
+  const PendingReport pending = scripting.Pending();
+  EXPECT_EQ(pending.condition, "Hibernate when idle for 1 min");
+  EXPECT_TRUE(pending.Any());
+  EXPECT_EQ(scripting.CancelPending(),
+            std::vector<std::string>{"condition Hibernate when idle for 1 min"});
+  EXPECT_TRUE(cancelled);
+  EXPECT_FALSE(scripting.Pending().Any());
+}
+
+// /status names the entries' next run, on a day their Days allow: entry 2 runs on Mondays and
+// the clock's day is a Sunday.
+TEST_F(TimedActionUiEntriesTest, StatusNamesTheEntriesNextRunOnItsDay) {
+  WriteFileText("[Settings]\r\nAction=Shutdown\r\nTimerEnable=No\r\nTime=11:00:00 PM\r\n"
+                "[Schedule 2]\r\nTime=06:00\r\nDays=Mon\r\nAction=Reboot\r\n");
+  CreateWithEntries();
+  TrayScripting scripting(*timed_, settings_);
+  EXPECT_EQ(scripting.Pending().schedule, "Reboot Mon 6:00 AM");
+}
+
+}  // namespace
+
+namespace {
+
+// The Schedules window's State column says what an entry's run on the agenda is doing.
+TEST_F(TimedActionUiEntriesTest, TheStateOfAnEntrysRunIsWhatTheAgendaHolds) {
+  WriteFileText("[Settings]\r\nAction=Shutdown\r\nTimerEnable=No\r\nTime=11:00:00 PM\r\n"
+                "[Schedule 2]\r\nTime=23:00\r\nAction=Hibernate\r\nWarnSeconds=30\r\n");
+  CreateWithEntries();
+  EXPECT_TRUE(timed_->PendingEntryRuns().empty());
+  Play(11);  // 23:00:05: the countdown starts
+  EXPECT_EQ(timed_->PendingEntryRuns(), (std::map<int, std::string>{{2, "counting down"}}));
+  ClickCountdown(kIdPostpone);
+  EXPECT_EQ(timed_->PendingEntryRuns(),
+            (std::map<int, std::string>{{2, "postponed to 11:10 PM"}}));
+  std::vector<ScheduleListRow> rows(1);
+  rows[0].number = 2;
+  rows[0].texts.state = "On";
+  ShowPendingRuns(rows, timed_->PendingEntryRuns());
+  EXPECT_EQ(rows[0].texts.state, "On, postponed to 11:10 PM");
+  // Removed, the entry takes its postponed run with it.
+  WriteFileText("[Settings]\r\nAction=Shutdown\r\nTimerEnable=No\r\nTime=11:00:00 PM\r\n"
+                "Days=Mon-Sun\r\n");
+  ASSERT_FALSE(settings_.Reload());
+  EXPECT_TRUE(timed_->PendingEntryRuns().empty());
+  Play(11 * 60);
+  EXPECT_EQ(actions_.actions(), Calls{});
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ class TimedActionsTest : public SettingsFileTest {
   }
 
   Settings settings;
+  const RulesZone utc_{0};
   FakeClock clock{22, 59, 55};
   FakePowerActions actions;
   int beforeRun = 0;
@@ -176,7 +177,7 @@ namespace {
 TEST_F(TimedActionsTest, AOneShotAtATimeOfDayRunsAtItsNextOccurrenceAcrossMidnight) {
   Settings& configured = Configured("Shutdown", false, 0);
   clock.Set(23, 50, 30);
-  TimedActions timed(configured, clock, actions);
+  TimedActions timed(configured, clock, actions, utc_);
   const int64_t given = clock.Seconds();
   timed.StartOneShotAt(0, 10);
   ASSERT_EQ(timed.Plan().OneShotDue(), given + 19 * 60 + 30);
@@ -190,9 +191,21 @@ TEST_F(TimedActionsTest, AOneShotAtATimeOfDayRunsAtItsNextOccurrenceAcrossMidnig
 TEST_F(TimedActionsTest, AOneShotAtTheCurrentMinuteIsTomorrows) {
   Settings& configured = Configured("Hibernate", false, 0);
   clock.Set(7, 5, 0);
-  TimedActions timed(configured, clock, actions);
+  TimedActions timed(configured, clock, actions, utc_);
   timed.StartOneShotAt(7, 5);
   EXPECT_EQ(timed.Plan().OneShotDue(), clock.Seconds() + 24 * 60 * 60);
+}
+
+// /at 6:00 given at 0:30 on the night daylight saving time starts (New York, 8 March 2026,
+// 2:00 becomes 3:00): the one-shot falls due when the clock shows 6:00, five and a half hours
+// later, not six and a half.
+TEST_F(TimedActionsTest, AOneShotAtATimeOfDayFollowsTheZoneAcrossAChangeOfDaylightSavingTime) {
+  Settings& configured = Configured("Hibernate", false, 0);
+  const RulesZone newYork = RulesZone::NewYork2026();
+  clock.Advance(RulesZone::Utc({2026, 3, 8}, 5, 30) - clock.Seconds());  // 0:30 EST
+  TimedActions timed(configured, clock, actions, newYork);
+  timed.StartOneShotAt(6, 0);
+  EXPECT_EQ(timed.Plan().OneShotDue(), RulesZone::Utc({2026, 3, 8}, 10, 0));  // 6:00 EDT
 }
 
 }  // namespace
@@ -203,7 +216,6 @@ namespace {
 // zone here says, and its day 1000 since 1601 is a Sunday.
 class ScheduleEntriesTest : public TimedActionsTest {
  protected:
-  const RulesZone utc_{0};
 
   // The daily schedule at 23:00 with `settingsExtra` in its section, then `sections`.
   TimedActions& Entries(const char* action, int warnSeconds, const std::string& settingsExtra,
@@ -276,8 +288,8 @@ TEST_F(ScheduleEntriesTest, EntriesOfOneMinuteRunTheStrongestActionOnce) {
   const int64_t at2300 = clock.Seconds() + 5;
   Play(timed, 180);
   EXPECT_EQ(actions.actions(), Calls{"Hibernate"});
-  ASSERT_TRUE(timed.Entries().Next());
-  EXPECT_EQ(timed.Entries().Next()->at, at2300 + 24 * 3600) << "the next occurrence is tomorrow's";
+  ASSERT_TRUE(timed.NextEntry());
+  EXPECT_EQ(timed.NextEntry()->at, at2300 + 24 * 3600) << "the next occurrence is tomorrow's";
 }
 
 // An unreadable "Days" keeps the daily schedule off and an unreadable section is left out;

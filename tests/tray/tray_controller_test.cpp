@@ -217,8 +217,8 @@ TEST_F(TrayControllerTest, ExitEndsTheMessageLoop) {
 }
 
 // The wake timer of an entry that wakes the machine is armed when the tray starts, again when
-// the machine resumes or the clock is set, and released when the entry leaves the file and when
-// the tray ends.
+// the machine resumes, the clock is set, the power source or the zone changes, and released when
+// the entry leaves the file and when the tray ends.
 TEST_F(TrayControllerTest, WakeTimersAreArmedAgainOnResumeAndClockChangesAndReleased) {
   FakePowerApi api;
   ScopedPowerApi scope(api);
@@ -235,6 +235,10 @@ TEST_F(TrayControllerTest, WakeTimersAreArmedAgainOnResumeAndClockChangesAndRele
   SendMessageA(tray_->Handle(), WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0);
   EXPECT_EQ(armings(), 3u);
   EXPECT_EQ(api.liveHandles.size(), 1u) << "one timer for the entry, armed anew";
+  SendMessageA(tray_->Handle(), WM_POWERBROADCAST, PBT_APMPOWERSTATUSCHANGE, 0);
+  EXPECT_EQ(armings(), 4u) << "plugged in or unplugged: the power plan may answer otherwise";
+  SendMessageA(tray_->Handle(), WM_SETTINGCHANGE, 0, 0);
+  EXPECT_EQ(armings(), 5u) << "another time zone: the occurrences move";
 
   WriteFileText("[Settings]\r\nShowOnClick=No\r\nAction=Lock\r\n"
                 "[Schedule 2]\r\nTime=06:00\r\nAction=Hibernate\r\nWake=No\r\n");

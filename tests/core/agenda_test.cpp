@@ -1,0 +1,343 @@
+// The agenda where its sources meet, as a user meets them: entries, the daily schedule as
+// entry 1, the one-shot, a met condition, the countdown's answers, sleep and the zone. Each row
+// is a scenario that once went wrong; the last rows are sequences the model test
+// (agenda_model_test.cpp) shrank from random ones.
+#include "core/agenda.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/schedule_entry.h"
+#include "fakes/rules_zone.h"
+
+namespace {
+
+// A zone whose rules the test switches, as the user switches the system's zone.
+class SwitchedZone final : public LocalZone {
+ public:
+  explicit SwitchedZone(const LocalZone* zone) : zone_(zone) {}
+  int64_t OffsetAt(int64_t instant) const override { return zone_->OffsetAt(instant); }
+  void Switch(const LocalZone* zone) { zone_ = zone; }
+
+ private:
+  const LocalZone* zone_;
+};
+
+const RulesZone kUtc{0};
+const RulesZone kBerlin = RulesZone::Berlin2026();
+const RulesZone kNewYork = RulesZone::NewYork2026();
+
+enum class Do {
+  kEntry,   // add or edit entry `number` (Enabled=Yes)
+  kRemove,  // remove entry `number`
+  kSwitchOff,
+  kUntick,  // "Run action at" cleared
+  kForce,   // "Force terminate" toggled: the configured flag and entry 1's
+  kOneShot,  // in `minutes`
+  kCancelOneShot,
+  kConditionMet,
+  kPostpone,
+  kRunNow,
+  kCancel,
+  kSleep,  // `minutes`
+  kZone,   // switch to `zone`
+};
+
+struct Event {
+  const char* at;  // local "HH:MM:SS", on the day the row starts
+  Do what;
+  int number = 0;
+  ScheduleEntry entry = {};
+  int minutes = 0;
+  const LocalZone* zone = nullptr;
+};
+
+ScheduleEntry Entry(int hour, int minute, PowerAction action, int warnSeconds,
+                    bool terminate = false) {
+  ScheduleEntry entry;
+  entry.hour = static_cast<uint16_t>(hour);
+  entry.minute = static_cast<uint16_t>(minute);
+  entry.action = action;
+  entry.warnSeconds = warnSeconds;
+  entry.terminate = terminate;
+  return entry;
+}
+
+int SecondOfDay(const char* text) {
+  int h = 0, m = 0, s = 0;
+  std::sscanf(text, "%d:%d:%d", &h, &m, &s);
+  return (h * 60 + m) * 60 + s;
+}
+
+// The tray around the agenda: the schedule's tick every 10 seconds, the watch tick every second
+// while something is pending; the log says what the user sees: "countdown HH:MM:SS <action>
+// <length>s" when a countdown opens or its action changes ("overdue" when it waits for an
+// answer), and "run HH:MM:SS <action>" for each action carried out.
+struct Tray {
+  SwitchedZone zone{&kUtc};
+  Agenda agenda;
+  std::map<int, ScheduleEntry> entries;
+  ScheduleEntry daily;  // entry 1
+  PowerAction configured = PowerAction::Shutdown;
+  int64_t now = 0;
+  int64_t lastScheduleTick = 0;
+  std::vector<std::string> log;
+  std::string shown;
+
+  std::string Local() const {
+    const LocalDateTime at = SplitLocalSeconds(LocalSecondsAt(now, zone));
+    char text[32];
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u", unsigned{at.hour}, unsigned{at.minute},
+                  unsigned{at.second});
+    return text;
+  }
+  std::string Name(const std::optional<EntryAction>& entry) const {
+    if (!entry) return ActionName(configured) + std::string(daily.terminate ? " forced" : "");
+    return ActionName(entry->action) + std::string(entry->force ? " forced" : "");
+  }
+  void Follow() {
+    std::vector<NumberedEntry> numbered{{kMainScheduleNumber, daily}};
+    for (const auto& [number, entry] : entries) numbered.push_back({number, entry});
+    agenda.FollowEntries(numbered, now, zone);
+  }
+  void Tick(bool scheduleTick) {
+    const LocalDateTime local = SplitLocalSeconds(LocalSecondsAt(now, zone));
+    agenda.SetConfiguredAction(
+        EntryAction{0, configured, daily.terminate, daily.warnSeconds});
+    const TickResult result = agenda.Tick(
+        ClockReading{now, TimeOfDay{local.hour, local.minute, local.second, 0}}, DailySchedule{},
+        daily.warnSeconds, scheduleTick, zone);
+    if (scheduleTick) lastScheduleTick = now;
+    if (result == TickResult::kRun) log.push_back("run " + Local() + " " + Name(agenda.RunEntry()));
+    Observe();
+  }
+  void Observe() {
+    const std::optional<Countdown>& countdown = agenda.ActiveCountdown();
+    const std::string text =
+        countdown ? Name(countdown->entry) + " " + std::to_string(countdown->seconds) + "s" +
+                        (countdown->overdue ? " overdue" : "")
+                  : "";
+    if (!text.empty() && text != shown) log.push_back("countdown " + Local() + " " + text);
+    shown = text;
+  }
+  void Do(const Event& e) {
+    const ClockReading reading{now, TimeOfDay{}};
+    switch (e.what) {
+      case Do::kEntry:
+        entries[e.number] = e.entry;
+        Follow();
+        break;
+      case Do::kRemove:
+        entries.erase(e.number);
+        Follow();
+        break;
+      case Do::kSwitchOff:
+        entries[e.number].enabled = false;
+        Follow();
+        break;
+      case Do::kUntick:
+        daily.enabled = false;
+        agenda.StopSchedule();
+        Follow();
+        break;
+      case Do::kForce:
+        daily.terminate = !daily.terminate;
+        Follow();
+        break;
+      case Do::kOneShot:
+        agenda.StartOneShotAt(now + e.minutes * 60);
+        break;
+      case Do::kCancelOneShot:
+        agenda.CancelOneShot();
+        break;
+      case Do::kConditionMet:
+        agenda.ConditionMet(reading);
+        break;
+      case Do::kPostpone:
+        agenda.Postpone(reading);
+        break;
+      case Do::kRunNow:
+        if (agenda.ActiveCountdown()) {
+          log.push_back("run " + Local() + " " + Name(agenda.ActiveCountdown()->entry));
+          agenda.RunNow();
+        }
+        break;
+      case Do::kCancel:
+        agenda.Cancel();
+        break;
+      case Do::kSleep:
+        now += e.minutes * 60;
+        agenda.ClockOrZoneChanged(now, zone);
+        Tick(true);
+        break;
+      case Do::kZone:
+        zone.Switch(e.zone);
+        agenda.ClockOrZoneChanged(now, zone);
+        break;
+    }
+    Observe();
+  }
+  // From the day's `start` (local) to `end`, doing each event at its time.
+  void Play(int64_t day, const char* start, const char* end, const std::vector<Event>& events) {
+    now = InstantOfLocalTime(day * kSecondsPerDay + SecondOfDay(start), zone).instant;
+    lastScheduleTick = now - 10;
+    Follow();
+    const int64_t stop = now + SecondOfDay(end) - SecondOfDay(start);
+    for (; now < stop; ++now) {
+      for (const Event& e : events) {
+        if (InstantOfLocalTime(day * kSecondsPerDay + SecondOfDay(e.at), zone).instant == now) {
+          Do(e);
+        }
+      }
+      if (now - lastScheduleTick >= 10) {
+        Tick(true);
+      } else if (agenda.NeedsTicks()) {
+        Tick(false);
+      }
+    }
+  }
+};
+
+struct AgendaCase {
+  const char* name;
+  ScheduleEntry daily;  // entry 1, on
+  const char* start;
+  const char* end;  // past 24:00 for the next day
+  std::vector<Event> events;
+  std::vector<std::string> expected;
+  const LocalZone* zone = &kUtc;
+};
+
+void PrintTo(const AgendaCase& c, std::ostream* os) { *os << c.name; }
+
+class AgendaRows : public ::testing::TestWithParam<AgendaCase> {};
+
+TEST_P(AgendaRows, RunWhatTheUserExpects) {
+  const AgendaCase& c = GetParam();
+  Tray tray;
+  tray.zone.Switch(c.zone);
+  tray.daily = c.daily;
+  // 2026-07-01, a Wednesday.
+  tray.Play(DayNumber(CivilDate{2026, 7, 1}), c.start, c.end, c.events);
+  EXPECT_EQ(tray.log, c.expected);
+}
+
+ScheduleEntry Off(PowerAction action = PowerAction::Shutdown, int warnSeconds = 0) {
+  ScheduleEntry daily = Entry(23, 0, action, warnSeconds);
+  daily.enabled = false;
+  return daily;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AgendaRows,
+    ::testing::Values(
+        AgendaCase{"a postponed run that meets a shorter countdown keeps its own warning",
+                   Off(),
+                   "05:59:55",
+                   "06:20:00",
+                   {{"05:59:55", Do::kEntry, 2, Entry(6, 0, PowerAction::Hibernate, 300)},
+                    {"05:59:55", Do::kEntry, 3, Entry(6, 10, PowerAction::Lock, 0)},
+                    {"06:00:30", Do::kPostpone}},
+                   {"countdown 06:00:05 Hibernate 300s", "run 06:10:00 Lock",
+                    "countdown 06:10:30 Hibernate 300s", "run 06:15:30 Hibernate"}},
+        AgendaCase{"an overdue run is not carried out by another entry's countdown",
+                   Off(),
+                   "05:00:00",
+                   "06:03:00",
+                   {{"05:00:00", Do::kOneShot, 0, {}, 10},
+                    {"05:00:00", Do::kEntry, 2, Entry(6, 1, PowerAction::Lock, 0)},
+                    {"05:05:00", Do::kSleep, 0, {}, 55}},
+                   {"countdown 06:00:00 Shutdown 0s overdue", "run 06:01:00 Lock",
+                    "countdown 06:01:01 Shutdown 0s overdue"}},
+        AgendaCase{"unticking Run action at leaves the entry that shares the countdown",
+                   Entry(23, 0, PowerAction::Shutdown, 30),
+                   "22:59:55",
+                   "23:02:00",
+                   {{"22:59:55", Do::kEntry, 2, Entry(23, 0, PowerAction::Lock, 30)},
+                    {"23:00:10", Do::kUntick}},
+                   {"countdown 23:00:05 Shutdown 30s", "countdown 23:00:10 Lock 30s",
+                    "run 23:00:39 Lock"}},
+        AgendaCase{"a removed entry's postponed run does not run",
+                   Off(),
+                   "05:59:55",
+                   "06:30:00",
+                   {{"05:59:55", Do::kEntry, 2, Entry(6, 0, PowerAction::Hibernate, 60)},
+                    {"06:00:20", Do::kPostpone},
+                    {"06:01:00", Do::kRemove, 2}},
+                   {"countdown 06:00:05 Hibernate 60s"}},
+        AgendaCase{"a switched-off entry's countdown ends",
+                   Off(),
+                   "05:59:55",
+                   "06:30:00",
+                   {{"05:59:55", Do::kEntry, 2, Entry(6, 0, PowerAction::Hibernate, 60)},
+                    {"06:00:20", Do::kSwitchOff, 2}},
+                   {"countdown 06:00:05 Hibernate 60s"}},
+        AgendaCase{"the force flag cleared during the countdown is the one that runs",
+                   Entry(23, 0, PowerAction::Shutdown, 30, true),
+                   "22:59:55",
+                   "23:02:00",
+                   {{"23:00:10", Do::kForce}},
+                   {"countdown 23:00:05 Shutdown forced 30s", "countdown 23:00:10 Shutdown 30s",
+                    "run 23:00:40 Shutdown"}},
+        AgendaCase{"an entry watched under Berlin runs at 22:00 New York time after the zone "
+                   "changes",
+                   Entry(22, 0, PowerAction::Lock, 0),
+                   "21:50:00",
+                   "28:05:00",
+                   {{"21:55:00", Do::kZone, 0, {}, 0, &kNewYork}},
+                   {"run 22:00:00 Lock"},
+                   &kBerlin},
+        AgendaCase{"a postponed one-shot is cancelled with the one-shot",
+                   Off(PowerAction::Shutdown, 60),
+                   "10:00:00",
+                   "10:40:00",
+                   {{"10:00:00", Do::kOneShot, 0, {}, 1},
+                    {"10:01:30", Do::kPostpone},
+                    {"10:02:00", Do::kCancelOneShot}},
+                   {"countdown 10:01:00 Shutdown 60s"}},
+        AgendaCase{"of equal entries the longer warning runs, then the lower number",
+                   Off(),
+                   "06:59:55",
+                   "07:03:00",
+                   {{"06:59:55", Do::kEntry, 3, Entry(7, 0, PowerAction::Reboot, 30)},
+                    {"06:59:55", Do::kEntry, 2, Entry(7, 0, PowerAction::Reboot, 30)},
+                    {"06:59:55", Do::kEntry, 4, Entry(7, 0, PowerAction::Reboot, 60)}},
+                   {"countdown 07:00:05 Reboot 60s", "run 07:01:05 Reboot"}},
+        AgendaCase{"an entry removed and another added under its number in one minute runs once, "
+                   "as the new one",
+                   Off(),
+                   "06:59:55",
+                   "07:03:00",
+                   {{"06:59:55", Do::kEntry, 2, Entry(7, 0, PowerAction::Lock, 60)},
+                    {"07:00:10", Do::kRemove, 2},
+                    {"07:00:20", Do::kEntry, 2, Entry(7, 0, PowerAction::Suspend, 0)}},
+                   {"countdown 07:00:05 Lock 60s", "run 07:00:25 Suspend"}},
+        // Shrunk by the model from random sequences on the plan before the agenda.
+        AgendaCase{"entries of different times missed in one sleep are each on the agenda",
+                   Entry(6, 0, PowerAction::Shutdown, 60),
+                   "05:50:00",
+                   "06:05:00",
+                   {{"05:50:00", Do::kEntry, 2, Entry(5, 55, PowerAction::Logoff, 300)},
+                    {"05:50:00", Do::kSleep, 0, {}, 10}},
+                   {"countdown 06:00:00 Shutdown 60s", "run 06:01:00 Shutdown",
+                    "countdown 06:01:01 Logoff 0s overdue"}},
+        AgendaCase{"a one-shot slept through is not carried out by the schedule's countdown",
+                   Entry(6, 0, PowerAction::Shutdown, 60),
+                   "05:56:38",
+                   "06:03:00",
+                   {{"05:56:38", Do::kOneShot, 0, {}, 0}, {"05:56:38", Do::kSleep, 0, {}, 3}},
+                   {"countdown 05:59:38 Shutdown 0s overdue", "countdown 06:00:00 Shutdown 60s",
+                    "run 06:01:00 Shutdown", "countdown 06:01:01 Shutdown 0s overdue"}}),
+    [](const ::testing::TestParamInfo<AgendaCase>& info) {
+      std::string name;
+      for (const char* p = info.param.name; *p; ++p) name += std::isalnum(*p) ? *p : '_';
+      return name;
+    });
+
+}  // namespace
