@@ -182,7 +182,7 @@ class Listening(unittest.TestCase):
 
             run = run_lineprobe([self.exe, line.port], on_start=hang_up_later)
         self.assertEqual(run.returncode, 0)
-        self.assertEqual(run.stdout, b"hi" + b"Error: WaitForEvent method failed (win error code: 5)\r\n")
+        self.assertEqual(run.stdout, b"hi\r\n" + b"Error: WaitForEvent method failed (win error code: 5)\r\n")
 
 
 class Sending(unittest.TestCase):
