@@ -32,11 +32,12 @@ class Answers(unittest.TestCase):
         self.assertLess(run.elapsed, 4.0)
         self.assertEqual(run.stderr, b"")
 
-    def test_device_echoing_a_text_with_ok_counts_as_found(self):
+    def test_echo_of_the_typed_text_is_shown_but_is_no_answer(self):
         with PtyPair("exec cat") as line:
             run = run_lineprobe([self.exe, line.port, "TOKEN"])
-        # cat sends back every byte typed: CR, the text, CR.
-        self.assertEqual(run.stdout, b"\rTOKEN\r")
+        # cat sends back every byte typed: CR, the text, CR. The "OK" in it is ours, not the
+        # device's; the verdict starts a line of its own after the open line.
+        self.assertEqual(run.stdout, b"\rTOKEN\r\r\n" + NOT_FOUND + line.port.encode() + b"\r\n")
 
     def test_silent_device_gets_the_verdict_after_two_seconds(self):
         with PtyPair() as line:
@@ -60,9 +61,9 @@ class Answers(unittest.TestCase):
     def test_control_and_nul_bytes_are_echoed_unchanged(self):
         every_byte = bytes(range(256))  # holds one "*" and no "OK"
         cases = [
-            (every_byte, every_byte + NOT_FOUND),
+            (every_byte, every_byte + b"\r\n" + NOT_FOUND),
             (b"\x00\x00\x1b[2J\x00OK\x00", b"\x00\x00\x1b[2J\x00OK\x00"),
-            (b"\x00*\x00**\x00", b"\x00*\x00**\x00" + NOT_FOUND),
+            (b"\x00*\x00**\x00", b"\x00*\x00**\x00\r\n" + NOT_FOUND),
         ]
         for sent, expected_start in cases:
             with self.subTest(sent=sent[:16]), PtyPair() as line:
@@ -98,7 +99,7 @@ class Listening(unittest.TestCase):
                 fire = signal_later(sig, 1.2)
                 run = run_lineprobe([self.exe, line.port], on_start=fire["on_start"])
                 self.assertEqual(run.returncode, 0)
-                expected = rb"^xx+" + (re.escape(NOT_FOUND + line.port.encode() + b"\r\n")
+                expected = rb"^xx+" + (re.escape(b"\r\n" + NOT_FOUND + line.port.encode() + b"\r\n")
                                        if verdict else b"") + b"$"
                 self.assertRegex(run.stdout, expected)
                 self.assertLess(run.end - fire["sent"], 0.3)

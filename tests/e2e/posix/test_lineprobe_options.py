@@ -139,7 +139,7 @@ class Listening(unittest.TestCase):
         with PtyPair() as line:
             line.start_device("send", b"hi".hex())
             run = run_lineprobe([self.exe, "--timeout", "250", line.port])
-        self.assertEqual(run.stdout, b"hi" + NOT_FOUND + line.port.encode() + b"\r\n")
+        self.assertEqual(run.stdout, b"hi\r\n" + NOT_FOUND + line.port.encode() + b"\r\n")
         self.assertGreaterEqual(run.end - run.time_of(b"hi"), 0.24)
         self.assertLess(run.elapsed, 1.0)
 
@@ -152,7 +152,8 @@ class Listening(unittest.TestCase):
                 line.start_device(*device)
                 run = run_lineprobe([self.exe, "--timeout", str(timeout), line.port],
                                     timeout=30)
-                echo, _, verdict = run.stdout.rpartition(NOT_FOUND)
+                # The stream has no line feed: the verdict starts a line of its own.
+                echo, _, verdict = run.stdout.rpartition(b"\r\n" + NOT_FOUND)
                 self.assertEqual(verdict, line.port.encode() + b"\r\n")
                 self.assertGreater(len(echo), 30)
                 self.assertEqual(echo, (stream * (len(echo) // 26 + 1))[:len(echo)])
