@@ -228,6 +228,13 @@ ProbeOptions ParseProbeOptions(const std::vector<std::string>& args) {
       ++i;
       break;
     }
+    if (arg.size() >= 2 && arg[0] == '-' && arg[1] != '-') {
+      // "-h", "-v": meant as an option, not a port named so (which goes after "--").
+      options.action = ProbeAction::Invalid;
+      options.error = arg + " is no option: options begin with \"--\" (--help lists them); a "
+                            "port whose name begins with \"-\" goes after \"--\"";
+      return options;
+    }
     if (arg.compare(0, 2, kEndOfOptions) != 0) break;
 
     // "--name=value" and "--name value" are the same.
@@ -274,6 +281,16 @@ ProbeOptions ParseProbeOptions(const std::vector<std::string>& args) {
   // Empty arguments are dropped and do not count, so the next one becomes the port or the text.
   for (; i < args.size(); ++i) {
     if (!args[i].empty()) options.args.push_back(args[i]);
+  }
+  // With --all a port in the port's place would be typed as the text to every port: only an
+  // identity filters.
+  if (options.all && options.action == ProbeAction::Probe && options.args.size() >= 2 &&
+      !IsPortIdentity(options.args[0])) {
+    options.action = ProbeAction::Invalid;
+    options.error = "--all takes a filter in the port's place: usb:VID:PID, usb:VID:PID:SERIAL, "
+                    "serial:TEXT or path:TEXT, not \"" +
+                    options.args[0] + "\"";
+    return options;
   }
   return options;
 }

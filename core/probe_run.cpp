@@ -291,7 +291,15 @@ std::string PortsToProbeAll(const std::string& filter, const PortListReading& re
         std::vector<std::string> chosen;
         return !PortsToProbeAll(filter, listed, chosen).empty() || !chosen.empty();
       });
-  return PortsToProbeAll(filter, ports, names);
+  const std::string error = PortsToProbeAll(filter, ports, names);
+  if (!error.empty() || !names.empty()) return error;
+  if (filter.empty()) {
+    return "no serial port to probe (the system console's UART and Bluetooth ports are left out "
+           "unless a filter names them)";
+  }
+  // The same words as for one port given by identity, with the candidates.
+  std::string unused;
+  return ResolvePortIdentity(filter, ports, unused);
 }
 
 ProbeOutcome ProbeAll(const std::vector<std::string>& names, const std::string& text,
@@ -319,6 +327,8 @@ ProbeOutcome ProbeAll(const std::vector<std::string>& names, const std::string& 
     });
   }
   together(jobs);
+  // Told to end (a termination): no verdict at all, as for one port.
+  if (cancel.EndRequested()) return ProbeOutcome::Cancelled;
 
   bool found = false, failure = false, listened = false;
   for (size_t i = 0; i < names.size(); ++i) {
@@ -344,6 +354,8 @@ ProbeOutcome ProbeAll(const std::vector<std::string>& names, const std::string& 
   }
   if (found) return ProbeOutcome::Found;
   if (failure) return ProbeOutcome::FailureAnswer;
+  // Ctrl+C: the lines tell where each port stood, the run counts as cancelled.
+  if (cancel.IsSet()) return ProbeOutcome::Cancelled;
   if (listened) return ProbeOutcome::NotFound;
   return ProbeOutcome::Failed;
 }

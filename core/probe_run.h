@@ -131,7 +131,9 @@ std::string ResolvePortIdentity(const std::string& name, const PortListReading& 
                                 std::string& resolved);
 
 // PortsToProbeAll over the ports `reading` lists. A list with no port to probe is read again
-// while the reading may wait; the error of a malformed filter comes at once.
+// while the reading may wait; the error of a malformed filter comes at once. When no port is
+// left to probe, the error says so: for a filter as ResolvePortIdentity does, naming the
+// ports there are.
 std::string PortsToProbeAll(const std::string& filter, const PortListReading& reading,
                             std::vector<std::string>& names);
 
@@ -147,8 +149,9 @@ using RunJobsTogether = std::function<void(const std::vector<std::function<void(
 // <name>: <text>" or "ERROR ON PORT <name>: <message>" (a port that cannot be opened is
 // reported so and does not stop the others). With a `watch`, the message of a port that
 // another program holds goes on with what the watch knows of its holders. Returns Found when
-// any port answered, else FailureAnswer when any gave a failure text, else NotFound when any
-// was listened to (or Cancelled after Ctrl+C), else Failed.
+// any port answered, else FailureAnswer when any gave a failure text, else Cancelled after
+// Ctrl+C, else NotFound when any was listened to, else Failed. A run told to end
+// (EndRequested) writes no line and is Cancelled.
 ProbeOutcome ProbeAll(const std::vector<std::string>& names, const std::string& text,
                       const ListenSettings& listen, const MakeSerialPort& makePort,
                       const CancelSignal& cancel, const ProbeOutput& output,

@@ -998,11 +998,15 @@ TEST(PortsToProbeAllWaiting, WaitsUntilThereIsAPortToProbe) {
     int cp210xAtMs, secondAtMs;
     std::vector<std::string> names;
     int64_t endMs;
+    std::string error;
   } cases[] = {
-      {"the first adapter ends the wait", 2000, 250, 400, {"COM7"}, 300},
-      {"both that come together", 2000, 250, 250, {"COM7", "COM8"}, 300},
-      {"none when the time is up", 250, -1, -1, {}, 250},
-      {"without --wait, the list as it is", 0, 100, -1, {}, 0},
+      {"the first adapter ends the wait", 2000, 250, 400, {"COM7"}, 300, ""},
+      {"both that come together", 2000, 250, 250, {"COM7", "COM8"}, 300, ""},
+      // No port to probe is told as for one port given by identity, with the candidates.
+      {"none when the time is up", 250, -1, -1, {}, 250,
+       "usb:10c4:ea60 names no port; the ports are COM1"},
+      {"without --wait, the list as it is", 0, 100, -1, {}, 0,
+       "usb:10c4:ea60 names no port; the ports are COM1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1015,7 +1019,7 @@ TEST(PortsToProbeAllWaiting, WaitsUntilThereIsAPortToProbe) {
         PortsToProbeAll(
             "usb:10c4:ea60",
             {[&bench] { return bench.List(); }, c.waitMs, &watch, &cancel, port.Clock()}, names),
-        "");
+        c.error);
     EXPECT_EQ(names, c.names);
     EXPECT_EQ(port.nowMs, c.endMs);
   }
