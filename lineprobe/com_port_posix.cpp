@@ -144,6 +144,16 @@ int MakeLineTermios(termios& tio, const LineSettings& line) {
   tio.c_iflag |= IGNBRK;
   tio.c_cflag &= ~(kFrameFlags | CRTSCTS);
   tio.c_cflag |= frame | CLOCAL | CREAD;
+  switch (line.flow) {
+    case LineFlow::None:
+      break;
+    case LineFlow::RtsCts:
+      tio.c_cflag |= CRTSCTS;
+      break;
+    case LineFlow::XonXoff:
+      tio.c_iflag |= IXON | IXOFF;
+      break;
+  }
   tio.c_cc[VMIN] = 0;
   tio.c_cc[VTIME] = 0;
   const speed_t speed = TermiosSpeed(line.baud);

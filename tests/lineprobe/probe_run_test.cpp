@@ -1408,4 +1408,96 @@ TEST_P(ProbeFlood, KeepsOnlyWhatTheTextsNeed) {
 INSTANTIATE_TEST_SUITE_P(Devices, ProbeFlood, ::testing::ValuesIn(kFloodCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- Options that change nothing unless given -----------------------------------------------
+
+struct OptInCase {
+  const char* name;
+  bool stopOnAnswer;
+  bool escape;
+  std::vector<std::string> chunks;
+  std::string output;
+  size_t waits;
+};
+
+const OptInCase kOptInCases[] = {
+    // Without --stop-on-answer the device is listened to until it falls silent.
+    {"AnswerAloneGoesOnListening", false, false, {"\r\nOK\r\n", "more\r\n"}, "\r\nOK\r\nmore\r\n", 3},
+    {"StopOnAnswerEndsAtTheAnswer", true, false, {"\r\nOK\r\n", "more\r\n"}, "\r\nOK\r\n", 1},
+    {"StopOnAnswerStillWaitsForOne", true, false, {"\r\nO", "K"}, "\r\nOK", 2},
+    // Without --escape every byte reaches the console as it came.
+    {"RawEcho", false, false, {"\x1b[8mOK\x07\r\n"}, "\x1b[8mOK\x07\r\n", 2},
+    {"EscapedEcho", false, true, {"\x1b[8mOK\x07\r\n"}, "\\x1B[8mOK\\x07\r\n", 2},
+    {"EscapedEchoKeepsTheVerdictOnItsOwnLine",
+     false,
+     true,
+     {std::string("\0", 1)},
+     "\\x00\r\nNOT FOUND ON PORT COM3\r\n",
+     2},
+};
+
+void PrintTo(const OptInCase& c, std::ostream* os) { *os << c.name; }
+
+class ProbeOptIn : public ::testing::TestWithParam<OptInCase> {};
+
+TEST_P(ProbeOptIn, ChangesTheRunOnlyWhenAsked) {
+  const OptInCase& c = GetParam();
+  FakeComPort port;
+  FakeCancelSignal cancel;
+  port.arrivals.assign(c.chunks.begin(), c.chunks.end());
+  ListenSettings listen;
+  listen.stopOnAnswer = c.stopOnAnswer;
+  listen.escapeEcho = c.escape;
+  ProbeLine({"COM3"}, listen, port, cancel, port.Output(), port.Pause(), port.Clock());
+  EXPECT_EQ(port.output, c.output);
+  size_t waits = 0;
+  for (const auto& e : port.log) waits += e.rfind("Wait", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(waits, c.waits);
+  EXPECT_EQ(port.log.back(), "Close");
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, ProbeOptIn, ::testing::ValuesIn(kOptInCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- --all and the console ------------------------------------------------------------------
+
+TEST(ProbeAll, ToldToEndGivesNoVerdictAndCtrlCTellsWhereEachPortStood) {
+  const struct {
+    const char* what;
+    bool end;
+    std::string lines;
+    ProbeOutcome outcome;
+  } cases[] = {
+      {"termination", true, "", ProbeOutcome::Cancelled},
+      {"Ctrl+C", false, "NOT FOUND ON PORT A\r\nNOT FOUND ON PORT B\r\n", ProbeOutcome::Cancelled},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeCancelSignal cancel;
+    std::vector<std::unique_ptr<FakeComPort>> ports;
+    std::string out;
+    const ProbeOutcome outcome = ProbeAll(
+        {"A", "B"}, "AT", ListenSettings{},
+        [&]() -> std::unique_ptr<SerialPort> {
+          auto port = std::make_unique<FakeComPort>();
+          port->endless = "x";
+          // The signal comes while the first port listens.
+          if (ports.empty()) {
+            port->After("Read 1 -> 1", [&cancel, end = c.end] {
+              end ? cancel.End() : cancel.Set();
+            });
+          }
+          ports.push_back(nullptr);
+          return port;
+        },
+        cancel, [&out](const std::string& bytes) { out += bytes; }, [](int) {},
+        [] { return int64_t{0}; },
+        [](const std::vector<std::function<void()>>& jobs) {
+          for (const auto& job : jobs) job();
+        });
+    EXPECT_EQ(out, c.lines);
+    EXPECT_EQ(outcome, c.outcome);
+    EXPECT_EQ(ProbeExitCode(outcome, true), 130);
+  }
+}
+
 }  // namespace

@@ -109,6 +109,30 @@ TEST(MakeLineTermios, Gives9600EightNoneOneRawWithoutFlowControl) {
   EXPECT_EQ(tio.c_cc[VTIME], 0);
 }
 
+// --flow: RTS/CTS in the control flags, XON/XOFF in both directions in the input flags; the
+// rest of the line as without it (the usual line has none, above).
+TEST(MakeLineTermios, FlowControlOnlyWhenAsked) {
+  const struct {
+    LineFlow flow;
+    tcflag_t cflag;
+    tcflag_t iflag;
+  } cases[] = {
+      {LineFlow::None, 0, 0},
+      {LineFlow::RtsCts, CRTSCTS, 0},
+      {LineFlow::XonXoff, 0, IXON | IXOFF},
+  };
+  for (const auto& c : cases) {
+    termios tio{};
+    tio.c_iflag = IXANY;
+    LineSettings line;
+    line.flow = c.flow;
+    ASSERT_EQ(MakeLineTermios(tio, line), 0);
+    EXPECT_EQ(tio.c_cflag & CRTSCTS, c.cflag);
+    EXPECT_EQ(tio.c_iflag & (IXON | IXOFF | IXANY), c.iflag);
+    EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  }
+}
+
 // ---- Opening --------------------------------------------------------------------------------
 
 TEST(ComPortOpen, MissingDeviceGivesUnableToOpenWithErrno) {
