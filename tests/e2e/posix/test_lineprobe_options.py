@@ -487,10 +487,12 @@ class BenchOptions(unittest.TestCase):
                 plain = run_lineprobe([self.exe, line.port])
                 holder.stdin.close()
                 holder.wait(timeout=10)
-        # socat keeps the pty open as well, and is named too.
+        # socat keeps the pty open as well, and is named too; of the two, the holder of the
+        # lock is marked.
         self.assertRegex(waited.stdout, rb"^Error: Unable to open com port \(win error code: 11\)"
                          rb"(; held by \S+ \(pid \d+\))*; held by python[0-9.]* \(pid "
-                         + str(holder.pid).encode() + rb"\)(; held by \S+ \(pid \d+\))*\r\n$")
+                         + str(holder.pid).encode() +
+                         rb", holds the lock\)(; held by \S+ \(pid \d+\))*\r\n$")
         self.assertEqual(waited.returncode, 2)
         # Without --wait the error line stays as it always was.
         self.assertEqual(plain.stdout, b"Error: Unable to open com port (win error code: 11)\r\n")
