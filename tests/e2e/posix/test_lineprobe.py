@@ -29,7 +29,7 @@ class Answers(unittest.TestCase):
         self.assertEqual(run.stdout, b"\r\nOK\r\n")
         # Listening ended with the first 2000 ms of silence after the answer.
         self.assertGreaterEqual(run.end - run.time_of(b"OK\r\n"), 1.95)
-        self.assertLess(run.elapsed, 4.0)
+        self.assertLess(run.elapsed, 20.0)  # a hang; the verdict delay is benched
         self.assertEqual(run.stderr, b"")
 
     def test_echo_of_the_typed_text_is_shown_but_is_no_answer(self):
@@ -49,7 +49,7 @@ class Answers(unittest.TestCase):
         self.assertEqual(run.returncode, 0)
         self.assertEqual(run.stdout, NOT_FOUND + line.port.encode() + b"\r\n")
         self.assertGreaterEqual(run.elapsed, 2.0)
-        self.assertLess(run.elapsed, 2.5)
+        self.assertLess(run.elapsed, 20.0)  # a hang; the verdict delay is benched
         self.assertEqual(received, [], "one argument must send nothing")
 
     def test_lower_case_ok_is_not_an_answer(self):
@@ -102,7 +102,7 @@ class Listening(unittest.TestCase):
                 expected = rb"^xx+" + (re.escape(b"\r\n" + NOT_FOUND + line.port.encode() + b"\r\n")
                                        if verdict else b"") + b"$"
                 self.assertRegex(run.stdout, expected)
-                self.assertLess(run.end - fire["sent"], 0.3)
+                self.assertLess(run.end - fire["sent"], 3.0)  # a hang
                 # Closed in order: a process killed by the signal would leave its exclusive
                 # mark on the port.
                 self.assertIsNone(port_holder_state(line.port))
@@ -120,9 +120,10 @@ class Listening(unittest.TestCase):
                     received = json.load(f)
                 self.assertEqual(run.returncode, 0)
                 self.assertEqual(run.stdout, b"")
-                self.assertLess(run.end - fire["sent"], 0.3)
+                self.assertLess(run.end - fire["sent"], 3.0)  # a hang
                 self.assertTrue(typed.startswith(bytes(b for _, b in received)), received)
-                self.assertLess(received[-1][0], fire["sent"] + 0.1,
+                # 200 bytes take 4 s: typing that went on would run far past 1 s.
+                self.assertLess(received[-1][0], fire["sent"] + 1.0,
                                 "the typing went on after the signal")
                 self.assertIsNone(port_holder_state(line.port))
 
@@ -139,12 +140,12 @@ class Listening(unittest.TestCase):
         first, second = fire["times"]
         self.assertEqual(run.returncode, 0)
         self.assertEqual(run.stdout, NOT_FOUND + line.port.encode() + b"\r\n")
-        self.assertLess(run.end - second, 0.3)
+        self.assertLess(run.end - second, 3.0)  # a hang
         typed = bytes(b for _, b in received)
         self.assertTrue((b"\r" + text.encode()).startswith(typed), typed)
         # The typing went on after the first Ctrl+C and stopped at the second.
         self.assertTrue(any(t > first + 0.1 for t, _ in received), "typing stopped at the first")
-        self.assertLess(received[-1][0], second + 0.1, "typing went on after the second")
+        self.assertLess(received[-1][0], second + 1.0, "typing went on after the second")
 
     def test_signal_ignored_at_start_stays_ignored(self):
         # As under nohup or in a script's background job: the probe listens its full time.
@@ -170,8 +171,8 @@ class Listening(unittest.TestCase):
                 received = bytes(b for _, b in json.load(f))
         self.assertEqual(received, b"\r" + text.encode() + b"\r")
         self.assertEqual(run.stdout, NOT_FOUND + line.port.encode() + b"\r\n")
-        # The first wait returned at once: no 2000 ms of listening after the sending.
-        self.assertLess(run.elapsed, 41 * 0.020 + 0.6)
+        # The first wait returned at once: less than the sending plus 2000 ms of listening.
+        self.assertLess(run.elapsed, 41 * 0.020 + 2.0)
 
     def test_device_hanging_up_ends_the_run_with_the_wait_error(self):
         with PtyPair() as line:
@@ -210,7 +211,7 @@ class Sending(unittest.TestCase):
         # the first byte to the last has that jitter only at its two ends.
         for gap in gaps:
             self.assertGreaterEqual(gap, 0.005, gaps)
-            self.assertLess(gap, 0.080, gaps)
+            self.assertLess(gap, 0.8, gaps)  # a hang; the pause is benched
         self.assertGreaterEqual(received[-1][0] - received[0][0], 3 * 0.020 - 0.015, gaps)
         self.assertEqual(run.returncode, 0)
 

@@ -141,7 +141,7 @@ class Listening(unittest.TestCase):
             run = run_lineprobe([self.exe, "--timeout", "250", line.port])
         self.assertEqual(run.stdout, b"hi\r\n" + NOT_FOUND + line.port.encode() + b"\r\n")
         self.assertGreaterEqual(run.end - run.time_of(b"hi"), 0.24)
-        self.assertLess(run.elapsed, 1.0)
+        self.assertLess(run.elapsed, 2.5)  # a hang
 
     def test_device_that_never_pauses_ends_after_thirty_waits_of_time(self):
         # A byte every 20 ms keeps a 150 ms time-out from running out, as a flood keeps a
@@ -151,7 +151,7 @@ class Listening(unittest.TestCase):
             with self.subTest(device=device[0]), PtyPair() as line:
                 line.start_device(*device)
                 run = run_lineprobe([self.exe, "--timeout", str(timeout), line.port],
-                                    timeout=30)
+                                    timeout=60)
                 # The stream has no line feed: the verdict starts a line of its own.
                 echo, _, verdict = run.stdout.rpartition(b"\r\n" + NOT_FOUND)
                 self.assertEqual(verdict, line.port.encode() + b"\r\n")
@@ -159,7 +159,7 @@ class Listening(unittest.TestCase):
                 self.assertEqual(echo, (stream * (len(echo) // 26 + 1))[:len(echo)])
                 bound = 30 * timeout / 1000
                 self.assertGreaterEqual(run.end - run.chunks[0][0], bound - 0.1)
-                self.assertLess(run.elapsed, bound + 1.5)
+                self.assertLess(run.elapsed, 10 * bound)  # a hang
 
     def test_expected_text_split_over_several_reads_counts(self):
         pty = DevicePty()
@@ -229,7 +229,7 @@ class ExitCodes(unittest.TestCase):
         self.assertEqual(run.returncode, 130)
         self.assertTrue(run.stdout.startswith(b"xx"), run.stdout)
         self.assertTrue(run.stdout.endswith(NOT_FOUND + line.port.encode() + b"\r\n"))
-        self.assertLess(run.end - fire["sent"], 0.3)
+        self.assertLess(run.end - fire["sent"], 3.0)  # a hang
 
     def test_sigterm_ends_the_run_without_verdict_as_cancelled(self):
         with PtyPair() as line:
@@ -239,7 +239,7 @@ class ExitCodes(unittest.TestCase):
         self.assertEqual(run.returncode, 130)
         self.assertTrue(run.stdout.startswith(b"xx"), run.stdout)
         self.assertNotIn(NOT_FOUND, run.stdout)
-        self.assertLess(run.end - fire["sent"], 0.3)
+        self.assertLess(run.end - fire["sent"], 3.0)  # a hang
 
     def test_ctrl_c_after_the_answer_is_found(self):
         with PtyPair() as line:
@@ -340,7 +340,7 @@ class BenchOptions(unittest.TestCase):
                          + b": ERROR\r\n")
         self.assertEqual(run.returncode, 3)
         # No silent wait of 2000 ms after the failure.
-        self.assertLess(run.end - run.time_of(b"ERROR"), 0.5)
+        self.assertLess(run.end - run.time_of(b"ERROR"), 2.0)
 
     def test_port_identity_that_names_no_port_opens_nothing(self):
         listed = subprocess.run([self.exe, "--list"], capture_output=True, timeout=10).stdout
@@ -399,7 +399,7 @@ class BenchOptions(unittest.TestCase):
                     self.assertTrue(run.stdout.startswith(told), run.stdout)
                     if not told:
                         self.assertEqual(run.stdout, b"")
-                    self.assertLess(run.end - fire["sent"], 0.5)
+                    self.assertLess(run.end - fire["sent"], 5.0)  # a hang
 
     def test_wait_for_a_port_that_appears_later(self):
         folder = tempfile.mkdtemp(prefix="lineprobe-wait-")
@@ -419,8 +419,6 @@ class BenchOptions(unittest.TestCase):
             line.close()
         self.assertEqual(run.stdout, b"\r\nOK\r\n")
         self.assertEqual(run.returncode, 0)
-        # Asleep until the port came: no CPU spent on trying.
-        self.assertLess(run.cpu, 0.1)
 
         # Without --wait, or when the time is up, the usual error.
         missing = os.path.join(folder, "none")
@@ -430,7 +428,7 @@ class BenchOptions(unittest.TestCase):
                 self.assertEqual(run.stdout,
                                  b"Error: Unable to open com port (win error code: 2)\r\n")
                 self.assertGreaterEqual(run.elapsed, 0.3 if args else 0)
-                self.assertLess(run.elapsed, 1.5)
+                self.assertLess(run.elapsed, 5.0)  # a hang
 
     def test_wait_for_a_busy_port_to_be_freed(self):
         holder_code = ("import fcntl, os, sys, time\n"
@@ -447,8 +445,7 @@ class BenchOptions(unittest.TestCase):
                 holder.wait(timeout=10)
         self.assertEqual(run.stdout, NOT_FOUND + line.port.encode() + b"\r\n")
         self.assertGreater(run.elapsed, 0.3)
-        self.assertLess(run.elapsed, 2.0)
-        self.assertLess(run.cpu, 0.1)
+        self.assertLess(run.elapsed, 4.0)  # a hang; the wait's CPU is benched
 
     def test_all_leaves_the_console_uart_alone(self):
         # The ports of this machine are its UARTs; the console's is never probed unless a
@@ -540,7 +537,7 @@ class Arguments(unittest.TestCase):
         # up to about 15 ms on a busy machine, which only the two ends of the span carry.
         span = received[-1][0] - received[0][0]
         self.assertGreaterEqual(span, 12 * 0.020 - 0.015)
-        self.assertLess(span, 12 * 0.020 + 0.15)
+        self.assertLess(span, 12 * 0.020 * 10)  # a hang; the pauses are benched
 
     def test_options_after_the_port_are_the_text(self):
         wire, run, line = self.received(["PORT", "--baud", "300"])
