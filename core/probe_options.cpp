@@ -64,7 +64,7 @@ constexpr OptionRule kOptions[] = {
     {"--text-escapes", OptionId::TextEscapes, nullptr,
      "the text may hold \\r, \\n, \\xNN and \\\\ for bytes (e.g. \\x1A for Ctrl+Z)"},
     {"--escape", OptionId::Escape, nullptr,
-     "show control bytes of the reply but CR, LF and tab as \\xNN"},
+     "show the reply's control bytes other than CR, LF and tab as \\xNN"},
     {"--exit-code", OptionId::ExitCode, nullptr,
      "exit 0 found, 1 not found, 2 error, 3 failure text, 130 cancelled"},
     {"--help", OptionId::Help, nullptr, "print this help and end"},
