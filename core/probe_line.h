@@ -8,16 +8,19 @@
 
 enum class LineParity { None, Odd, Even, Mark, Space };
 enum class LineStopBits { One, OneAndHalf, Two };
+// Flow control: none (as lineprobe always opened a port), RTS/CTS handshake, or XON/XOFF.
+enum class LineFlow { None, RtsCts, XonXoff };
 
 struct LineSettings {
   uint32_t baud = 9600;
   int dataBits = 8;  // 5 to 8
   LineParity parity = LineParity::None;
   LineStopBits stopBits = LineStopBits::One;
+  LineFlow flow = LineFlow::None;
 
   friend bool operator==(const LineSettings& a, const LineSettings& b) {
     return a.baud == b.baud && a.dataBits == b.dataBits && a.parity == b.parity &&
-           a.stopBits == b.stopBits;
+           a.stopBits == b.stopBits && a.flow == b.flow;
   }
   friend bool operator!=(const LineSettings& a, const LineSettings& b) { return !(a == b); }
 };

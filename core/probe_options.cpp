@@ -22,6 +22,10 @@ enum class OptionId {
   Json,
   All,
   ExitCode,
+  StopOnAnswer,
+  Flow,
+  TextEscapes,
+  Escape,
   Help,
   Version
 };
@@ -54,6 +58,13 @@ constexpr OptionRule kOptions[] = {
     {"--eol", OptionId::Eol, "cr|lf|crlf|none", "what is typed before and after the text (cr)"},
     {"--dtr", OptionId::Dtr, "on|off", "DTR while the port is open (on)"},
     {"--rts", OptionId::Rts, "on|off", "RTS while the port is open (on)"},
+    {"--stop-on-answer", OptionId::StopOnAnswer, nullptr,
+     "end listening as soon as an answer came, as a failure text does"},
+    {"--flow", OptionId::Flow, "none|rtscts|xonxoff", "flow control (none)"},
+    {"--text-escapes", OptionId::TextEscapes, nullptr,
+     "the text may hold \\r, \\n, \\xNN and \\\\ for bytes (e.g. \\x1A for Ctrl+Z)"},
+    {"--escape", OptionId::Escape, nullptr,
+     "show the reply's control bytes other than CR, LF and tab as \\xNN"},
     {"--exit-code", OptionId::ExitCode, nullptr,
      "exit 0 found, 1 not found, 2 error, 3 failure text, 130 cancelled"},
     {"--help", OptionId::Help, nullptr, "print this help and end"},
@@ -66,6 +77,14 @@ struct LineEndName {
 };
 
 constexpr LineEndName kLineEnds[] = {{"cr", "\r"}, {"lf", "\n"}, {"crlf", "\r\n"}, {"none", ""}};
+
+struct FlowName {
+  const char* name;
+  LineFlow flow;
+};
+
+constexpr FlowName kFlows[] = {
+    {"none", LineFlow::None}, {"rtscts", LineFlow::RtsCts}, {"xonxoff", LineFlow::XonXoff}};
 
 const OptionRule* FindOption(const std::string& name) {
   for (const OptionRule& o : kOptions) {
@@ -122,6 +141,8 @@ std::string ValueError(const OptionRule& option, const std::string& value) {
              option.name + "=TEXT, not " + quoted;
     case OptionId::Eol:
       return "--eol takes cr, lf, crlf or none, not " + quoted;
+    case OptionId::Flow:
+      return "--flow takes none, rtscts or xonxoff, not " + quoted;
     case OptionId::Dtr:
     case OptionId::Rts:
       return std::string(option.name) + " takes on or off, not " + quoted;
@@ -158,6 +179,23 @@ std::string Apply(const OptionRule& option, const std::string& value, ParseState
     case OptionId::Json:
       options.json = true;
       return {};
+    case OptionId::StopOnAnswer:
+      options.listen.stopOnAnswer = true;
+      return {};
+    case OptionId::TextEscapes:
+      options.textEscapes = true;
+      return {};
+    case OptionId::Escape:
+      options.listen.escapeEcho = true;
+      return {};
+    case OptionId::Flow:
+      for (const FlowName& f : kFlows) {
+        if (value == f.name) {
+          options.line.flow = f.flow;
+          return {};
+        }
+      }
+      return ValueError(option, value);
     case OptionId::All:
       options.all = true;
       return {};
@@ -228,6 +266,13 @@ ProbeOptions ParseProbeOptions(const std::vector<std::string>& args) {
       ++i;
       break;
     }
+    if (arg.size() >= 2 && arg[0] == '-' && arg[1] != '-') {
+      // "-h", "-v": meant as an option, not a port named so (which goes after "--").
+      options.action = ProbeAction::Invalid;
+      options.error = arg + " is no option: options begin with \"--\" (--help lists them); a "
+                            "port whose name begins with \"-\" goes after \"--\"";
+      return options;
+    }
     if (arg.compare(0, 2, kEndOfOptions) != 0) break;
 
     // "--name=value" and "--name value" are the same.
@@ -275,7 +320,60 @@ ProbeOptions ParseProbeOptions(const std::vector<std::string>& args) {
   for (; i < args.size(); ++i) {
     if (!args[i].empty()) options.args.push_back(args[i]);
   }
+  if (options.textEscapes && options.action == ProbeAction::Probe) {
+    // The text follows the port, or with --all the filter when there is one.
+    const size_t at = options.all ? (!options.args.empty() && IsPortIdentity(options.args[0]) ? 1 : 0) : 1;
+    if (at < options.args.size() && !DecodeTextEscapes(options.args[at], options.args[at])) {
+      options.action = ProbeAction::Invalid;
+      options.error = "--text-escapes takes \\r, \\n, \\xNN (two hex digits) and \\\\ in the text, "
+                      "not \"" + options.args[at] + "\"";
+      return options;
+    }
+  }
+  // With --all a port in the port's place would be typed as the text to every port: only an
+  // identity filters.
+  if (options.all && options.action == ProbeAction::Probe && options.args.size() >= 2 &&
+      !IsPortIdentity(options.args[0])) {
+    options.action = ProbeAction::Invalid;
+    options.error = "--all takes a filter in the port's place: usb:VID:PID, usb:VID:PID:SERIAL, "
+                    "serial:TEXT or path:TEXT, not \"" +
+                    options.args[0] + "\"";
+    return options;
+  }
   return options;
+}
+
+bool DecodeTextEscapes(const std::string& text, std::string& bytes) {
+  const auto hex = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      out += text[i];
+      continue;
+    }
+    if (i + 1 >= text.size()) return false;
+    const char c = text[++i];
+    if (c == 'r') {
+      out += '\r';
+    } else if (c == 'n') {
+      out += '\n';
+    } else if (c == '\\') {
+      out += '\\';
+    } else if (c == 'x' && i + 2 < text.size() && hex(text[i + 1]) >= 0 &&
+               hex(text[i + 2]) >= 0) {
+      out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+      i += 2;
+    } else {
+      return false;
+    }
+  }
+  bytes = out;
+  return true;
 }
 
 std::string ProbeUsage() {

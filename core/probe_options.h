@@ -34,6 +34,8 @@ struct ProbeOptions {
   bool json = false;
   // Probe every listed port at once; `args` are then [filter] [text].
   bool all = false;
+  // The text in `args` had its escapes (\r, \n, \xNN, \\) turned into bytes.
+  bool textEscapes = false;
   // The port and the text (and anything after them), as the program without options takes
   // them: no element is empty.
   std::vector<std::string> args;
@@ -50,3 +52,7 @@ ProbeOptions ParseProbeOptions(const std::vector<std::string>& args);
 
 // The text "--help" prints: one line per option, CR LF line ends.
 std::string ProbeUsage();
+
+// `text` with its escapes turned into bytes: "\r", "\n", "\xNN" (two hex digits, either case)
+// and "\\"; into `bytes`. Returns false, `bytes` untouched, for any other backslash.
+bool DecodeTextEscapes(const std::string& text, std::string& bytes);

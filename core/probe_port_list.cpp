@@ -1,7 +1,10 @@
 #include "core/probe_port_list.h"
 
+#include "core/probe_reply.h"
+
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <iterator>
@@ -32,7 +35,48 @@ int CompareNumbers(const std::string& a, size_t& i, const std::string& b, size_t
 std::string OneLine(std::string field) {
   std::replace_if(
       field.begin(), field.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
-  return field;
+  // What a device names itself must not steer the terminal (ESC sequences and the like).
+  return EscapeControlBytes(field);
+}
+
+// `text` as valid UTF-8: every byte that does not belong to a well-formed sequence (a stray
+// continuation byte, a sequence cut short, an overlong form, a surrogate, beyond U+10FFFF)
+// becomes U+FFFD.
+std::string ValidUtf8(const std::string& text) {
+  static const char kReplacement[] = "\xEF\xBF\xBD";
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    size_t length = 0;
+    uint32_t min = 0;
+    uint32_t code = 0;
+    if (lead < 0x80) {
+      out += text[i++];
+      continue;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2, min = 0x80, code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3, min = 0x800, code = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4, min = 0x10000, code = lead & 0x07;
+    }
+    bool ok = length > 0 && i + length <= text.size();
+    for (size_t k = 1; ok && k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(text[i + k]);
+      ok = (next & 0xC0) == 0x80;
+      code = (code << 6) | (next & 0x3F);
+    }
+    ok = ok && code >= min && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+    if (ok) {
+      out.append(text, i, length);
+      i += length;
+    } else {
+      out += kReplacement;
+      ++i;
+    }
+  }
+  return out;
 }
 
 // The hexadecimal digits after `key` in `id` ("VID_" in "USB\VID_0403&..."), lower-cased;
@@ -63,7 +107,7 @@ std::vector<SerialPortInfo> SortedByName(std::vector<SerialPortInfo> ports) {
 std::string JsonText(const std::string& text) {
   if (text.empty()) return "null";
   std::string json = "\"";
-  for (const char c : text) {
+  for (const char c : ValidUtf8(text)) {
     switch (c) {
       case '"':
         json += "\\\"";
@@ -81,7 +125,7 @@ std::string JsonText(const std::string& text) {
         json += "\\n";
         break;
       default:
-        if (static_cast<unsigned char>(c) < 0x20) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
           char escaped[8];
           std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
           json += escaped;

@@ -27,14 +27,16 @@ bool NaturalLess(const std::string& a, const std::string& b);
 // The listing: the ports in natural order of their names, one a line ending in CR LF, fields
 // separated by a tab: the name, the description (the name again when nothing else is known),
 // then "usb=VID:PID", "serial=S" and "by-id=PATH", each only when known. Tabs and line ends
-// inside a field become blanks, so every port stays one line of fields.
+// inside a field become blanks, so every port stays one line of fields; other control bytes
+// are shown as "\xNN" (see EscapeControlBytes).
 std::string FormatPortList(std::vector<SerialPortInfo> ports);
 
 // The listing as JSON lines: one object per port, in the same order, each on a line of its
 // own ending in CR LF, with the keys "name", "description", "vid", "pid" (four lower-case hex
 // digits each), "serial", "manufacturer", "location", "byId" (strings, null when unknown) and
 // "console" (true or false). Strings are escaped as JSON asks (quote, backslash, control
-// characters); other bytes are kept as they are.
+// characters, DEL too); bytes that are not valid UTF-8 become U+FFFD, so that every line is
+// valid JSON.
 std::string FormatPortListJson(std::vector<SerialPortInfo> ports);
 
 // True when `name` gives a port by identity rather than by name: it begins with "usb:",

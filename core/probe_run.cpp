@@ -1,5 +1,7 @@
 #include "core/probe_run.h"
 
+#include "core/probe_reply.h"
+
 #include <algorithm>
 #include <exception>
 #include <functional>
@@ -8,23 +10,20 @@
 namespace {
 
 constexpr const char kCrLf[] = "\r\n";
+
+// How one port's run ended, with the failure text of a FailureAnswer and the message of a
+// Failed (or of a wait cut short).
+struct LineResult {
+  ProbeOutcome outcome = ProbeOutcome::Found;
+  std::string failure;
+  std::string error;
+};
+
+LineResult ProbeOneLine(const std::vector<std::string>& args, const ListenSettings& listen,
+                        SerialPort& port, const CancelSignal& cancel, const ProbeOutput& output,
+                        const ProbePause& pause, const ProbeClock& now, PortWatch* watch);
 constexpr const char kNotFound[] = "NOT FOUND ON PORT ";
 constexpr const char kFailedOn[] = "FAILED ON PORT ";
-
-// The failure text that starts first in `reply`, or null when it holds none.
-const std::string* FirstFailure(const std::string& reply,
-                                const std::vector<std::string>& failures) {
-  const std::string* first = nullptr;
-  size_t firstAt = std::string::npos;
-  for (const std::string& failure : failures) {
-    const size_t at = reply.find(failure);
-    if (at < firstAt) {
-      first = &failure;
-      firstAt = at;
-    }
-  }
-  return first;
-}
 
 // Types `text` to the device between two `lineEnd`s; one write per byte, and a pause after
 // each write except the last so a slow device can take every character in turn. Stops
@@ -39,16 +38,47 @@ void SendText(SerialPort& port, const std::string& text, const std::string& line
   }
 }
 
+// What listening saw of the reply.
+struct Heard {
+  bool answered = false;
+  std::string failure;  // the failure text, empty when none came
+  bool ended = false;   // the run was told to end meanwhile
+};
+
+// Echoes the device's bytes and tells whether the console's line is left open (the echo did
+// not end with a line feed), so that what comes next can start a line of its own.
+class Echo {
+ public:
+  Echo(const ProbeOutput& output, bool escape) : output_(output), escape_(escape) {}
+
+  void operator()(const std::string& bytes) {
+    if (bytes.empty()) return;
+    output_(escape_ ? EscapeControlBytes(bytes) : bytes);
+    lineOpen_ = bytes.back() != '\n';
+  }
+  // `line` (which ends with CR LF), at the start of a line of its own.
+  void Line(const std::string& line) {
+    output_(lineOpen_ ? kCrLf + line : line);
+    lineOpen_ = false;
+  }
+
+ private:
+  const ProbeOutput& output_;
+  bool escape_;
+  bool lineOpen_ = false;
+};
+
 // Echoes what the device sends until a wait of `waitMs` ends without a character,
 // kListenLimitInWaits x `waitMs` have passed since listening began, or the run is to end.
 // The limit is one of time, not of reads: each wait ends at the first byte, so a reply that
 // trickles in a byte at a time takes as many waits as it has bytes. A failure text ends
-// listening at once. Returns everything read.
-std::string Listen(SerialPort& port, const CancelSignal& cancel, const ProbeOutput& output,
-                   const ListenSettings& listen, const ProbeClock& now) {
+// listening at once, and so does an answer when asked; what is already queued then is still
+// read and echoed. Only the overlap the texts need is kept of the reply.
+Heard Listen(SerialPort& port, const CancelSignal& cancel, Echo& echo,
+             const ListenSettings& listen, const ProbeClock& now, ReplyWatch& watch) {
   const int waitMs = listen.waitMs;
-  std::string reply;
   const int64_t end = now() + int64_t{kListenLimitInWaits} * waitMs;
+  bool decided = false;
   while (!cancel.EndRequested()) {
     const int64_t left = end - now();
     if (left <= 0) break;
@@ -57,13 +87,28 @@ std::string Listen(SerialPort& port, const CancelSignal& cancel, const ProbeOutp
     if (events.Contains(evRxChar)) {
       std::string chunk;
       port.ReadText(chunk, port.InputQueueCount());
-      reply += chunk;
-      output(chunk);
-      if (FirstFailure(reply, listen.failures)) break;
+      watch.Take(chunk);
+      echo(chunk);
+      decided = watch.Failure() || (listen.stopOnAnswer && watch.Answered());
+      if (decided) break;
     }
     if (events.Empty()) break;
   }
-  return reply;
+  if (decided && !cancel.EndRequested()) {
+    // Bytes that came with the deciding ones are shown before the verdict.
+    const int queued = port.InputQueueCount();
+    if (queued > 0) {
+      std::string rest;
+      port.ReadText(rest, queued);
+      watch.Take(rest);
+      echo(rest);
+    }
+  }
+  Heard heard;
+  heard.answered = watch.Answered();
+  if (watch.Failure()) heard.failure = *watch.Failure();
+  heard.ended = cancel.EndRequested();
+  return heard;
 }
 
 // Opens the port; with a watch and time to wait, an absent or busy port is tried again at
@@ -170,22 +215,38 @@ int RunProbe(const std::vector<std::string>& args, SerialPort& port, const Cance
 ProbeOutcome ProbeLine(const std::vector<std::string>& args, const ListenSettings& listen,
                        SerialPort& port, const CancelSignal& cancel, const ProbeOutput& output,
                        const ProbePause& pause, const ProbeClock& now, PortWatch* watch) {
-  ProbeOutcome outcome = ProbeOutcome::Found;
+  return ProbeOneLine(args, listen, port, cancel, output, pause, now, watch).outcome;
+}
+
+namespace {
+
+// ProbeLine, also telling the failure text or the error message of the run.
+LineResult ProbeOneLine(const std::vector<std::string>& args, const ListenSettings& listen,
+                        SerialPort& port, const CancelSignal& cancel, const ProbeOutput& output,
+                        const ProbePause& pause, const ProbeClock& now, PortWatch* watch) {
+  LineResult result;
+  Echo echo(output, listen.escapeEcho);
   try {
     try {
       port.SetPort(ProbePortName(args));
-      if (cancel.EndRequested()) return ProbeOutcome::Cancelled;
+      if (cancel.EndRequested()) {
+        result.outcome = ProbeOutcome::Cancelled;
+        return result;
+      }
       OpenPort(port, listen.openWaitMs, watch, cancel, now);
-      if (args.size() >= 2) SendText(port, args[1], listen.lineEnd, cancel, pause);
-      const std::string reply = Listen(port, cancel, output, listen, now);
-      const std::string* failure = FirstFailure(reply, listen.failures);
-      if (failure && !cancel.EndRequested()) {
-        outcome = ProbeOutcome::FailureAnswer;
-        output(kFailedOn + port.Port() + ": " + *failure + kCrLf);
-      } else if (failure || !ReplyFound(reply, listen.answers)) {
+      const bool typing = args.size() >= 2;
+      if (typing) SendText(port, args[1], listen.lineEnd, cancel, pause);
+      ReplyWatch replyWatch(listen.answers, listen.failures,
+                            typing ? listen.lineEnd + args[1] + listen.lineEnd : std::string());
+      const Heard heard = Listen(port, cancel, echo, listen, now, replyWatch);
+      if (!heard.failure.empty() && !heard.ended) {
+        result.outcome = ProbeOutcome::FailureAnswer;
+        result.failure = heard.failure;
+        echo.Line(kFailedOn + port.Port() + ": " + heard.failure + kCrLf);
+      } else if (!heard.failure.empty() || !heard.answered) {
         // Cut short by the console (Ctrl+C, or a run told to end) before an answer came.
-        outcome = cancel.IsSet() ? ProbeOutcome::Cancelled : ProbeOutcome::NotFound;
-        if (!cancel.EndRequested()) output(kNotFound + port.Port() + kCrLf);
+        result.outcome = cancel.IsSet() ? ProbeOutcome::Cancelled : ProbeOutcome::NotFound;
+        if (!cancel.EndRequested()) echo.Line(kNotFound + port.Port() + kCrLf);
       }
     } catch (...) {
       // The port is closed before the error is told; a second failure while closing would
@@ -199,14 +260,18 @@ ProbeOutcome ProbeLine(const std::vector<std::string>& args, const ListenSetting
     port.ClosePort();
   } catch (const WaitCancelled& e) {
     // Where the wait stood, unless the run was told to end: that ends without a word.
-    if (!cancel.EndRequested()) output(ErrorLine(e.what()));
-    return ProbeOutcome::Cancelled;
+    result.outcome = ProbeOutcome::Cancelled;
+    result.error = e.what();
+    if (!cancel.EndRequested()) echo.Line(ErrorLine(e.what()));
   } catch (const std::exception& e) {
-    output(ErrorLine(e.what()));
-    return ProbeOutcome::Failed;
+    result.outcome = ProbeOutcome::Failed;
+    result.error = e.what();
+    echo.Line(ErrorLine(e.what()));
   }
-  return outcome;
+  return result;
 }
+
+}  // namespace
 
 std::string ResolvePortIdentity(const std::string& name, const PortListReading& reading,
                                 std::string& resolved) {
@@ -226,7 +291,15 @@ std::string PortsToProbeAll(const std::string& filter, const PortListReading& re
         std::vector<std::string> chosen;
         return !PortsToProbeAll(filter, listed, chosen).empty() || !chosen.empty();
       });
-  return PortsToProbeAll(filter, ports, names);
+  const std::string error = PortsToProbeAll(filter, ports, names);
+  if (!error.empty() || !names.empty()) return error;
+  if (filter.empty()) {
+    return "no serial port to probe (the system console's UART and Bluetooth ports are left out "
+           "unless a filter names them)";
+  }
+  // The same words as for one port given by identity, with the candidates.
+  std::string unused;
+  return ResolvePortIdentity(filter, ports, unused);
 }
 
 ProbeOutcome ProbeAll(const std::vector<std::string>& names, const std::string& text,
@@ -236,8 +309,7 @@ ProbeOutcome ProbeAll(const std::vector<std::string>& names, const std::string& 
                       const RunJobsTogether& together, const PortWatch* watch) {
   struct PortRun {
     std::unique_ptr<SerialPort> port;
-    std::string said;  // what ProbeLine wrote
-    ProbeOutcome outcome = ProbeOutcome::Failed;
+    LineResult result;
   };
   std::vector<PortRun> runs(names.size());
   std::vector<std::function<void()>> jobs;
@@ -249,42 +321,41 @@ ProbeOutcome ProbeAll(const std::vector<std::string>& names, const std::string& 
       if (!text.empty()) args.push_back(text);
       std::unique_ptr<SerialPort> naming;
       if (watch) naming = std::make_unique<HolderNamingPort>(*run.port, *watch);
-      run.outcome = ProbeLine(
-          args, listen, naming ? *naming : *run.port, cancel,
-          [&run](const std::string& bytes) { run.said += bytes; }, pause, now);
+      // The replies are not shown: only the verdicts are.
+      run.result = ProbeOneLine(args, listen, naming ? *naming : *run.port, cancel,
+                                [](const std::string&) {}, pause, now, nullptr);
     });
   }
   together(jobs);
+  // Told to end (a termination): no verdict at all, as for one port.
+  if (cancel.EndRequested()) return ProbeOutcome::Cancelled;
 
   bool found = false, failure = false, listened = false;
   for (size_t i = 0; i < names.size(); ++i) {
     const PortRun& run = runs[i];
-    switch (run.outcome) {
+    switch (run.result.outcome) {
       case ProbeOutcome::Found:
         found = true;
         output("FOUND ON PORT " + names[i] + kCrLf);
         break;
       case ProbeOutcome::FailureAnswer:
         failure = true;
-        output(kFailedOn + names[i] + ": " + *FirstFailure(run.said, listen.failures) + kCrLf);
+        output(kFailedOn + names[i] + ": " + run.result.failure + kCrLf);
         break;
       case ProbeOutcome::NotFound:
       case ProbeOutcome::Cancelled:
         listened = true;
         output(kNotFound + names[i] + kCrLf);
         break;
-      case ProbeOutcome::Failed: {
-        // The error line comes last: "Error: <message>" CR LF.
-        const size_t at = run.said.rfind("Error: ");
-        std::string message = at == std::string::npos ? std::string() : run.said.substr(at + 7);
-        if (message.size() >= 2) message.resize(message.size() - 2);
-        output("ERROR ON PORT " + names[i] + ": " + message + kCrLf);
+      case ProbeOutcome::Failed:
+        output("ERROR ON PORT " + names[i] + ": " + run.result.error + kCrLf);
         break;
-      }
     }
   }
   if (found) return ProbeOutcome::Found;
   if (failure) return ProbeOutcome::FailureAnswer;
+  // Ctrl+C: the lines tell where each port stood, the run counts as cancelled.
+  if (cancel.IsSet()) return ProbeOutcome::Cancelled;
   if (listened) return ProbeOutcome::NotFound;
   return ProbeOutcome::Failed;
 }

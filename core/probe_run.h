@@ -41,6 +41,11 @@ struct ListenSettings {
   // How long to wait for a port that is absent or held by another program, in ms; 0 opens
   // once, as usual.
   int openWaitMs = 0;
+  // An answer ends listening at once, as a failure text does; else listening goes on until
+  // the device falls silent.
+  bool stopOnAnswer = false;
+  // Control bytes of the echo other than CR, LF and tab are shown as "\xNN".
+  bool escapeEcho = false;
 };
 
 // How a run ended.
@@ -91,6 +96,11 @@ int RunProbe(const std::vector<std::string>& args, SerialPort& port, const Cance
 
 // RunProbe with the waits and answers of `listen`; returns how the run ended. The console
 // text and the steps are the same as RunProbe's for the same reply.
+// The device's echo of the typed text at the start of the reply is shown but not searched for
+// answers or failure texts. The verdict and an "Error: " line start a line of their own: when
+// the echo did not end with a line feed, CR LF comes first. A failure text (or, with
+// listen.stopOnAnswer, an answer) ends listening; the bytes already queued then are read and
+// shown before the verdict. Only the end of the reply that the texts need is kept.
 // With listen.openWaitMs and a `watch`, an open that fails because the port is absent or busy
 // is tried again at each change the watch notices, until it opens or the time is up; then the
 // last error is told as usual, for a port another program still holds followed by what the
@@ -121,7 +131,9 @@ std::string ResolvePortIdentity(const std::string& name, const PortListReading& 
                                 std::string& resolved);
 
 // PortsToProbeAll over the ports `reading` lists. A list with no port to probe is read again
-// while the reading may wait; the error of a malformed filter comes at once.
+// while the reading may wait; the error of a malformed filter comes at once. When no port is
+// left to probe, the error says so: for a filter as ResolvePortIdentity does, naming the
+// ports there are.
 std::string PortsToProbeAll(const std::string& filter, const PortListReading& reading,
                             std::vector<std::string>& names);
 
@@ -137,8 +149,9 @@ using RunJobsTogether = std::function<void(const std::vector<std::function<void(
 // <name>: <text>" or "ERROR ON PORT <name>: <message>" (a port that cannot be opened is
 // reported so and does not stop the others). With a `watch`, the message of a port that
 // another program holds goes on with what the watch knows of its holders. Returns Found when
-// any port answered, else FailureAnswer when any gave a failure text, else NotFound when any
-// was listened to (or Cancelled after Ctrl+C), else Failed.
+// any port answered, else FailureAnswer when any gave a failure text, else Cancelled after
+// Ctrl+C, else NotFound when any was listened to, else Failed. A run told to end
+// (EndRequested) writes no line and is Cancelled.
 ProbeOutcome ProbeAll(const std::vector<std::string>& names, const std::string& text,
                       const ListenSettings& listen, const MakeSerialPort& makePort,
                       const CancelSignal& cancel, const ProbeOutput& output,

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,9 +16,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "lineprobe/com_port.h"
 #include "lineprobe/com_port_posix.h"
@@ -141,6 +144,16 @@ int MakeLineTermios(termios& tio, const LineSettings& line) {
   tio.c_iflag |= IGNBRK;
   tio.c_cflag &= ~(kFrameFlags | CRTSCTS);
   tio.c_cflag |= frame | CLOCAL | CREAD;
+  switch (line.flow) {
+    case LineFlow::None:
+      break;
+    case LineFlow::RtsCts:
+      tio.c_cflag |= CRTSCTS;
+      break;
+    case LineFlow::XonXoff:
+      tio.c_iflag |= IXON | IXOFF;
+      break;
+  }
   tio.c_cc[VMIN] = 0;
   tio.c_cc[VTIME] = 0;
   const speed_t speed = TermiosSpeed(line.baud);
@@ -157,6 +170,24 @@ std::string PortHolders(const std::string& device, const std::string& procRoot,
   std::error_code ec;
   const fs::path target = fs::canonical(device, ec);
   if (ec) return {};
+  // The flock(2) locks of the system: "1: FLOCK  ADVISORY  WRITE 4242 00:05:87 0 EOF", the
+  // device given as major:minor:inode in hexadecimal, major and minor of the file system.
+  std::vector<std::string> lockers;
+  struct stat node {};
+  if (::stat(target.c_str(), &node) == 0) {
+    std::ifstream locks(fs::path(procRoot) / "locks");
+    for (std::string line; std::getline(locks, line);) {
+      std::istringstream fields(line);
+      std::string id, kind, advisory, mode, pid, where;
+      fields >> id >> kind >> advisory >> mode >> pid >> where;
+      const size_t colon = where.rfind(':');
+      if (kind != "FLOCK" || colon == std::string::npos) continue;
+      if (std::strtoull(where.c_str() + colon + 1, nullptr, 10) == node.st_ino) {
+        lockers.push_back(pid);
+      }
+    }
+  }
+  std::vector<std::pair<std::string, std::string>> found;  // pid, program
   std::string holders;
   const std::string self = std::to_string(::getpid());
   for (fs::directory_iterator proc(procRoot, ec), end; !ec && proc != end; proc.increment(ec)) {
@@ -169,11 +200,20 @@ std::string PortHolders(const std::string& device, const std::string& procRoot,
       if (fs::read_symlink(fd->path(), linkEc) == target && !linkEc) {
         std::string name;
         std::getline(std::ifstream(proc->path() / "comm"), name);
-        holders +=
-            "; held by " + (name.empty() ? std::string("a program") : name) + " (pid " + pid + ")";
+        found.emplace_back(pid, name.empty() ? std::string("a program") : name);
         break;
       }
     }
+  }
+  // Of several holders (a program and the children that inherited its descriptor, say), the
+  // one that holds the lock is the one to end.
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    return std::stoull(a.first) < std::stoull(b.first);
+  });
+  for (const auto& [pid, name] : found) {
+    const bool locks =
+        found.size() > 1 && std::find(lockers.begin(), lockers.end(), pid) != lockers.end();
+    holders += "; held by " + name + " (pid " + pid + (locks ? ", holds the lock)" : ")");
   }
   // UUCP lock files: LCK..ttyUSB0 holding the pid, as ten ASCII digits or a binary int.
   for (const std::string& dir : lockDirs) {

@@ -73,6 +73,19 @@ DCB ProbeDcb(const LineSettings& line, const ModemLines& lines) {
   dcb.fNull = FALSE;
   dcb.fRtsControl = lines.rts ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
   dcb.fAbortOnError = FALSE;
+  switch (line.flow) {
+    case LineFlow::None:
+      break;
+    case LineFlow::RtsCts:
+      // The driver raises RTS while there is room in the input queue, and sends while CTS is up.
+      dcb.fOutxCtsFlow = TRUE;
+      dcb.fRtsControl = RTS_CONTROL_HANDSHAKE;
+      break;
+    case LineFlow::XonXoff:
+      dcb.fOutX = TRUE;
+      dcb.fInX = TRUE;
+      break;
+  }
   // Unused while XON/XOFF is off, but SetCommState checks them against the input queue.
   dcb.XonLim = static_cast<WORD>(kInputQueueSize / 4);
   dcb.XoffLim = static_cast<WORD>(kInputQueueSize / 4);

@@ -6,10 +6,10 @@
 #include <thread>
 
 void WriteStdout(const std::string& bytes) {
-  // A console that has gone away is no reason to stop probing: the run goes on to close the
-  // port in order, so a failed write is ignored.
-  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-  std::fflush(stdout);
+  // Nobody reads what the run says any more (a pipe whose reader ended, as with "| head"):
+  // the run ends at once, closing the port in order, as when it is told to end.
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+  if (std::fflush(stdout) != 0 || !written) EndRunForClosedOutput();
 }
 
 void PauseMs(int milliseconds) {

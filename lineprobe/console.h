@@ -30,8 +30,13 @@ CancelSignal& InstallCancelHandler();
 // lines reach it unchanged (no LF to CR LF translation).
 void SetBinaryStdout();
 
-// Writes `bytes` to standard output and flushes them at once.
+// Writes `bytes` to standard output and flushes them at once. When standard output cannot be
+// written (its reader has gone), calls EndRunForClosedOutput.
 void WriteStdout(const std::string& bytes);
+
+// Asks the run to end as a termination does (no further step, no verdict, the port closed),
+// when the cancel handler is installed; does nothing otherwise.
+void EndRunForClosedOutput();
 
 // Pauses the calling thread for `milliseconds`.
 void PauseMs(int milliseconds);

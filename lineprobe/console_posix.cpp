@@ -76,6 +76,10 @@ CancelSignal& InstallCancelHandler() {
   return *gCancel;
 }
 
+void EndRunForClosedOutput() {
+  if (gCancel) gCancel->End();
+}
+
 void SetBinaryStdout() {
   // POSIX streams never translate line ends; the bytes already go out unchanged.
 }

@@ -43,6 +43,10 @@ CancelSignal& InstallCancelHandler() {
   return *CancelEvent;
 }
 
+void EndRunForClosedOutput() {
+  if (CancelEvent) CancelEvent->End();
+}
+
 void SetBinaryStdout() {
   // Text mode would turn each LF of the echo into CR LF and end the stream at a Ctrl+Z byte.
   _setmode(_fileno(stdout), _O_BINARY);

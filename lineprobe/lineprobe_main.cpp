@@ -10,6 +10,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/command_line.h"
@@ -76,11 +77,7 @@ int ProbeAllPorts(const ProbeOptions& options) {
   RunWaiting waiting;
   if (waitMs > 0 && !waiting.Make()) return ProbeExitCode(ProbeOutcome::Failed, options.exitCode);
   std::vector<std::string> names;
-  std::string error = PortsToProbeAll(filter, waiting.Reading(waitMs), names);
-  if (error.empty() && names.empty()) {
-    error = "no serial port to probe (the system console's UART and Bluetooth ports are left "
-            "out unless a filter names them)";
-  }
+  const std::string error = PortsToProbeAll(filter, waiting.Reading(waitMs), names);
   if (!error.empty()) return waiting.ListError(error, options.exitCode);
   // The watch names who holds a busy port, where the system tells.
   if (!waiting.Make()) return ProbeExitCode(ProbeOutcome::Failed, options.exitCode);
@@ -95,6 +92,38 @@ int ProbeAllPorts(const ProbeOptions& options) {
       *waiting.cancel, WriteStdout, PauseMs, MonotonicMs, RunTogether, waiting.watch.get());
   return ProbeExitCode(outcome, options.exitCode);
 }
+
+// The port an identity resolved to: when its device is missing (a stale link, a node udev has
+// not made), the error names the port the identity stood for.
+class ResolvedPort final : public SerialPort {
+ public:
+  ResolvedPort(SerialPort& port, std::string identity)
+      : port_(port), identity_(std::move(identity)) {}
+
+  void SetPort(const std::string& name) override { port_.SetPort(name); }
+  const std::string& Port() const override { return port_.Port(); }
+  void OpenPort() override {
+    try {
+      port_.OpenPort();
+    } catch (const EComPort& e) {
+      if (!e.HasWinCode() || e.WinCode() != kMissingPortCode) throw;
+      throw EComPort(kErrOpen, e.WinCode(), "; " + identity_ + " is " + port_.Port());
+    }
+  }
+  void WriteText(const std::string& text) override { port_.WriteText(text); }
+  void WaitForEvent(TComEvents& events, const CancelSignal& stop, int timeoutMs) override {
+    port_.WaitForEvent(events, stop, timeoutMs);
+  }
+  int InputQueueCount() override { return port_.InputQueueCount(); }
+  void ReadText(std::string& out, int count) override { port_.ReadText(out, count); }
+  void ClosePort() override { port_.ClosePort(); }
+
+ private:
+  // "No such file": ENOENT on Linux, ERROR_FILE_NOT_FOUND on Windows.
+  static constexpr int kMissingPortCode = 2;
+  SerialPort& port_;
+  std::string identity_;
+};
 
 }  // namespace
 
@@ -123,8 +152,9 @@ int main(int argc, char** argv) {
   // A port given by identity is looked up among the ports --list shows; nothing is opened
   // unless exactly one matches. With --wait, a port not there yet is waited for, and what is
   // left of the wait goes to opening it.
+  std::string identity;
   if (!options.args.empty() && IsPortIdentity(options.args[0])) {
-    const std::string identity = options.args[0];
+    identity = options.args[0];
     const int waitMs = options.listen.openWaitMs;
     if (waitMs > 0 && !waiting.Make()) {
       return ProbeExitCode(ProbeOutcome::Failed, options.exitCode);
@@ -141,7 +171,9 @@ int main(int argc, char** argv) {
   TComPort port;
   port.SetLine(options.line);
   port.SetModemLines(options.modemLines);
-  const ProbeOutcome outcome = ProbeLine(options.args, options.listen, port, *waiting.cancel,
+  ResolvedPort resolved(port, identity);
+  SerialPort& opened = identity.empty() ? static_cast<SerialPort&>(port) : resolved;
+  const ProbeOutcome outcome = ProbeLine(options.args, options.listen, opened, *waiting.cancel,
                                          WriteStdout, PauseMs, MonotonicMs, waiting.watch.get());
   return ProbeExitCode(outcome, options.exitCode);
 }

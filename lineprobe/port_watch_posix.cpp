@@ -7,6 +7,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <utility>
@@ -22,6 +23,10 @@ constexpr uint32_t kDirectoryEvents = IN_CREATE | IN_MOVED_TO | IN_ATTRIB;
 constexpr uint32_t kDeviceEvents = IN_CLOSE_WRITE | IN_CLOSE_NOWRITE | IN_ATTRIB;
 
 constexpr uint32_t kNewPortEvents = IN_CREATE | IN_MOVED_TO;
+
+// A program can let a port go without closing it (flock(LOCK_UN) on a descriptor it keeps),
+// which inotify does not see: a port is therefore tried again at least this often.
+constexpr int kRetryMs = 1000;
 
 class InotifyPortWatch final : public PortWatch {
  public:
@@ -61,7 +66,7 @@ class InotifyPortWatch final : public PortWatch {
       ::inotify_add_watch(fd_.Get(), path_.c_str(), kDeviceEvents);
     }
     pollfd fds[2] = {{static_cast<int>(stop.WaitHandle()), POLLIN, 0}, {fd_.Get(), POLLIN, 0}};
-    ::poll(fds, fd_.Valid() ? 2 : 1, timeoutMs);
+    ::poll(fds, fd_.Valid() ? 2 : 1, path_.empty() ? timeoutMs : std::min(timeoutMs, kRetryMs));
   }
 
   std::string Holders(const std::string& port) const override {

@@ -299,7 +299,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProbeOptionsParse, ::testing::ValuesIn(kCases),
 
 const std::string kOptionList =
     "--list, --json, --all, --baud, --format, --timeout, --wait, --expect, --fail, --eol, "
-    "--dtr, --rts, --exit-code, --help, --version, --";
+    "--dtr, --rts, --stop-on-answer, --flow, --text-escapes, --escape, --exit-code, --help, "
+    "--version, --";
 
 struct ErrorCase {
   const char* name;
@@ -458,6 +459,29 @@ const ErrorCase kErrorCases[] = {
      {"--baud", "x", "--exit-code", "COM3"},
      "--baud takes a line speed in baud, a whole number from 1 to 4294967295, not \"x\"",
      true},
+    {"FlowUnknown",
+     {"--flow", "hardware"},
+     "--flow takes none, rtscts or xonxoff, not \"hardware\"",
+     false},
+    {"TextEscapeUnknown",
+     {"--text-escapes", "COM3", "AT\\q"},
+     "--text-escapes takes \\r, \\n, \\xNN (two hex digits) and \\\\ in the text, not "
+     "\"AT\\q\"",
+     false},
+    {"AllWithAPortForAFilter",
+     {"--all", "--timeout", "300", "/dev/ttyUSB1", "AT"},
+     "--all takes a filter in the port's place: usb:VID:PID, usb:VID:PID:SERIAL, serial:TEXT or "
+     "path:TEXT, not \"/dev/ttyUSB1\"",
+     false},
+    {"ShortOptionIsNoPort",
+     {"-h"},
+     "-h is no option: options begin with \"--\" (--help lists them); a port whose name begins "
+     "with \"-\" goes after \"--\"",
+     false},
+    {"BaudWithABlank",
+     {"--baud", "9600 "},
+     "--baud takes a line speed in baud, a whole number from 1 to 4294967295, not \"9600 \"",
+     false},
     {"ExitCodeAfterDoubleDashDoesNotCount",
      {"--baud", "x", "--", "--exit-code"},
      "--baud takes a line speed in baud, a whole number from 1 to 4294967295, not \"x\"",
@@ -545,11 +569,66 @@ TEST(ProbeOptionsParse, JsonListing) {
   EXPECT_EQ(ParseProbeOptions({"--json", "--help"}).action, ProbeAction::Help);
 }
 
+// The options that came later change nothing unless given.
+TEST(ProbeOptionsParse, LaterOptionsChangeNothingUnlessGiven) {
+  const ProbeOptions plain = ParseProbeOptions({"COM3", "AT\\x1A"});
+  EXPECT_FALSE(plain.listen.stopOnAnswer);
+  EXPECT_FALSE(plain.listen.escapeEcho);
+  EXPECT_FALSE(plain.textEscapes);
+  EXPECT_EQ(plain.line.flow, LineFlow::None);
+  EXPECT_EQ(plain.args, (Args{"COM3", "AT\\x1A"}));
+
+  const ProbeOptions o = ParseProbeOptions(
+      {"--stop-on-answer", "--escape", "--flow", "rtscts", "--text-escapes", "COM3", "AT\\x1A\\r\\n\\\\"});
+  ASSERT_EQ(o.action, ProbeAction::Probe) << o.error;
+  EXPECT_TRUE(o.listen.stopOnAnswer);
+  EXPECT_TRUE(o.listen.escapeEcho);
+  EXPECT_EQ(o.line.flow, LineFlow::RtsCts);
+  EXPECT_EQ(o.args, (Args{"COM3", "AT\x1A\r\n\\"}));
+  EXPECT_EQ(ParseProbeOptions({"--flow=xonxoff"}).line.flow, LineFlow::XonXoff);
+  EXPECT_EQ(ParseProbeOptions({"--flow", "none"}).line, kDefaultLine);
+  // With --all the text follows the filter, or stands alone.
+  EXPECT_EQ(ParseProbeOptions({"--all", "--text-escapes", "usb:0403:6001", "\\x00"}).args,
+            (Args{"usb:0403:6001", std::string(1, '\0')}));
+  EXPECT_EQ(ParseProbeOptions({"--all", "--text-escapes", "AT\\r"}).args, (Args{"AT\r"}));
+}
+
+TEST(DecodeTextEscapes, TurnsEscapesIntoBytes) {
+  const struct {
+    const char* text;
+    bool ok;
+    std::string bytes;
+  } cases[] = {
+      {"AT", true, "AT"},
+      {"\\x1a\\x1A", true, "\x1a\x1a"},
+      {"\\x00", true, std::string(1, '\0')},
+      {"a\\\\b\\r\\n", true, "a\\b\r\n"},
+      {"\\", false, ""},
+      {"\\x1", false, ""},
+      {"\\xg0", false, ""},
+      {"\\t", false, ""},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = "untouched";
+    EXPECT_EQ(DecodeTextEscapes(c.text, bytes), c.ok) << c.text;
+    EXPECT_EQ(bytes, c.ok ? c.bytes : "untouched") << c.text;
+  }
+}
+
+// Help and version win over --list, whatever the order.
+TEST(ProbeOptionsParse, HelpAndVersionWinOverList) {
+  EXPECT_EQ(ParseProbeOptions({"--help", "--list"}).action, ProbeAction::Help);
+  EXPECT_EQ(ParseProbeOptions({"--list", "--help"}).action, ProbeAction::Help);
+  EXPECT_EQ(ParseProbeOptions({"--version", "--list"}).action, ProbeAction::Version);
+  EXPECT_EQ(ParseProbeOptions({"--list", "--version"}).action, ProbeAction::Version);
+}
+
 TEST(ProbeUsage, ListsEveryOptionOnLinesEndingInCrLf) {
   const std::string usage = ProbeUsage();
   for (const char* option :
        {"--list", "--json", "--all", "--baud N", "--format DPS", "--timeout MS", "--wait MS",
         "--expect TEXT", "--fail TEXT", "--eol cr|lf|crlf|none", "--dtr on|off", "--rts on|off",
+        "--stop-on-answer", "--flow none|rtscts|xonxoff", "--text-escapes", "--escape",
         "--exit-code", "--help", "--version", "  --  "}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }

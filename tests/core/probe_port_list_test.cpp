@@ -78,7 +78,7 @@ TEST(FormatPortListJson, EscapesWhatJsonStringsCannotHoldAsItIs) {
   const std::vector<SerialPortInfo> ports = {
       {"C:\\\"x\"", std::string("a\tb\r\n\x01\x7f\xc3\xa9", 9), "", "", ""}};
   EXPECT_EQ(FormatPortListJson(ports),
-            "{\"name\":\"C:\\\\\\\"x\\\"\",\"description\":\"a\\tb\\r\\n\\u0001\x7f\xc3\xa9\","
+            "{\"name\":\"C:\\\\\\\"x\\\"\",\"description\":\"a\\tb\\r\\n\\u0001\\u007f\xc3\xa9\","
             "\"vid\":null,\"pid\":null,\"serial\":null,\"manufacturer\":null,\"location\":null,"
             "\"byId\":null,\"console\":false}\r\n");
 }

@@ -8,7 +8,8 @@
 // Invariants checked against a plain model of the run:
 // - the echo is exactly the pieces up to the first silent wait, as many as arrive within
 //   30 waits' time (each piece takes the scripted port 1 ms);
-// - "NOT FOUND ON PORT COM3\r\n" follows exactly when that reply holds neither "OK" nor "***";
+// - "NOT FOUND ON PORT COM3\r\n" follows exactly when that reply, the echo of the typed text
+//   left out, holds neither "OK" nor "***", on a line of its own;
 // - the text goes out as CR, its bytes, CR, with a pause after every write but the last;
 // - the port is closed at the end and nothing touched it while closed; exit code 0.
 #include <cstddef>
@@ -44,6 +45,22 @@ std::string ModelReply(const std::string& queuedAtOpen, const std::deque<std::st
     elapsed += pieceMs;
   }
   return reply;
+}
+
+// The reply as it is searched: the device's echo of the typed "AT" left out. The echo is the
+// 'A' and then the 'T' at the start of the reply, with line ends anywhere between them (a
+// device may leave out or add line ends); line ends are searched all the same, and "OK" and
+// "***" hold none of the echo's letters, so cutting the letters out joins nothing.
+std::string ModelSearched(const std::string& reply, bool typed) {
+  if (!typed) return reply;
+  std::string searched;
+  size_t i = 0;
+  for (const char letter : {'A', 'T'}) {
+    while (i < reply.size() && (reply[i] == '\r' || reply[i] == '\n')) searched += reply[i++];
+    if (i >= reply.size() || reply[i] != letter) return searched + reply.substr(i);
+    ++i;
+  }
+  return searched + reply.substr(i);
 }
 
 bool ModelFound(const std::string& reply) {
@@ -83,8 +100,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Fail("exit code");
 
   const std::string reply = ModelReply(queuedAtOpen, pieces, port.arrivalMs);
+  // The verdict starts a line of its own.
+  const std::string lineEnd = reply.empty() || reply.back() == '\n' ? "" : "\r\n";
   const std::string expected =
-      reply + (ModelFound(reply) ? "" : std::string("NOT FOUND ON PORT ") + kPort + "\r\n");
+      reply + (ModelFound(ModelSearched(reply, typeText))
+                   ? ""
+                   : lineEnd + std::string("NOT FOUND ON PORT ") + kPort + "\r\n");
   if (port.output != expected) Fail("output differs from the model");
   if (port.IsOpen()) Fail("port left open");
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fakes/fake_com_port.h"
+#include "lineprobe/allocation_meter.h"
 #include "lineprobe/run_together.h"
 
 using ::testing::ElementsAre;
@@ -62,12 +63,14 @@ const ReplyCase kReplyCases[] = {
     {"StarsSplitOverThreeReads", {"*", "*", "*"}, "***"},
     {"LowerCaseOkNotFound", {"ok\r\n"}, "ok\r\nNOT FOUND ON PORT COM3\r\n"},
     {"TokenContainsOk", {"TOKEN"}, "TOKEN"},
-    {"TwoStarsNotEnough", {"**", "x*"}, "**x*NOT FOUND ON PORT COM3\r\n"},
+    {"TwoStarsNotEnough", {"**", "x*"}, "**x*\r\nNOT FOUND ON PORT COM3\r\n"},
     {"NulBytesDoNotCutTheSearch",
      {Bytes("\0\x01O", 3), Bytes("\0K", 2), "K"},
-     Bytes("\0\x01O\0KK", 6) + "NOT FOUND ON PORT COM3\r\n"},
+     Bytes("\0\x01O\0KK", 6) + "\r\nNOT FOUND ON PORT COM3\r\n"},
     {"OkAfterNulBytes", {Bytes("\0\0\x7f\x1b", 4), "OK"}, Bytes("\0\0\x7f\x1b", 4) + "OK"},
-    {"VerdictFollowsEchoOnSameLine", {"AT"}, "ATNOT FOUND ON PORT COM3\r\n"},
+    {"VerdictStartsALineOfItsOwnAfterAnOpenLine", {"AT"}, "AT\r\nNOT FOUND ON PORT COM3\r\n"},
+    {"VerdictAfterALineFeedNeedsNoOtherLineEnd", {"AT\n"}, "AT\nNOT FOUND ON PORT COM3\r\n"},
+    {"CarriageReturnAloneLeavesTheLineOpen", {"AT\r"}, "AT\r\r\nNOT FOUND ON PORT COM3\r\n"},
 };
 
 void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
@@ -104,7 +107,7 @@ TEST(ProbeVerdict, IsWrittenBeforeThePortCloses) {
   run.Run({"COM3"});
   EXPECT_THAT(run.port.log,
               ElementsAre("SetPort COM3", "Open", "Wait 2000 rx", "Count 1", "Read 1 -> 1", "Out x",
-                          "Wait 2000 timeout", "Out NOT FOUND ON PORT COM3\r\n", "Close"));
+                          "Wait 2000 timeout", "Out \r\nNOT FOUND ON PORT COM3\r\n", "Close"));
 }
 
 TEST(ProbeVerdict, RepeatsThePortNameUnchanged) {
@@ -189,7 +192,7 @@ TEST_P(ProbeListenBound, DeviceThatNeverStopsEndsAfterThirtyWaitsOfTime) {
     EXPECT_EQ(waits.back(), "Wait " + std::to_string(rest) + " rx");
   }
   // Every chunk read is echoed; what the device sends after the bound is dropped unread.
-  EXPECT_EQ(port.output, std::string(waits.size(), 'd') + "NOT FOUND ON PORT COM3\r\n");
+  EXPECT_EQ(port.output, std::string(waits.size(), 'd') + "\r\nNOT FOUND ON PORT COM3\r\n");
   EXPECT_EQ(port.log.back(), "Close");
 }
 
@@ -213,7 +216,7 @@ TEST(ProbeListen, EachReadTakesEverythingQueued) {
   run.Run({"COM3"});
   // The bytes queued before the first wait end it at once and are read in one piece.
   EXPECT_THAT(run.Entries("Read"), ElementsAre("Read 5 -> 5", "Read 4 -> 4"));
-  EXPECT_EQ(run.port.output, "earlylateNOT FOUND ON PORT COM3\r\n");
+  EXPECT_EQ(run.port.output, "earlylate\r\nNOT FOUND ON PORT COM3\r\n");
 }
 
 TEST(ProbeListen, CancelBeforeListeningEndsTheFirstWaitAtOnce) {
@@ -321,7 +324,7 @@ TEST(ProbeConsole, ClosingErrorAfterAnEndIsStillTold) {
   run.port.After("Out x", [&run] { run.cancel.End(); });
   run.port.FailOn(Op::Close, 1, EComPort(kErrPurge, 5));
   EXPECT_EQ(run.Run({"COM3"}), 0);
-  EXPECT_EQ(run.port.output, "xError: PurgeComm function failed (win error code: 5)\r\n");
+  EXPECT_EQ(run.port.output, "x\r\nError: PurgeComm function failed (win error code: 5)\r\n");
 }
 
 // ---- Arguments and what goes on the wire ----------------------------------------------------
@@ -406,7 +409,7 @@ const ErrorCase kErrorCases[] = {
      2,
      EComPort(kErrWait, 6),
      {"SetPort COM3", "Open", "Wait 2000 rx", "Count 2", "Read 2 -> 2", "Out hi", "Close",
-      "Out Error: WaitForEvent method failed (win error code: 6)\r\n"}},
+      "Out \r\nError: WaitForEvent method failed (win error code: 6)\r\n"}},
     {"QueueCountFails",
      {"COM3"},
      {"OK"},
@@ -439,7 +442,7 @@ const ErrorCase kErrorCases[] = {
      EComPort(kErrPurge, -1),
      {"SetPort COM3", "Open", "Wait 2000 rx", "Count 2", "Read 2 -> 2", "Out OK",
       "Wait 2000 timeout", "Close",
-      "Out Error: PurgeComm function failed (win error code: -1)\r\n"}},
+      "Out \r\nError: PurgeComm function failed (win error code: -1)\r\n"}},
 };
 
 void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
@@ -528,7 +531,10 @@ TEST_P(ProbeListenSettings, JudgesTheWholeReplyByTheGivenAnswers) {
   std::string echo;
   for (const auto& chunk : c.chunks) echo += chunk;
   EXPECT_EQ(port.output,
-            c.outcome == ProbeOutcome::Found ? echo : echo + "NOT FOUND ON PORT COM3\r\n");
+            c.outcome == ProbeOutcome::Found
+                ? echo
+                : echo + (echo.empty() || echo.back() == '\n' ? "" : "\r\n") +
+                      "NOT FOUND ON PORT COM3\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, ProbeListenSettings, ::testing::ValuesIn(kListenCases),
@@ -687,14 +693,14 @@ const FailCase kFailCases[] = {
      {"ERROR", "NO CARRIER"},
      {"NO CARRIER ERROR"},
      ProbeOutcome::FailureAnswer,
-     "NO CARRIER ERRORFAILED ON PORT COM3: NO CARRIER\r\n",
+     "NO CARRIER ERROR\r\nFAILED ON PORT COM3: NO CARRIER\r\n",
      1},
     {"AnswerWithoutFailureIsFound", {"ERROR"}, {"OK"}, ProbeOutcome::Found, "OK", 2},
     {"NeitherIsNotFound",
      {"ERROR"},
      {"ERR"},
      ProbeOutcome::NotFound,
-     "ERRNOT FOUND ON PORT COM3\r\n",
+     "ERR\r\nNOT FOUND ON PORT COM3\r\n",
      2},
 };
 
@@ -992,11 +998,15 @@ TEST(PortsToProbeAllWaiting, WaitsUntilThereIsAPortToProbe) {
     int cp210xAtMs, secondAtMs;
     std::vector<std::string> names;
     int64_t endMs;
+    std::string error;
   } cases[] = {
-      {"the first adapter ends the wait", 2000, 250, 400, {"COM7"}, 300},
-      {"both that come together", 2000, 250, 250, {"COM7", "COM8"}, 300},
-      {"none when the time is up", 250, -1, -1, {}, 250},
-      {"without --wait, the list as it is", 0, 100, -1, {}, 0},
+      {"the first adapter ends the wait", 2000, 250, 400, {"COM7"}, 300, ""},
+      {"both that come together", 2000, 250, 250, {"COM7", "COM8"}, 300, ""},
+      // No port to probe is told as for one port given by identity, with the candidates.
+      {"none when the time is up", 250, -1, -1, {}, 250,
+       "usb:10c4:ea60 names no port; the ports are COM1"},
+      {"without --wait, the list as it is", 0, 100, -1, {}, 0,
+       "usb:10c4:ea60 names no port; the ports are COM1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1009,7 +1019,7 @@ TEST(PortsToProbeAllWaiting, WaitsUntilThereIsAPortToProbe) {
         PortsToProbeAll(
             "usb:10c4:ea60",
             {[&bench] { return bench.List(); }, c.waitMs, &watch, &cancel, port.Clock()}, names),
-        "");
+        c.error);
     EXPECT_EQ(names, c.names);
     EXPECT_EQ(port.nowMs, c.endMs);
   }
@@ -1183,6 +1193,310 @@ TEST(ProbeOpenWait, PortStillBusyWhenTheTimeIsUpNamesItsHolder) {
     ProbeLine({"COM3"}, listen, port, cancel, port.Output(), port.Pause(), port.Clock(), &watch);
     EXPECT_EQ(port.output, "Error: Unable to open com port (win error code: " +
                                std::to_string(c.code) + ")" + c.named + "\r\n");
+  }
+}
+
+// ---- The echo of the typed text, and a reply of any length ------------------------------------
+
+struct EchoCase {
+  const char* name;
+  std::string text;  // typed between two CRs
+  std::vector<std::string> answers;
+  std::vector<std::string> failures;
+  std::vector<std::string> chunks;  // one per wait
+  ProbeOutcome outcome;
+  std::string output;
+};
+
+const EchoCase kEchoCases[] = {
+    {"EchoOfTheExpectedTextIsNoAnswer",
+     "WAIT READY",
+     {"READY"},
+     {},
+     {"\rWAIT READY\r"},
+     ProbeOutcome::NotFound,
+     "\rWAIT READY\r\r\nNOT FOUND ON PORT COM3\r\n"},
+    {"EchoOfAFailureTextIsNoFailure",
+     "AT+SHOWERROR",
+     {"OK"},
+     {"ERROR"},
+     {"AT+SHOWERROR\r\r\nOK\r\n"},
+     ProbeOutcome::Found,
+     "AT+SHOWERROR\r\r\nOK\r\n"},
+    {"FailureAfterTheEchoStillCounts",
+     "AT+SHOWERROR",
+     {"OK"},
+     {"ERROR"},
+     {"\r\nAT+SHOW", "ERROR\r\n", "\r\nERROR\r\n"},
+     ProbeOutcome::FailureAnswer,
+     "\r\nAT+SHOWERROR\r\n\r\nERROR\r\nFAILED ON PORT COM3: ERROR\r\n"},
+    {"AnswerRightAfterTheEcho",
+     "WAIT READY",
+     {"READY"},
+     {},
+     {"WAIT READYREADY"},
+     ProbeOutcome::Found,
+     "WAIT READYREADY"},
+    {"DeviceThatDoesNotEchoIsSearchedFromItsFirstByte",
+     "WAIT READY",
+     {"READY"},
+     {},
+     {"\r\nREADY\r\n"},
+     ProbeOutcome::Found,
+     "\r\nREADY\r\n"},
+    {"TextStartingWithALineEndIsFoundAfterTheEcho",
+     "AT",
+     {"\r\nOK"},
+     {},
+     {"AT\r", "\r\nOK\r\n"},
+     ProbeOutcome::Found,
+     "AT\r\r\nOK\r\n"},
+    {"OnlyTheStartOfTheReplyIsEcho",
+     "OK",
+     {"OK"},
+     {},
+     {"OK\r\n", "\r\nOK\r\n"},
+     ProbeOutcome::Found,
+     "OK\r\n\r\nOK\r\n"},
+};
+
+void PrintTo(const EchoCase& c, std::ostream* os) { *os << c.name; }
+
+class ProbeEcho : public ::testing::TestWithParam<EchoCase> {};
+
+TEST_P(ProbeEcho, IsShownButNotSearched) {
+  const EchoCase& c = GetParam();
+  FakeComPort port;
+  FakeCancelSignal cancel;
+  port.arrivals.assign(c.chunks.begin(), c.chunks.end());
+  ListenSettings listen;
+  listen.answers = c.answers;
+  listen.failures = c.failures;
+  EXPECT_EQ(ProbeLine({"COM3", c.text}, listen, port, cancel, port.Output(), port.Pause(),
+                      port.Clock()),
+            c.outcome);
+  EXPECT_EQ(port.output, c.output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, ProbeEcho, ::testing::ValuesIn(kEchoCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Without typed text the reply is searched from its first byte, as always.
+TEST(ProbeEcho, NothingTypedNothingLeftOut) {
+  FakeComPort port;
+  FakeCancelSignal cancel;
+  port.arrivals = {"\rAT\r"};
+  EXPECT_EQ(ProbeLine({"COM3"}, Listening(2000, {"AT"}), port, cancel, port.Output(),
+                      port.Pause(), port.Clock()),
+            ProbeOutcome::Found);
+}
+
+TEST(ProbeFailureAnswer, BytesQueuedWithTheFailureAreShownBeforeTheVerdict) {
+  // The failure comes in one read, the rest of the line is already queued when it is judged.
+  FakeComPort port;
+  FakeCancelSignal cancel;
+  port.arrivals = {"\r\nERROR"};
+  ListenSettings listen;
+  listen.failures = {"ERROR"};
+  // The device goes on after the failure: those bytes are queued by the time it is judged.
+  port.After("Read 7 -> 7", [&port] {
+    port.arrivals.push_front(": 42\r\n");
+    TComEvents rx{evRxChar};
+    FakeCancelSignal none;
+    port.WaitForEvent(rx, none, 1);
+  });
+  EXPECT_EQ(ProbeLine({"COM3"}, listen, port, cancel, port.Output(), port.Pause(), port.Clock()),
+            ProbeOutcome::FailureAnswer);
+  EXPECT_EQ(port.output, "\r\nERROR: 42\r\nFAILED ON PORT COM3: ERROR\r\n");
+  EXPECT_EQ(port.log.back(), "Close");
+}
+
+// A device that floods the port: `total` bytes in reads of `chunk`, ending with `last`. Its
+// bytes are made as they are read, so the device itself holds nothing.
+class FloodingPort final : public SerialPort {
+ public:
+  FloodingPort(size_t total, size_t chunk, std::string last)
+      : total_(total), chunk_(chunk), last_(std::move(last)) {}
+
+  int64_t nowMs = 0;
+  size_t reads = 0;
+
+  void SetPort(const std::string& name) override { name_ = name; }
+  const std::string& Port() const override { return name_; }
+  void OpenPort() override {}
+  void WriteText(const std::string&) override {}
+  void WaitForEvent(TComEvents& events, const CancelSignal&, int timeoutMs) override {
+    events.Clear();
+    if (sent_ < total_) {
+      nowMs += 1;
+      events.Include(evRxChar);
+    } else {
+      nowMs += timeoutMs;
+    }
+  }
+  int InputQueueCount() override { return static_cast<int>(std::min(chunk_, total_ - sent_)); }
+  void ReadText(std::string& out, int count) override {
+    out.assign(static_cast<size_t>(count), '.');
+    // The last bytes of the flood are `last`.
+    for (size_t i = 0; i < out.size(); ++i) {
+      const size_t at = sent_ + i;
+      if (at + last_.size() >= total_) out[i] = last_[at + last_.size() - total_];
+    }
+    sent_ += out.size();
+    ++reads;
+  }
+  void ClosePort() override {}
+
+ private:
+  size_t total_, chunk_;
+  std::string last_;
+  size_t sent_ = 0;
+  std::string name_;
+};
+
+struct FloodCase {
+  const char* name;
+  std::vector<std::string> answers;
+  std::vector<std::string> failures;
+  ProbeOutcome outcome;
+};
+
+const FloodCase kFloodCases[] = {
+    {"AnswerAtTheEnd", {"OK"}, {}, ProbeOutcome::Found},
+    {"FailureAtTheEnd", {"OK"}, {"ERROR"}, ProbeOutcome::FailureAnswer},
+    {"NoAnswerAtAll", {"NEVER"}, {"NOWHERE"}, ProbeOutcome::NotFound},
+};
+
+void PrintTo(const FloodCase& c, std::ostream* os) { *os << c.name; }
+
+class ProbeFlood : public ::testing::TestWithParam<FloodCase> {};
+
+// 16 MiB in reads of 4 KiB: what the run holds stays within a few reads' worth, and the answer
+// at the very end is still found. Searching the whole reply after each read would also take
+// 4096 passes over up to 16 MiB, far past any time the suite allows a test.
+TEST_P(ProbeFlood, KeepsOnlyWhatTheTextsNeed) {
+  const FloodCase& c = GetParam();
+  constexpr size_t kTotal = size_t{16} << 20;
+  constexpr size_t kChunk = 4096;
+  FloodingPort port(kTotal, kChunk, "\r\nOK\r\nERROR\r\n");
+  FakeCancelSignal cancel;
+  ListenSettings listen;
+  listen.answers = c.answers;
+  listen.failures = c.failures;
+  size_t shown = 0;
+  std::string verdict;
+  const ProbeOutput output = [&](const std::string& bytes) {
+    shown += bytes.size();
+    if (bytes.find("ON PORT") != std::string::npos) verdict = bytes;
+  };
+
+  const AllocationMeter meter;
+  const ProbeOutcome outcome =
+      ProbeLine({"COM3"}, listen, port, cancel, output, [](int) {},
+                [&port] { return port.nowMs; });
+  const size_t held = meter.PeakAbove();
+
+  EXPECT_EQ(outcome, c.outcome);
+  EXPECT_EQ(port.reads, kTotal / kChunk);
+  EXPECT_GE(shown, kTotal);
+  EXPECT_LE(held, 8 * kChunk) << "bytes held at the peak of the run";
+  if (c.outcome == ProbeOutcome::FailureAnswer) {
+    EXPECT_EQ(verdict, "FAILED ON PORT COM3: ERROR\r\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, ProbeFlood, ::testing::ValuesIn(kFloodCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Options that change nothing unless given -----------------------------------------------
+
+struct OptInCase {
+  const char* name;
+  bool stopOnAnswer;
+  bool escape;
+  std::vector<std::string> chunks;
+  std::string output;
+  size_t waits;
+};
+
+const OptInCase kOptInCases[] = {
+    // Without --stop-on-answer the device is listened to until it falls silent.
+    {"AnswerAloneGoesOnListening", false, false, {"\r\nOK\r\n", "more\r\n"}, "\r\nOK\r\nmore\r\n", 3},
+    {"StopOnAnswerEndsAtTheAnswer", true, false, {"\r\nOK\r\n", "more\r\n"}, "\r\nOK\r\n", 1},
+    {"StopOnAnswerStillWaitsForOne", true, false, {"\r\nO", "K"}, "\r\nOK", 2},
+    // Without --escape every byte reaches the console as it came.
+    {"RawEcho", false, false, {"\x1b[8mOK\x07\r\n"}, "\x1b[8mOK\x07\r\n", 2},
+    {"EscapedEcho", false, true, {"\x1b[8mOK\x07\r\n"}, "\\x1B[8mOK\\x07\r\n", 2},
+    {"EscapedEchoKeepsTheVerdictOnItsOwnLine",
+     false,
+     true,
+     {std::string("\0", 1)},
+     "\\x00\r\nNOT FOUND ON PORT COM3\r\n",
+     2},
+};
+
+void PrintTo(const OptInCase& c, std::ostream* os) { *os << c.name; }
+
+class ProbeOptIn : public ::testing::TestWithParam<OptInCase> {};
+
+TEST_P(ProbeOptIn, ChangesTheRunOnlyWhenAsked) {
+  const OptInCase& c = GetParam();
+  FakeComPort port;
+  FakeCancelSignal cancel;
+  port.arrivals.assign(c.chunks.begin(), c.chunks.end());
+  ListenSettings listen;
+  listen.stopOnAnswer = c.stopOnAnswer;
+  listen.escapeEcho = c.escape;
+  ProbeLine({"COM3"}, listen, port, cancel, port.Output(), port.Pause(), port.Clock());
+  EXPECT_EQ(port.output, c.output);
+  size_t waits = 0;
+  for (const auto& e : port.log) waits += e.rfind("Wait", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(waits, c.waits);
+  EXPECT_EQ(port.log.back(), "Close");
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, ProbeOptIn, ::testing::ValuesIn(kOptInCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- --all and the console ------------------------------------------------------------------
+
+TEST(ProbeAll, ToldToEndGivesNoVerdictAndCtrlCTellsWhereEachPortStood) {
+  const struct {
+    const char* what;
+    bool end;
+    std::string lines;
+    ProbeOutcome outcome;
+  } cases[] = {
+      {"termination", true, "", ProbeOutcome::Cancelled},
+      {"Ctrl+C", false, "NOT FOUND ON PORT A\r\nNOT FOUND ON PORT B\r\n", ProbeOutcome::Cancelled},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeCancelSignal cancel;
+    std::vector<std::unique_ptr<FakeComPort>> ports;
+    std::string out;
+    const ProbeOutcome outcome = ProbeAll(
+        {"A", "B"}, "AT", ListenSettings{},
+        [&]() -> std::unique_ptr<SerialPort> {
+          auto port = std::make_unique<FakeComPort>();
+          port->endless = "x";
+          // The signal comes while the first port listens.
+          if (ports.empty()) {
+            port->After("Read 1 -> 1", [&cancel, end = c.end] {
+              end ? cancel.End() : cancel.Set();
+            });
+          }
+          ports.push_back(nullptr);
+          return port;
+        },
+        cancel, [&out](const std::string& bytes) { out += bytes; }, [](int) {},
+        [] { return int64_t{0}; },
+        [](const std::vector<std::function<void()>>& jobs) {
+          for (const auto& job : jobs) job();
+        });
+    EXPECT_EQ(out, c.lines);
+    EXPECT_EQ(outcome, c.outcome);
+    EXPECT_EQ(ProbeExitCode(outcome, true), 130);
   }
 }
 

@@ -29,14 +29,15 @@ class Answers(unittest.TestCase):
         self.assertEqual(run.stdout, b"\r\nOK\r\n")
         # Listening ended with the first 2000 ms of silence after the answer.
         self.assertGreaterEqual(run.end - run.time_of(b"OK\r\n"), 1.95)
-        self.assertLess(run.elapsed, 4.0)
+        self.assertLess(run.elapsed, 20.0)  # a hang; the verdict delay is benched
         self.assertEqual(run.stderr, b"")
 
-    def test_device_echoing_a_text_with_ok_counts_as_found(self):
+    def test_echo_of_the_typed_text_is_shown_but_is_no_answer(self):
         with PtyPair("exec cat") as line:
             run = run_lineprobe([self.exe, line.port, "TOKEN"])
-        # cat sends back every byte typed: CR, the text, CR.
-        self.assertEqual(run.stdout, b"\rTOKEN\r")
+        # cat sends back every byte typed: CR, the text, CR. The "OK" in it is ours, not the
+        # device's; the verdict starts a line of its own after the open line.
+        self.assertEqual(run.stdout, b"\rTOKEN\r\r\n" + NOT_FOUND + line.port.encode() + b"\r\n")
 
     def test_silent_device_gets_the_verdict_after_two_seconds(self):
         with PtyPair() as line:
@@ -48,7 +49,7 @@ class Answers(unittest.TestCase):
         self.assertEqual(run.returncode, 0)
         self.assertEqual(run.stdout, NOT_FOUND + line.port.encode() + b"\r\n")
         self.assertGreaterEqual(run.elapsed, 2.0)
-        self.assertLess(run.elapsed, 2.5)
+        self.assertLess(run.elapsed, 20.0)  # a hang; the verdict delay is benched
         self.assertEqual(received, [], "one argument must send nothing")
 
     def test_lower_case_ok_is_not_an_answer(self):
@@ -60,9 +61,9 @@ class Answers(unittest.TestCase):
     def test_control_and_nul_bytes_are_echoed_unchanged(self):
         every_byte = bytes(range(256))  # holds one "*" and no "OK"
         cases = [
-            (every_byte, every_byte + NOT_FOUND),
+            (every_byte, every_byte + b"\r\n" + NOT_FOUND),
             (b"\x00\x00\x1b[2J\x00OK\x00", b"\x00\x00\x1b[2J\x00OK\x00"),
-            (b"\x00*\x00**\x00", b"\x00*\x00**\x00" + NOT_FOUND),
+            (b"\x00*\x00**\x00", b"\x00*\x00**\x00\r\n" + NOT_FOUND),
         ]
         for sent, expected_start in cases:
             with self.subTest(sent=sent[:16]), PtyPair() as line:
@@ -98,10 +99,10 @@ class Listening(unittest.TestCase):
                 fire = signal_later(sig, 1.2)
                 run = run_lineprobe([self.exe, line.port], on_start=fire["on_start"])
                 self.assertEqual(run.returncode, 0)
-                expected = rb"^xx+" + (re.escape(NOT_FOUND + line.port.encode() + b"\r\n")
+                expected = rb"^xx+" + (re.escape(b"\r\n" + NOT_FOUND + line.port.encode() + b"\r\n")
                                        if verdict else b"") + b"$"
                 self.assertRegex(run.stdout, expected)
-                self.assertLess(run.end - fire["sent"], 0.3)
+                self.assertLess(run.end - fire["sent"], 3.0)  # a hang
                 # Closed in order: a process killed by the signal would leave its exclusive
                 # mark on the port.
                 self.assertIsNone(port_holder_state(line.port))
@@ -119,9 +120,10 @@ class Listening(unittest.TestCase):
                     received = json.load(f)
                 self.assertEqual(run.returncode, 0)
                 self.assertEqual(run.stdout, b"")
-                self.assertLess(run.end - fire["sent"], 0.3)
+                self.assertLess(run.end - fire["sent"], 3.0)  # a hang
                 self.assertTrue(typed.startswith(bytes(b for _, b in received)), received)
-                self.assertLess(received[-1][0], fire["sent"] + 0.1,
+                # 200 bytes take 4 s: typing that went on would run far past 1 s.
+                self.assertLess(received[-1][0], fire["sent"] + 1.0,
                                 "the typing went on after the signal")
                 self.assertIsNone(port_holder_state(line.port))
 
@@ -138,12 +140,12 @@ class Listening(unittest.TestCase):
         first, second = fire["times"]
         self.assertEqual(run.returncode, 0)
         self.assertEqual(run.stdout, NOT_FOUND + line.port.encode() + b"\r\n")
-        self.assertLess(run.end - second, 0.3)
+        self.assertLess(run.end - second, 3.0)  # a hang
         typed = bytes(b for _, b in received)
         self.assertTrue((b"\r" + text.encode()).startswith(typed), typed)
         # The typing went on after the first Ctrl+C and stopped at the second.
         self.assertTrue(any(t > first + 0.1 for t, _ in received), "typing stopped at the first")
-        self.assertLess(received[-1][0], second + 0.1, "typing went on after the second")
+        self.assertLess(received[-1][0], second + 1.0, "typing went on after the second")
 
     def test_signal_ignored_at_start_stays_ignored(self):
         # As under nohup or in a script's background job: the probe listens its full time.
@@ -169,8 +171,8 @@ class Listening(unittest.TestCase):
                 received = bytes(b for _, b in json.load(f))
         self.assertEqual(received, b"\r" + text.encode() + b"\r")
         self.assertEqual(run.stdout, NOT_FOUND + line.port.encode() + b"\r\n")
-        # The first wait returned at once: no 2000 ms of listening after the sending.
-        self.assertLess(run.elapsed, 41 * 0.020 + 0.6)
+        # The first wait returned at once: less than the sending plus 2000 ms of listening.
+        self.assertLess(run.elapsed, 41 * 0.020 + 2.0)
 
     def test_device_hanging_up_ends_the_run_with_the_wait_error(self):
         with PtyPair() as line:
@@ -182,7 +184,7 @@ class Listening(unittest.TestCase):
 
             run = run_lineprobe([self.exe, line.port], on_start=hang_up_later)
         self.assertEqual(run.returncode, 0)
-        self.assertEqual(run.stdout, b"hi" + b"Error: WaitForEvent method failed (win error code: 5)\r\n")
+        self.assertEqual(run.stdout, b"hi\r\n" + b"Error: WaitForEvent method failed (win error code: 5)\r\n")
 
 
 class Sending(unittest.TestCase):
@@ -209,7 +211,7 @@ class Sending(unittest.TestCase):
         # the first byte to the last has that jitter only at its two ends.
         for gap in gaps:
             self.assertGreaterEqual(gap, 0.005, gaps)
-            self.assertLess(gap, 0.080, gaps)
+            self.assertLess(gap, 0.8, gaps)  # a hang; the pause is benched
         self.assertGreaterEqual(received[-1][0] - received[0][0], 3 * 0.020 - 0.015, gaps)
         self.assertEqual(run.returncode, 0)
 

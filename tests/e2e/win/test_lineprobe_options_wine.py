@@ -96,7 +96,8 @@ class OptionsUnderWine(unittest.TestCase):
         self.assertEqual(run.stdout, VERDICT_COM5, run.stderr)
         # Wine's early-ending waits must not shorten it either.
         self.assertGreaterEqual(run.end - opened, 0.29)
-        self.assertLess(run.end - opened, 1.2)
+        # Sooner than the usual 2000 ms would allow.
+        self.assertLess(run.end - opened, 1.9)
 
     def test_expected_text_in_pieces_and_exit_codes(self):
         device = self.link()
@@ -154,7 +155,8 @@ class OptionsUnderWine(unittest.TestCase):
         run = process.finish()
         self.assertEqual(run.stdout, b"\r\nERROR\r\nFAILED ON PORT com5: ERROR\r\n", run.stderr)
         self.assertEqual(run.returncode, 3)
-        self.assertLess(run.end - sent, 1.0)
+        # No 2000 ms of silence after the failure.
+        self.assertLess(run.end - sent, 2.0)
 
     def test_wait_for_a_port_that_appears_later(self):
         link = os.path.join(self.prefix, "dosdevices", "com6")

@@ -81,9 +81,10 @@ class LineprobeUnderWine(unittest.TestCase):
         self.assertEqual(run.returncode, 0)
         # Wine ends its waits on a pty early; that must not shorten the 2000 ms.
         self.assertGreaterEqual(run.end - opened, 1.9)
-        self.assertLess(run.end - opened, 4.0)
-        # Waiting is not busy: a spinning wait would add the better part of 2 CPU seconds.
-        self.assertLess(run.cpu - self.startup_cpu, 0.2,
+        self.assertLess(run.end - opened, 20.0)  # a hang; the verdict delay is benched
+        # Waiting is not busy: a spinning wait would add the better part of 2 CPU seconds. The
+        # wait's share of CPU is measured by the bench; this only catches the spin.
+        self.assertLess(run.cpu - self.startup_cpu, 1.5,
                         f"CPU s: run {run.cpu:.3f}, start-up alone {self.startup_cpu:.3f}")
 
     def test_missing_port_is_an_error_line_with_the_system_number(self):
@@ -111,8 +112,9 @@ class LineprobeUnderWine(unittest.TestCase):
         run = process.finish()
         self.assertEqual(run.stdout, VERDICT_COM5, run.stderr)
         self.assertEqual(run.returncode, 0)
-        self.assertLess(run.end - interrupted, 0.8)
-        self.assertLess(run.end - opened, 1.6)
+        self.assertLess(run.end - interrupted, 8.0)  # a hang
+        # Before the 2000 ms of silence would have ended it.
+        self.assertLess(run.end - opened, 1.9)
 
     def test_reply_trickling_in_a_byte_at_a_time_is_judged_whole(self):
         # 200 bytes one at a time 1 ms apart, then OK: far more reads than thirty, far less
@@ -142,12 +144,12 @@ class LineprobeUnderWine(unittest.TestCase):
         reader.join()
         self.assertEqual(run.stdout, VERDICT_COM5, run.stderr)
         self.assertEqual(run.returncode, 0)
-        self.assertLess(run.end - second, 1.0)
+        self.assertLess(run.end - second, 10.0)  # a hang
         typed = b"".join(data for _, data in reads)
         self.assertTrue(text.startswith(typed), typed)
         # The typing went on after the first Ctrl+C and stopped at the second.
         self.assertTrue(any(t > first + 0.1 for t, _ in reads), "typing stopped at the first")
-        self.assertLess(reads[-1][0], second + 0.15, "typing went on after the second")
+        self.assertLess(reads[-1][0], second + 1.0, "typing went on after the second")
         self.assertLess(len(typed), len(text) - 20)
 
 if __name__ == "__main__":

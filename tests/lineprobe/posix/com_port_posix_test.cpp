@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <termios.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -106,6 +107,30 @@ TEST(MakeLineTermios, Gives9600EightNoneOneRawWithoutFlowControl) {
   EXPECT_EQ(tio.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
   EXPECT_EQ(tio.c_cc[VMIN], 0);
   EXPECT_EQ(tio.c_cc[VTIME], 0);
+}
+
+// --flow: RTS/CTS in the control flags, XON/XOFF in both directions in the input flags; the
+// rest of the line as without it (the usual line has none, above).
+TEST(MakeLineTermios, FlowControlOnlyWhenAsked) {
+  const struct {
+    LineFlow flow;
+    tcflag_t cflag;
+    tcflag_t iflag;
+  } cases[] = {
+      {LineFlow::None, 0, 0},
+      {LineFlow::RtsCts, CRTSCTS, 0},
+      {LineFlow::XonXoff, 0, IXON | IXOFF},
+  };
+  for (const auto& c : cases) {
+    termios tio{};
+    tio.c_iflag = IXANY;
+    LineSettings line;
+    line.flow = c.flow;
+    ASSERT_EQ(MakeLineTermios(tio, line), 0);
+    EXPECT_EQ(tio.c_cflag & CRTSCTS, c.cflag);
+    EXPECT_EQ(tio.c_iflag & (IXON | IXOFF | IXANY), c.iflag);
+    EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  }
 }
 
 // ---- Opening --------------------------------------------------------------------------------
@@ -470,6 +495,36 @@ TEST(PortHolders, NamesTheProgramsWithTheDeviceOpenAndTheUucpLock) {
   EXPECT_EQ(PortHolders(dev0, (root / "none").string(), locks),
             "; lock file " + (root / "lock/LCK..ttyUSB0").string() + " (pid 789)");
   EXPECT_EQ(PortHolders((root / "dev/missing").string(), (root / "proc").string(), locks), "");
+  fs::remove_all(root);
+}
+
+TEST(PortHolders, OfSeveralHoldersMarksTheOneThatHoldsTheLock) {
+  namespace fs = std::filesystem;
+  const fs::path root =
+      fs::temp_directory_path() / ("lineprobe-lockers-" + std::to_string(getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "dev");
+  std::ofstream(root / "dev/ttyUSB0");
+  std::ofstream(root / "dev/ttyUSB1");
+  // A program and the child that inherited its descriptor; the child took the lock.
+  for (const char* pid : {"1200", "977"}) {
+    fs::create_directories(root / "proc" / pid / "fd");
+    std::ofstream(root / "proc" / pid / "comm") << "picocom\n";
+    fs::create_symlink(root / "dev/ttyUSB0", root / "proc" / pid / "fd" / "3");
+  }
+  struct stat node {}, other {};
+  ASSERT_EQ(stat((root / "dev/ttyUSB0").c_str(), &node), 0);
+  ASSERT_EQ(stat((root / "dev/ttyUSB1").c_str(), &other), 0);
+  std::ofstream(root / "proc/locks")
+      << "1: POSIX  ADVISORY  WRITE 977 08:01:" << node.st_ino << " 0 EOF\n"
+      << "2: FLOCK  ADVISORY  WRITE 1300 08:01:" << other.st_ino << " 0 EOF\n"
+      << "3: FLOCK  ADVISORY  WRITE 1200 08:01:" << node.st_ino << " 0 EOF\n";
+  const std::string dev0 = (root / "dev/ttyUSB0").string();
+  EXPECT_EQ(PortHolders(dev0, (root / "proc").string(), {}),
+            "; held by picocom (pid 977); held by picocom (pid 1200, holds the lock)");
+  // One holder alone is named as always.
+  fs::remove_all(root / "proc/977");
+  EXPECT_EQ(PortHolders(dev0, (root / "proc").string(), {}), "; held by picocom (pid 1200)");
   fs::remove_all(root);
 }
 

@@ -276,6 +276,34 @@ TEST_P(IdentityWait, ReadsTheListAgainWhenADeviceAppears) {
 INSTANTIATE_TEST_SUITE_P(Sysfs, IdentityWait, ::testing::ValuesIn(kIdentityWaitCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// What a device says of itself is neither trusted to be UTF-8 nor free of control bytes: every
+// --list --json line stays valid JSON, and neither form lets an ESC reach the terminal.
+TEST_F(SysfsFixture, DeviceTextsCannotBreakTheListing) {
+  const fs::path usb = "devices/pci0000:00/0000:00:14.0/usb1";
+  Attributes(usb / "1-4", {{"idVendor", "10c4"},
+                           {"idProduct", "ea60"},
+                           {"product", "CP2102 \xff\xc3 Bridge \xed\xa0\x80"},
+                           {"serial", "0001\x1b[8m"}});
+  Attributes(usb / "1-4/1-4:1.0", {{"bInterfaceNumber", "00"}});
+  Tty("ttyUSB1", usb / "1-4/1-4:1.0/ttyUSB1", {});
+  std::ofstream(dev_ / "ttyUSB1");
+  std::vector<SerialPortInfo> ports;
+  for (const SerialPortInfo& p : ListSerialPortsUnder(sys_.string(), dev_.string())) {
+    if (p.name == Dev("ttyUSB1")) ports.push_back(p);
+  }
+  ASSERT_EQ(ports.size(), 1u);
+  const std::string json = FormatPortListJson(ports);
+  EXPECT_NE(json.find("\"description\":\"CP2102 \xef\xbf\xbd\xef\xbf\xbd Bridge "
+                      "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"serial\":\"0001\\u001b[8m\""), std::string::npos) << json;
+  const std::string plain = FormatPortList(ports);
+  EXPECT_NE(plain.find("\tserial=0001\\x1B[8m\r\n"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find('\x1b'), std::string::npos);
+  EXPECT_EQ(json.find('\x1b'), std::string::npos);
+}
+
 TEST_F(SysfsFixture, ListingIsSortedAndOneLinePerPort) {
   EXPECT_EQ(FormatPortList(ListSerialPortsUnder(sys_.string(), dev_.string())),
             Dev("ttyACM0") + "\tu-blox GNSS receiver\tusb=1546:01a8\tby-id=" +

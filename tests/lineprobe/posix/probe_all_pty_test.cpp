@@ -131,7 +131,9 @@ TEST(ProbeAllOnPtys, OneLinePerPortInOrderAndAnyAnswerWins) {
                             "NOT FOUND ON PORT " + silent.Port() + "\r\n" +  //
                             "FAILED ON PORT " + refusing.Port() + ": ERROR\r\n";
   EXPECT_EQ(out.substr(0, lines.size() + busy.size()), lines + busy) << out;
-  EXPECT_NE(out.find("held by " + self + " (pid " + std::to_string(holder.Pid()) + ")"),
+  // socat has the pty open too: of the two, this test's holder has the lock.
+  EXPECT_NE(out.find("held by " + self + " (pid " + std::to_string(holder.Pid()) +
+                     ", holds the lock)"),
             std::string::npos)
       << out;
   EXPECT_EQ(out.find("\r\n", lines.size()), out.size() - 2) << "one line for the held port";

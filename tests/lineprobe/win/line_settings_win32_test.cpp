@@ -52,6 +52,33 @@ TEST(ProbeDcb, OtherLinesChangeNothingButSpeedAndFrame) {
   EXPECT_EQ(memcmp(&dcb, &usual, sizeof dcb), 0);
 }
 
+// --flow: the handshake asked for, and nothing else of the DCB changed.
+TEST(ProbeDcb, FlowControlOnlyWhenAsked) {
+  const DCB usual = ProbeDcb(kDefaultLine);
+  EXPECT_FALSE(usual.fOutxCtsFlow);
+  EXPECT_FALSE(usual.fOutX);
+  EXPECT_FALSE(usual.fInX);
+  EXPECT_EQ(usual.fRtsControl, static_cast<DWORD>(RTS_CONTROL_ENABLE));
+
+  LineSettings rtsCts;
+  rtsCts.flow = LineFlow::RtsCts;
+  DCB dcb = ProbeDcb(rtsCts);
+  EXPECT_TRUE(dcb.fOutxCtsFlow);
+  EXPECT_EQ(dcb.fRtsControl, static_cast<DWORD>(RTS_CONTROL_HANDSHAKE));
+  dcb.fOutxCtsFlow = usual.fOutxCtsFlow;
+  dcb.fRtsControl = usual.fRtsControl;
+  EXPECT_EQ(memcmp(&dcb, &usual, sizeof dcb), 0);
+
+  LineSettings xonXoff;
+  xonXoff.flow = LineFlow::XonXoff;
+  dcb = ProbeDcb(xonXoff);
+  EXPECT_TRUE(dcb.fOutX);
+  EXPECT_TRUE(dcb.fInX);
+  dcb.fOutX = usual.fOutX;
+  dcb.fInX = usual.fInX;
+  EXPECT_EQ(memcmp(&dcb, &usual, sizeof dcb), 0);
+}
+
 class ComPortLineTest : public ::testing::Test {
  protected:
   ComPortLineTest() : pair_(43, 44) {}

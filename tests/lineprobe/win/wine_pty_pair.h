@@ -39,14 +39,16 @@ class WinePtyPair {
                "-" + std::to_string(++starts) + ".pid";
     // Leftovers of an earlier run that was killed would make socat fail to link.
     RunShell("rm -f " + Link(first_) + " " + Link(second_));
-    ASSERT_TRUE(WaitForLinks(false));
+    const std::string gone = WaitForLinks(false);
+    ASSERT_EQ(gone, "") << "leftover links";
     // socat gets no part of our standard streams: were it ever left running, it would keep
     // the test runner waiting for the end of our output.
     RunShell("/usr/bin/socat pty,raw,echo=0,link=" + Link(first_) +
              " pty,raw,echo=0,link=" + Link(second_) + " </dev/null >/dev/null 2>&1 & echo $! > " +
              pidFile_ + ".new && mv " + pidFile_ + ".new " + pidFile_);
     started_ = true;
-    ASSERT_TRUE(WaitForLinks(true)) << "socat did not link " << Link(first_);
+    const std::string linked = WaitForLinks(true);
+    ASSERT_EQ(linked, "") << "socat did not link " << Link(first_);
     for (int i = 0; i < 500 && !Exists(pidFile_); ++i) Sleep(10);
     ASSERT_TRUE(Exists(pidFile_)) << "no pid file from socat's shell";
   }
@@ -56,7 +58,7 @@ class WinePtyPair {
     if (!started_) return;
     started_ = false;
     RunShell("kill $(cat " + pidFile_ + ") && rm -f " + pidFile_);
-    EXPECT_TRUE(WaitForLinks(false)) << "socat did not end";
+    EXPECT_EQ(WaitForLinks(false), "") << "socat did not end";
   }
 
  private:
@@ -95,13 +97,25 @@ class WinePtyPair {
   }
 
   // Waits up to 5 s until both links exist (or are both gone).
-  bool WaitForLinks(bool present) const {
-    for (int i = 0; i < 500; ++i) {
-      if (Exists(Link(first_)) == present && Exists(Link(second_)) == present) return true;
-      Sleep(10);
+  // Waits until both links exist (or both are gone), polling for up to kLinkWaitMs: on a busy
+  // machine socat may take many seconds to start. Returns what did not come, or "" once done.
+  std::string WaitForLinks(bool present) const {
+    const DWORD start = GetTickCount();
+    for (;;) {
+      const bool first = Exists(Link(first_)) == present;
+      const bool second = Exists(Link(second_)) == present;
+      if (first && second) return {};
+      const DWORD waited = GetTickCount() - start;
+      if (waited >= kLinkWaitMs) {
+        std::string missing = first ? Link(second_) : second ? Link(first_)
+                                                             : Link(first_) + " and " + Link(second_);
+        return missing + (present ? " not made" : " not removed") + " after " +
+               std::to_string(waited / 1000) + " s";
+      }
+      Sleep(20);
     }
-    return false;
   }
+  static constexpr DWORD kLinkWaitMs = 45000;
 
   int first_;
   int second_;
