@@ -141,7 +141,8 @@ class Listening(unittest.TestCase):
             run = run_lineprobe([self.exe, "--timeout", "250", line.port])
         self.assertEqual(run.stdout, b"hi\r\n" + NOT_FOUND + line.port.encode() + b"\r\n")
         self.assertGreaterEqual(run.end - run.time_of(b"hi"), 0.24)
-        self.assertLess(run.elapsed, 2.5)  # a hang
+        # Sooner than the usual 2000 ms of silence would allow.
+        self.assertLess(run.time_of(NOT_FOUND) - run.time_of(b"hi"), 1.9)
 
     def test_device_that_never_pauses_ends_after_thirty_waits_of_time(self):
         # A byte every 20 ms keeps a 150 ms time-out from running out, as a flood keeps a

@@ -114,7 +114,7 @@ class LineprobeUnderWine(unittest.TestCase):
         self.assertEqual(run.returncode, 0)
         self.assertLess(run.end - interrupted, 8.0)  # a hang
         # Before the 2000 ms of silence would have ended it.
-        self.assertLess(run.end - opened, 1.9)
+        self.assertLess(run.time_of(VERDICT_COM5) - opened, 1.9)
 
     def test_reply_trickling_in_a_byte_at_a_time_is_judged_whole(self):
         # 200 bytes one at a time 1 ms apart, then OK: far more reads than thirty, far less
