@@ -6,6 +6,7 @@ program's windows are X windows inside the desktop window, so xwininfo gives the
 screenshots of the root window show the taskbar, the icon, windows and menus as a user sees them.
 """
 
+import ctypes
 import datetime
 import os
 import re
@@ -96,6 +97,42 @@ class Screenshot:
         subprocess.run(["convert", self.path, "-crop",
                         f"{right - left}x{bottom - top}+{left}+{top}", "+repage", path], check=True)
         return path
+
+
+class XTest:
+    """Input sent through the X server's XTEST extension in one batch. xdotool sends each
+    event when its own process gets to run, so on a loaded machine the two clicks of a
+    double-click can arrive further apart than the double-click time and be read as two
+    clicks; here the server itself spaces the events (XTEST's delay), whatever the load on
+    this process."""
+
+    def __init__(self, display):
+        self.display = display
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.xtst = ctypes.CDLL("libXtst.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                                   ctypes.c_int, ctypes.c_ulong]
+        self.xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                                   ctypes.c_ulong]
+
+    def double_click(self, x, y, button=1, gap_ms=80):
+        """Moves the pointer to (x, y) and clicks twice, the second press `gap_ms` after the
+        first release by the server's clock; returns once the server has handled them all."""
+        dpy = self.x11.XOpenDisplay(self.display.encode())
+        if not dpy:
+            raise AssertionError(f"cannot open display {self.display}")
+        try:
+            self.xtst.XTestFakeMotionEvent(dpy, 0, x, y, 0)
+            for delay in (0, gap_ms):
+                self.xtst.XTestFakeButtonEvent(dpy, button, 1, delay)
+                self.xtst.XTestFakeButtonEvent(dpy, button, 0, 0)
+            self.x11.XSync(dpy, 0)
+        finally:
+            self.x11.XCloseDisplay(dpy)
 
 
 class WineDesktop:
@@ -252,6 +289,44 @@ class WineDesktop:
     def wait_for_icon(self, timeout=60):
         return self.wait_until(self.icon_shown, timeout, what="the tray icon")
 
+    def wait_drawn(self, window, timeout=30, what="the window"):
+        """Waits until `window` is on the screen and drawn: more than one colour inside it,
+        and the same pixels in two screenshots in a row. Returns the last screenshot."""
+        last = []
+
+        def settled():
+            x, y, w, h, mapped = self.geometry(window)
+            if not mapped:
+                return None
+            shot = self.screenshot("drawn")
+            x0, y0 = max(0, x), max(0, y)
+            x1, y1 = min(SCREEN_W, x + w), min(SCREEN_H, y + h)
+            pixels = shot.box(x0, y0, x1, y1)
+            same = last and last[0] == pixels
+            last[:] = [pixels]
+            return shot if same and len(set(pixels)) > 1 else None
+
+        return self.wait_until(settled, timeout, interval=0.1, what=f"{what} drawn")
+
+    def active(self, window):
+        """Whether `window` (inside the desktop) is the active window, the one that takes the
+        keyboard: Wine paints its caption in the active caption colour, dark blue at the left,
+        where an inactive caption is grey."""
+        x, y, w, h, mapped = self.geometry(window)
+        if not mapped:
+            return False
+        shot = self.screenshot("active")
+        border = 4
+        # The caption's left end, clear of the system menu icon.
+        left = [shot.pixel(px, y + border + 2) for px in range(x + border, x + min(w, 40))]
+        return any(b >= 100 and r < 40 and g < 40 for r, g, b in left)
+
+    def press_in(self, window, *keys, what="the window"):
+        """Presses keys once `window` is active: a key pressed before that goes to the window
+        that had the keyboard until then."""
+        self.wait_until(lambda: self.active(window), 30, what=f"{what} to be active")
+        self.key(*keys)
+
     # ---- windows --------------------------------------------------------------------------
     def program_windows(self):
         """(id, title, width, height) of every X window of the program (mapped or not)."""
@@ -319,8 +394,9 @@ class WineDesktop:
         return r.stdout
 
     def double_click_icon(self):
-        self.xdotool("mousemove", str(ICON_X), str(ICON_Y), "click", "--repeat", "2",
-                     "--delay", "80", "1")
+        """Two clicks on the icon that the desktop reads as one double-click however busy the
+        machine is (see XTest.double_click)."""
+        XTest(self.display).double_click(ICON_X, ICON_Y)
         # Away from the icon, so that its tip does not cover what a screenshot looks at next.
         self.xdotool("mousemove", "400", "300")
 
