@@ -308,23 +308,26 @@ class WineDesktop:
 
         return self.wait_until(settled, timeout, interval=0.1, what=f"{what} drawn")
 
-    def active(self, window):
-        """Whether `window` (inside the desktop) is the active window, the one that takes the
-        keyboard: Wine paints its caption in the active caption colour, dark blue at the left,
-        where an inactive caption is grey."""
+    def focus_shown(self, window):
+        """Whether a control of `window` shows the dotted focus rectangle: the dialog has
+        given it the keyboard, so a key pressed now reaches it (a message box's OK button
+        draws it once the box has set its focus; before that a key may go elsewhere)."""
         x, y, w, h, mapped = self.geometry(window)
         if not mapped:
             return False
-        shot = self.screenshot("active")
-        border = 4
-        # The caption's left end, clear of the system menu icon.
-        left = [shot.pixel(px, y + border + 2) for px in range(x + border, x + min(w, 40))]
-        return any(b >= 100 and r < 40 and g < 40 for r, g, b in left)
+        shot = self.screenshot("focus")
+        dotted = "#." * 8
+        for py in range(max(0, y), min(SCREEN_H, y + h)):
+            row = "".join("#" if sum(p) == 0 else "." if sum(p) > 300 else " "
+                          for p in shot.box(max(0, x), py, min(SCREEN_W, x + w), py + 1))
+            if dotted in row:
+                return True
+        return False
 
     def press_in(self, window, *keys, what="the window"):
-        """Presses keys once `window` is active: a key pressed before that goes to the window
-        that had the keyboard until then."""
-        self.wait_until(lambda: self.active(window), 30, what=f"{what} to be active")
+        """Presses keys once a control of `window` has the keyboard (focus_shown): a key
+        pressed before that goes to the window that had it until then."""
+        self.wait_until(lambda: self.focus_shown(window), 30, what=f"{what} to take the keyboard")
         self.key(*keys)
 
     # ---- windows --------------------------------------------------------------------------

@@ -16,7 +16,7 @@ class UnreadableTimeTest(unittest.TestCase):
     def dismiss_box(self, desk, what):
         boxes = desk.wait_until(desk.message_boxes, 30, what=what)
         width = desk.geometry(boxes[0])[2]
-        desk.key("Return")
+        desk.press_in(boxes[0], "Return", what=what)
         desk.wait_until(lambda: not desk.message_boxes(), 30, what="the box to close")
         return width
 

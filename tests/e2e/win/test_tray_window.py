@@ -28,11 +28,11 @@ class TrayWindowTest(unittest.TestCase):
     def show_by_double_click(self, desk):
         desk.double_click_icon()
         desk.wait_until(desk.main_window_mapped, 30, what="the settings window to show")
-        time.sleep(0.5)
+        desk.wait_drawn(desk.find_main_window(), what="the settings window")
 
     def wait_for_ini(self, desk, condition, what):
         desk.wait_until(lambda: desk.ini_values() is not None and condition(dict(desk.ini_values())),
-                        10, what=what)
+                        30, what=what)
         return dict(desk.ini_values())
 
     def test_first_start_shows_only_the_icon_and_a_double_click_brings_the_window(self):
@@ -56,8 +56,9 @@ class TrayWindowTest(unittest.TestCase):
 
             # The user moves the window away; showing it from the tray puts it back.
             desk.drag(x + 40, y + 8, x - 400, y - 300)
-            time.sleep(0.5)
-            moved = desk.geometry(desk.find_main_window())
+            moved = desk.wait_until(
+                lambda: (lambda g: g if g[:2] != (x, y) else None)(
+                    desk.geometry(desk.find_main_window())), 30, what="the drag to move the window")
             self.assertNotEqual((moved[0], moved[1]), (x, y), "the drag moved the window")
             desk.double_click_icon()
             desk.wait_until(lambda: desk.geometry(desk.find_main_window())[:2] == (x, y), 30,
@@ -129,10 +130,11 @@ class TrayWindowTest(unittest.TestCase):
     def test_unreadable_time_shows_the_error_box_and_the_program_goes_on(self):
         with WineDesktop(self.id(), ini="[Settings]\nTime=half past\n") as desk:
             boxes = desk.wait_until(desk.message_boxes, 60, what="the error box at start")
+            desk.wait_drawn(boxes[0], what="the error box")
             shot = desk.screenshot("tray-error")
             harness.save_artifact(shot.path)
             self.assertFalse(desk.taskbar_buttons_shown(shot), "the error box has no taskbar button")
-            desk.key("Return")
+            desk.press_in(boxes[0], "Return", what="the error box")
             desk.wait_until(lambda: not desk.message_boxes(), 30, what="the box to close")
             desk.wait_for_icon()
             self.assertTrue(desk.program_running())
@@ -141,7 +143,7 @@ class TrayWindowTest(unittest.TestCase):
             # the user can set a time.
             desk.double_click_icon()
             boxes = desk.wait_until(desk.message_boxes, 30, what="the error box on double-click")
-            desk.key("Return")
+            desk.press_in(boxes[0], "Return", what="the error box")
             desk.wait_until(lambda: not desk.message_boxes(), 30, what="the box to close")
             desk.wait_until(desk.main_window_mapped, 30, what="the settings window after the box")
             self.assertEqual(desk.events(), [])
@@ -154,8 +156,8 @@ class TrayWindowTest(unittest.TestCase):
             self.show_by_double_click(desk)
             for control in (CB_FORCE, RB_REBOOT):
                 desk.click_client(*control)
-                desk.wait_until(desk.message_boxes, 30, what="the write error box")
-                desk.key("Return")
+                boxes = desk.wait_until(desk.message_boxes, 30, what="the write error box")
+                desk.press_in(boxes[0], "Return", what="the write error box")
                 desk.wait_until(lambda: not desk.message_boxes(), 30, what="the box to close")
             self.assertTrue(desk.program_running())
             self.assertTrue(desk.main_window_mapped(), "the window stays")
