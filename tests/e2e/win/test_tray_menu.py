@@ -81,7 +81,7 @@ class TrayMenuTest(unittest.TestCase):
     def open_menu(self, desk):
         desk.right_click_icon()
         menus = desk.wait_until(desk.menus, 30, what="the tray menu")
-        time.sleep(0.5)
+        desk.wait_drawn(menus[0], what="the tray menu")
         return Menu(desk, menus[0])
 
     def test_marks_follow_the_file_and_an_action_item_reports_its_event(self):

@@ -24,7 +24,7 @@ class UnreadableTimeTest(unittest.TestCase):
         desk.right_click_icon()
         self.dismiss_box(desk, "the error box before the menu")
         menus = desk.wait_until(desk.menus, 30, what="the tray menu after the box")
-        time.sleep(0.5)
+        desk.wait_drawn(menus[0], what="the tray menu after the box")
         return Menu(desk, menus[0])
 
     def test_menu_and_window_stay_reachable_and_nothing_is_overwritten(self):
