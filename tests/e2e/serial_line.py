@@ -100,7 +100,7 @@ class PtyPair:
     def stop_device(self, proc):
         if proc.poll() is None:
             proc.send_signal(signal.SIGTERM)
-        proc.wait(timeout=10)
+        proc.wait(timeout=30)
         proc.stdout.close()
 
     def _device_side(self):
@@ -143,7 +143,7 @@ class PtyPair:
                 os.killpg(self.socat.pid, signal.SIGTERM)
             except ProcessLookupError:
                 pass
-        self.socat.wait(timeout=10)
+        self.socat.wait(timeout=30)
 
     def close(self):
         for proc in self.devices:

@@ -45,7 +45,7 @@ class Xvfb:
 
     def __exit__(self, *exc):
         self._process.terminate()
-        self._process.wait(timeout=10)
+        self._process.wait(timeout=30)
 
     def env(self):
         return {"DISPLAY": self.display}

@@ -29,8 +29,8 @@ class FadeWatch:
 
     def stop(self):
         self.process.terminate()
-        self.process.wait(timeout=10)
-        self.reader.join(timeout=10)
+        self.process.wait(timeout=30)
+        self.reader.join(timeout=30)
         self.process.stdout.close()
 
     def alphas(self):
