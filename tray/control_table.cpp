@@ -126,16 +126,26 @@ void FitLabelToText(HWND label) {
 }
 
 void RegisterCommonControls(DWORD classes) {
+  // comctl32.dll is loaded by name when the first window with common controls is made, not
+  // by the loader at start: the tray icon comes sooner without it, and the DLL with the
+  // classes it registers is a megabyte of memory that a run which never opens a window does
+  // without. Every Windows has it; the manifest still selects its version 6. It stays loaded.
+  using InitCommonControlsExFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+  static const HMODULE comctl32 = LoadLibraryA("comctl32.dll");
+  if (!comctl32) return;
+  static const auto initCommonControlsEx = reinterpret_cast<InitCommonControlsExFn>(
+      reinterpret_cast<void (*)()>(GetProcAddress(comctl32, "InitCommonControlsEx")));
+  if (!initCommonControlsEx) return;
   // ICC_STANDARD_CLASSES on a call of its own: the common controls of Windows 2000 (5.81) do
   // not know it, and a version that refuses a flag it does not know registers none of the
   // others either.
   INITCOMMONCONTROLSEX controls{};
   controls.dwSize = sizeof(controls);
   controls.dwICC = classes & ~ICC_STANDARD_CLASSES;
-  if (controls.dwICC != 0) InitCommonControlsEx(&controls);
+  if (controls.dwICC != 0) initCommonControlsEx(&controls);
   if ((classes & ICC_STANDARD_CLASSES) == 0) return;
   controls.dwICC = ICC_STANDARD_CLASSES;
-  InitCommonControlsEx(&controls);
+  initCommonControlsEx(&controls);
 }
 
 UniqueFont MessageFont() {

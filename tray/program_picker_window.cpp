@@ -34,10 +34,7 @@ ProgramPickerWindow::ProgramPickerWindow(Application& application,
       onChosen_(std::move(onChosen)),
       dpi_(ScreenDpi()),
       font_(MessageFont()) {
-  INITCOMMONCONTROLSEX controls{};
-  controls.dwSize = sizeof(controls);
-  controls.dwICC = ICC_LISTVIEW_CLASSES;
-  InitCommonControlsEx(&controls);
+  RegisterCommonControls(ICC_LISTVIEW_CLASSES);
   window_.Reset(application.CreateOwnedWindow(
       kPickerClass, OwnedWindowProc<ProgramPickerWindow>, kPickerCaption,
       WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_CONTROLPARENT,

@@ -6,6 +6,7 @@ program's windows are X windows inside the desktop window, so xwininfo gives the
 screenshots of the root window show the taskbar, the icon, windows and menus as a user sees them.
 """
 
+import ctypes
 import datetime
 import os
 import re
@@ -96,6 +97,42 @@ class Screenshot:
         subprocess.run(["convert", self.path, "-crop",
                         f"{right - left}x{bottom - top}+{left}+{top}", "+repage", path], check=True)
         return path
+
+
+class XTest:
+    """Input sent through the X server's XTEST extension in one batch. xdotool sends each
+    event when its own process gets to run, so on a loaded machine the two clicks of a
+    double-click can arrive further apart than the double-click time and be read as two
+    clicks; here the server itself spaces the events (XTEST's delay), whatever the load on
+    this process."""
+
+    def __init__(self, display):
+        self.display = display
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.xtst = ctypes.CDLL("libXtst.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                                   ctypes.c_int, ctypes.c_ulong]
+        self.xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                                   ctypes.c_ulong]
+
+    def double_click(self, x, y, button=1, gap_ms=80):
+        """Moves the pointer to (x, y) and clicks twice, the second press `gap_ms` after the
+        first release by the server's clock; returns once the server has handled them all."""
+        dpy = self.x11.XOpenDisplay(self.display.encode())
+        if not dpy:
+            raise AssertionError(f"cannot open display {self.display}")
+        try:
+            self.xtst.XTestFakeMotionEvent(dpy, 0, x, y, 0)
+            for delay in (0, gap_ms):
+                self.xtst.XTestFakeButtonEvent(dpy, button, 1, delay)
+                self.xtst.XTestFakeButtonEvent(dpy, button, 0, 0)
+            self.x11.XSync(dpy, 0)
+        finally:
+            self.x11.XCloseDisplay(dpy)
 
 
 class WineDesktop:
@@ -252,6 +289,47 @@ class WineDesktop:
     def wait_for_icon(self, timeout=60):
         return self.wait_until(self.icon_shown, timeout, what="the tray icon")
 
+    def wait_drawn(self, window, timeout=30, what="the window"):
+        """Waits until `window` is on the screen and drawn: more than one colour inside it,
+        and the same pixels in two screenshots in a row. Returns the last screenshot."""
+        last = []
+
+        def settled():
+            x, y, w, h, mapped = self.geometry(window)
+            if not mapped:
+                return None
+            shot = self.screenshot("drawn")
+            x0, y0 = max(0, x), max(0, y)
+            x1, y1 = min(SCREEN_W, x + w), min(SCREEN_H, y + h)
+            pixels = shot.box(x0, y0, x1, y1)
+            same = last and last[0] == pixels
+            last[:] = [pixels]
+            return shot if same and len(set(pixels)) > 1 else None
+
+        return self.wait_until(settled, timeout, interval=0.1, what=f"{what} drawn")
+
+    def focus_shown(self, window):
+        """Whether a control of `window` shows the dotted focus rectangle: the dialog has
+        given it the keyboard, so a key pressed now reaches it (a message box's OK button
+        draws it once the box has set its focus; before that a key may go elsewhere)."""
+        x, y, w, h, mapped = self.geometry(window)
+        if not mapped:
+            return False
+        shot = self.screenshot("focus")
+        dotted = "#." * 8
+        for py in range(max(0, y), min(SCREEN_H, y + h)):
+            row = "".join("#" if sum(p) == 0 else "." if sum(p) > 300 else " "
+                          for p in shot.box(max(0, x), py, min(SCREEN_W, x + w), py + 1))
+            if dotted in row:
+                return True
+        return False
+
+    def press_in(self, window, *keys, what="the window"):
+        """Presses keys once a control of `window` has the keyboard (focus_shown): a key
+        pressed before that goes to the window that had it until then."""
+        self.wait_until(lambda: self.focus_shown(window), 30, what=f"{what} to take the keyboard")
+        self.key(*keys)
+
     # ---- windows --------------------------------------------------------------------------
     def program_windows(self):
         """(id, title, width, height) of every X window of the program (mapped or not)."""
@@ -319,8 +397,9 @@ class WineDesktop:
         return r.stdout
 
     def double_click_icon(self):
-        self.xdotool("mousemove", str(ICON_X), str(ICON_Y), "click", "--repeat", "2",
-                     "--delay", "80", "1")
+        """Two clicks on the icon that the desktop reads as one double-click however busy the
+        machine is (see XTest.double_click)."""
+        XTest(self.display).double_click(ICON_X, ICON_Y)
         # Away from the icon, so that its tip does not cover what a screenshot looks at next.
         self.xdotool("mousemove", "400", "300")
 

@@ -30,11 +30,20 @@ def native_lineprobe():
     return path
 
 
+# How long socat may take to link its ptys: a second when the machine is quiet, more when it
+# is busy; only a socat that hangs takes this long.
+SOCAT_LINK_TIMEOUT = 60
+
+
 def _wait_for(paths, proc, what):
-    deadline = time.monotonic() + 10
+    deadline = time.monotonic() + SOCAT_LINK_TIMEOUT
     while not all(os.path.exists(p) for p in paths):
-        if proc.poll() is not None or time.monotonic() > deadline:
-            raise AssertionError(f"socat made no {what} (exit {proc.poll()})")
+        if proc.poll() is not None:
+            raise AssertionError(f"socat ended (exit {proc.poll()}) before it made the {what}")
+        if time.monotonic() > deadline:
+            missing = [p for p in paths if not os.path.exists(p)]
+            raise AssertionError(f"socat did not link {', '.join(missing)} within "
+                                 f"{SOCAT_LINK_TIMEOUT} s ({what})")
         time.sleep(0.01)
 
 
@@ -91,7 +100,7 @@ class PtyPair:
     def stop_device(self, proc):
         if proc.poll() is None:
             proc.send_signal(signal.SIGTERM)
-        proc.wait(timeout=10)
+        proc.wait(timeout=30)
         proc.stdout.close()
 
     def _device_side(self):
@@ -134,7 +143,7 @@ class PtyPair:
                 os.killpg(self.socat.pid, signal.SIGTERM)
             except ProcessLookupError:
                 pass
-        self.socat.wait(timeout=10)
+        self.socat.wait(timeout=30)
 
     def close(self):
         for proc in self.devices:

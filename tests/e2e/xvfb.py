@@ -2,10 +2,14 @@
 and the xdotool calls that find and drive windows on it."""
 
 import os
+import select
 import subprocess
 import time
 
 import harness
+
+
+START_TIMEOUT = 60
 
 
 class Xvfb:
@@ -25,17 +29,23 @@ class Xvfb:
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", self.size, "-nolisten", "tcp"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
+        # The server writes its display number once it takes connections: a moment when the
+        # machine is quiet, longer when it is busy; only a server that hangs takes a minute.
+        number = ""
         with os.fdopen(read_fd) as pipe:
-            number = pipe.readline().strip()
+            if select.select([pipe], [], [], START_TIMEOUT)[0]:
+                number = pipe.readline().strip()
         if not number:
             self._process.kill()
-            raise AssertionError("Xvfb did not start")
+            self._process.wait()
+            raise AssertionError(f"Xvfb gave no display number within {START_TIMEOUT} s "
+                                 f"(exit {self._process.returncode})")
         self.display = ":" + number
         return self
 
     def __exit__(self, *exc):
         self._process.terminate()
-        self._process.wait(timeout=10)
+        self._process.wait(timeout=30)
 
     def env(self):
         return {"DISPLAY": self.display}

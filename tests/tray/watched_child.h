@@ -18,6 +18,9 @@
 #endif
 
 inline constexpr char kChildName[] = "watched_child.exe";
+// How long the child may take to show its window or to end: well under a second on a quiet
+// machine; only a hang takes a minute, also under Wine on a busy one.
+inline constexpr DWORD kChildWaitMs = 60000;
 
 // A running copy of watched_child.exe whose window carries `title`; ended when the test ends.
 class Child {
@@ -40,7 +43,7 @@ class Child {
   ~Child() {
     if (!info_.hProcess) return;
     TerminateProcess(info_.hProcess, 0);
-    WaitForSingleObject(info_.hProcess, 10000);
+    WaitForSingleObject(info_.hProcess, kChildWaitMs);
     CloseHandle(info_.hProcess);
   }
   Child(const Child&) = delete;
@@ -51,7 +54,7 @@ class Child {
   // Ends the child as a user would, by closing its window, and waits until it has gone.
   bool Close(HWND window) {
     PostMessageA(window, WM_CLOSE, 0, 0);
-    return WaitForSingleObject(info_.hProcess, 10000) == WAIT_OBJECT_0;
+    return WaitForSingleObject(info_.hProcess, kChildWaitMs) == WAIT_OBJECT_0;
   }
   // Lets go of the handle from CreateProcess: nothing of the test keeps the ended process.
   void Release() { CloseHandle(std::exchange(info_.hProcess, nullptr)); }
@@ -60,9 +63,9 @@ class Child {
   PROCESS_INFORMATION info_{};
 };
 
-// The program list's entry for `pid` once its window is up (waits up to 10 s).
+// The program list's entry for `pid` once its window is up (waits up to kChildWaitMs).
 inline std::optional<RunningProgram> ListedWithTitle(uint32_t pid) {
-  for (int i = 0; i < 200; ++i) {
+  for (DWORD waited = 0; waited < kChildWaitMs; waited += 50) {
     for (const RunningProgram& program : RunningProgramsWithTitles()) {
       if (program.pid == pid && !program.title.empty()) return program;
     }

@@ -251,7 +251,7 @@ class SwitchesTest(CommandLineCase):
                 self.assertEqual(m.groups(), ("REG_EXPAND_SZ", windows_path(exe)))
 
 
-def red_pixels(x, window, timeout=10):
+def red_pixels(x, window, timeout=30):
     """How many strongly red pixels the window shows (the error icon's disc); waits for the
     window to be painted."""
     deadline = time.monotonic() + timeout

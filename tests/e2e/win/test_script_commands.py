@@ -97,7 +97,7 @@ class ScriptCommandsTest(unittest.TestCase):
             self.assertEqual(desk.events(), [], "not before its time")
             # Within the minute after midnight, so that it runs rather than waits as overdue.
             clock.move_to(midnight + datetime.timedelta(seconds=5))
-            desk.wait_until(desk.events, 20, what="the one-shot's event after midnight")
+            desk.wait_until(desk.events, 30, what="the one-shot's event after midnight")
             self.assertEqual([e[1] for e in desk.events()], [6])
             code, out = run_command(desk, "/status")
             self.assertEqual((code, out), (0, "Nothing is pending.\n"))

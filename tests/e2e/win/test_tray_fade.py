@@ -29,8 +29,8 @@ class FadeWatch:
 
     def stop(self):
         self.process.terminate()
-        self.process.wait(timeout=10)
-        self.reader.join(timeout=10)
+        self.process.wait(timeout=30)
+        self.reader.join(timeout=30)
         self.process.stdout.close()
 
     def alphas(self):
@@ -54,7 +54,7 @@ class TrayFadeTest(unittest.TestCase):
             watch = FadeWatch(desk, window)
             time.sleep(0.5)
             desk.double_click_icon()
-            desk.wait_until(desk.main_window_mapped, 20, what="the settings window")
+            desk.wait_until(desk.main_window_mapped, 30, what="the settings window")
             settle(desk, watch)
             watch.stop()
             self.assertFalse(desk.taskbar_buttons_shown(), "no taskbar button after the fade")

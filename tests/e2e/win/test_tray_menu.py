@@ -80,8 +80,8 @@ class TrayMenuTest(unittest.TestCase):
 
     def open_menu(self, desk):
         desk.right_click_icon()
-        menus = desk.wait_until(desk.menus, 10, what="the tray menu")
-        time.sleep(0.5)
+        menus = desk.wait_until(desk.menus, 30, what="the tray menu")
+        desk.wait_drawn(menus[0], what="the tray menu")
         return Menu(desk, menus[0])
 
     def test_marks_follow_the_file_and_an_action_item_reports_its_event(self):
@@ -99,7 +99,7 @@ class TrayMenuTest(unittest.TestCase):
             self.assertTrue(any(dark(p) for p in menu.text_colours("Hibernate")))
             self.assertTrue(any(dark(p) for p in menu.text_colours("Lock")))
             desk.key("Escape")
-            desk.wait_until(lambda: not desk.menus(), 10, what="the menu to close")
+            desk.wait_until(lambda: not desk.menus(), 30, what="the menu to close")
 
             # The file changes while the program runs: the next opening shows it.
             desk.write_ini("[Settings]\nAction=Hibernate\nTerminate=Yes\n")
@@ -108,7 +108,7 @@ class TrayMenuTest(unittest.TestCase):
             self.assertTrue(menu.force_terminate_checked())
 
             menu.click("Hibernate")
-            desk.wait_until(lambda: desk.events(), 20, what="the hibernate event")
+            desk.wait_until(lambda: desk.events(), 30, what="the hibernate event")
             self.assertEqual([e[1] for e in desk.events()], [6])
 
             # A misspelt action keeps the last mark; a greyed item runs nothing.
@@ -126,7 +126,7 @@ class TrayMenuTest(unittest.TestCase):
             # Items from the bottom: Exit, Show settings, Force terminate.
             self.open_menu(desk)
             desk.key("Up", "Up", "Up", "Return")
-            desk.wait_until(lambda: dict(desk.ini_values()).get("Terminate") == "Yes", 10,
+            desk.wait_until(lambda: dict(desk.ini_values()).get("Terminate") == "Yes", 30,
                             what="the toggle stored")
             menu = self.open_menu(desk)
             self.assertTrue(menu.force_terminate_checked())
@@ -141,15 +141,15 @@ class TrayMenuTest(unittest.TestCase):
             desk.wait_for_icon()
             self.open_menu(desk)
             desk.key("Up", "Up", "Return")
-            desk.wait_until(desk.main_window_mapped, 10, what="the settings window")
+            desk.wait_until(desk.main_window_mapped, 30, what="the settings window")
             x, y, w, h, _ = desk.geometry(desk.find_main_window())
             self.assertEqual((x, y), (SCREEN_W - w - 5, SCREEN_H - h - 30))
             self.assertFalse(desk.taskbar_buttons_shown())
 
             self.open_menu(desk)
             desk.key("Up", "Return")
-            desk.wait_until(lambda: not desk.program_running(), 15, what="the program to end")
-            desk.wait_until(lambda: not desk.icon_shown(), 10, what="the icon to go")
+            desk.wait_until(lambda: not desk.program_running(), 30, what="the program to end")
+            desk.wait_until(lambda: not desk.icon_shown(), 30, what="the icon to go")
             self.assertIsNone(desk.ini_text(), "nothing was written")
             self.assertEqual(desk.events(), [])
 

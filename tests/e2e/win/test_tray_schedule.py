@@ -16,9 +16,10 @@ class TrayScheduleTest(unittest.TestCase):
     def test_stored_time_runs_the_action_in_its_minute_and_not_before(self):
         clock = WallClock()
         now = clock.now()
-        # The first whole minute at least 85 s away, so the program is up before it begins
-        # even on a loaded machine, where starting Wine's desktop can take most of a minute.
-        target = (now + datetime.timedelta(seconds=145)).replace(second=0, microsecond=0)
+        # The first whole minute at least 300 s away: the clock is moved to just before it once
+        # the program is up, so the lead costs nothing, and only a start that hangs (ten times
+        # what a loaded machine takes) reaches the minute first.
+        target = (now + datetime.timedelta(seconds=360)).replace(second=0, microsecond=0)
         ini = ("[Settings]\nTimerEnable=Yes\nAction=Hibernate\nShowOnClick=No\n"
                f"Time={clock_text(target)}\n")
         with WineDesktop(self.id(), ini=ini, env=clock.env()) as desk:

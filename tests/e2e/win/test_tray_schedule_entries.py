@@ -50,8 +50,10 @@ class TrayScheduleEntriesTest(unittest.TestCase):
 
     def test_an_entry_counts_down_runs_its_own_action_and_keeps_its_wake_timer(self):
         clock = WallClock()
-        # At least 85 s away, so that the program is up and arms the timer a minute ahead.
-        target = (clock.now() + datetime.timedelta(seconds=145)).replace(second=0, microsecond=0)
+        # At least 300 s away, so that the program is up and arms the timer a minute ahead even
+        # when its start takes ten times what it takes on a loaded machine; the clock is moved
+        # to just before the minute, so the lead costs nothing.
+        target = (clock.now() + datetime.timedelta(seconds=420)).replace(second=0, microsecond=0)
         # The daily schedule is off and its action one Wine would not survive: the entry runs
         # its own.
         ini = ("[Settings]\nAction=Shutdown\nTerminate=Yes\nShowOnClick=No\n"

@@ -50,18 +50,18 @@ class TraySchedulesTest(unittest.TestCase):
 
     def wait_for_file(self, desk, expected, what):
         try:
-            desk.wait_until(lambda: sections(desk.ini_text()) == expected, 10, what=what)
+            desk.wait_until(lambda: sections(desk.ini_text()) == expected, 30, what=what)
         except AssertionError:
             self.assertEqual(sections(desk.ini_text()), expected, what)
 
     def edit(self, desk, *keys):
         """Opens the editor with `keys`, types the rest, and waits for it to close."""
         desk.key(keys[0])
-        desk.wait_until(lambda: self.window(desk, "Duskwatch: schedule entry"), 10,
-                        what="the entry editor")
-        time.sleep(0.3)
+        editor = desk.wait_until(lambda: self.window(desk, "Duskwatch: schedule entry"), 30,
+                                 what="the entry editor")
+        desk.wait_drawn(editor, what="the entry editor")
         desk.key(*keys[1:])
-        desk.wait_until(lambda: not self.window(desk, "Duskwatch: schedule entry"), 10,
+        desk.wait_until(lambda: not self.window(desk, "Duskwatch: schedule entry"), 30,
                         what="the editor to close")
 
     def test_add_edit_switch_off_and_remove_an_entry_by_the_keyboard(self):
@@ -74,12 +74,12 @@ class TraySchedulesTest(unittest.TestCase):
             # From the bottom: Exit, Show settings, Force terminate, Warn before timed action,
             # Schedules….
             desk.right_click_icon()
-            desk.wait_until(desk.menus, 10, what="the tray menu")
-            time.sleep(0.5)
+            menus = desk.wait_until(desk.menus, 30, what="the tray menu")
+            desk.wait_drawn(menus[0], what="the tray menu")
             desk.key("Up", "Up", "Up", "Up", "Up", "Return")
-            window = desk.wait_until(lambda: self.window(desk, "Duskwatch: schedules"), 10,
+            window = desk.wait_until(lambda: self.window(desk, "Duskwatch: schedules"), 30,
                                      what="the schedules window")
-            time.sleep(0.5)
+            desk.wait_drawn(window, what="the schedules window")
             self.assertFalse(desk.taskbar_buttons_shown(), "no taskbar button")
             self.assertEqual(sections(desk.ini_text()), [("Settings", SETTINGS)],
                              "opening the window writes nothing")
@@ -122,7 +122,7 @@ class TraySchedulesTest(unittest.TestCase):
 
             # Esc closes the window; nothing ran.
             desk.key("Escape")
-            desk.wait_until(lambda: not self.window(desk, "Duskwatch: schedules"), 10,
+            desk.wait_until(lambda: not self.window(desk, "Duskwatch: schedules"), 30,
                             what="the window to close")
             self.assertTrue(desk.program_running())
             self.assertEqual(desk.events(), [])

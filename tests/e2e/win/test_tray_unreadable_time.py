@@ -16,15 +16,15 @@ class UnreadableTimeTest(unittest.TestCase):
     def dismiss_box(self, desk, what):
         boxes = desk.wait_until(desk.message_boxes, 30, what=what)
         width = desk.geometry(boxes[0])[2]
-        desk.key("Return")
-        desk.wait_until(lambda: not desk.message_boxes(), 10, what="the box to close")
+        desk.press_in(boxes[0], "Return", what=what)
+        desk.wait_until(lambda: not desk.message_boxes(), 30, what="the box to close")
         return width
 
     def open_menu(self, desk):
         desk.right_click_icon()
         self.dismiss_box(desk, "the error box before the menu")
-        menus = desk.wait_until(desk.menus, 10, what="the tray menu after the box")
-        time.sleep(0.5)
+        menus = desk.wait_until(desk.menus, 30, what="the tray menu after the box")
+        desk.wait_drawn(menus[0], what="the tray menu after the box")
         return Menu(desk, menus[0])
 
     def test_menu_and_window_stay_reachable_and_nothing_is_overwritten(self):
@@ -47,13 +47,13 @@ class UnreadableTimeTest(unittest.TestCase):
             self.assertEqual(menu.checked_actions(), ["Reboot"])
             self.assertFalse(menu.force_terminate_checked())
             desk.key("Up", "Up", "Return")  # "Show settings"
-            desk.wait_until(desk.main_window_mapped, 10, what="the settings window")
+            desk.wait_until(desk.main_window_mapped, 30, what="the settings window")
             self.assertEqual(desk.ini_text().replace("\r\n", "\n"), ini, "starting wrote nothing")
 
             # "Hide to tray" writes what the window shows: the stored choices, the schedule
             # off, and the picker's time, which repairs the file.
             desk.click_client(*BTN_HIDE)
-            desk.wait_until(lambda: dict(desk.ini_values()).get("Time") != "half past", 10,
+            desk.wait_until(lambda: dict(desk.ini_values()).get("Time") != "half past", 30,
                             what="the window's values written")
             values = dict(desk.ini_values())
             self.assertEqual(values["Action"], "Reboot")

@@ -22,11 +22,14 @@ RUN_NOW, POSTPONE, CANCEL = (45, 87), (132, 87), (217, 87)
 PROGRESS = (12, 60, 248, 66)  # inside the progress bar: left, top, right, bottom
 # How long before a scheduled minute the clock is moved to.
 LEAD_IN = datetime.timedelta(seconds=5)
+# A warning that reaches zero by itself while the test looks on (seconds).
+SHORT_WARNING = 10
 
 
-def minute_ahead(clock, lead=85):
-    """The first whole minute at least `lead` seconds away: on a loaded machine starting Wine's
-    desktop can take most of a minute."""
+def minute_ahead(clock, lead=300):
+    """The first whole minute at least `lead` seconds away. The test moves the clock to just
+    before it once the program is up, so a long lead costs nothing, and only a start that
+    hangs (ten times what a loaded machine takes) reaches the minute first."""
     now = clock.now()
     return (now + datetime.timedelta(seconds=lead + 60)).replace(second=0, microsecond=0)
 
@@ -54,7 +57,7 @@ class Countdown:
         timeout = max(5, (until - self.clock.now()).total_seconds())
         return self.desk.wait_until(self.windows, timeout, interval=0.5, what=what)[0]
 
-    def wait_gone(self, timeout=10):
+    def wait_gone(self, timeout=30):
         self.desk.wait_until(lambda: not self.shown(), timeout, what="the countdown to close")
 
     def client_origin(self, window):
@@ -82,10 +85,10 @@ class TrayWarningTest(unittest.TestCase):
         would not: once the countdown window the user clicked into has gone, Wine leaves the
         keyboard with its own taskbar.)"""
         desk.right_click_icon()
-        desk.wait_until(desk.menus, 10, what="the tray menu")
-        time.sleep(0.5)
+        menus = desk.wait_until(desk.menus, 30, what="the tray menu")
+        desk.wait_drawn(menus[0], what="the tray menu")
         desk.click(300, 300)
-        desk.wait_until(lambda: not desk.menus(), 10, what="the menu to close")
+        desk.wait_until(lambda: not desk.menus(), 30, what="the menu to close")
 
     def test_countdown_before_a_scheduled_shutdown_and_cancel_runs_nothing(self):
         clock = WallClock()
@@ -140,20 +143,25 @@ class TrayWarningTest(unittest.TestCase):
             clock.move_to(first - LEAD_IN)
             window = countdown.wait_shown(first + datetime.timedelta(seconds=30))
             countdown.click(window, RUN_NOW)
-            desk.wait_until(desk.events, 10, what="the event of Run now")
+            desk.wait_until(desk.events, 30, what="the event of Run now")
             countdown.wait_gone()
             self.assertEqual([e[1] for e in desk.events()], [6])
 
             # A short warning reaches zero by itself.
             second = first + datetime.timedelta(minutes=1)
-            desk.write_ini(schedule_ini(second, extra="WarnSeconds=5\n"))
+            desk.write_ini(schedule_ini(second, extra=f"WarnSeconds={SHORT_WARNING}\n"))
             self.reload_settings(desk)
             clock.move_to(second - LEAD_IN)
             countdown.wait_shown(second + datetime.timedelta(seconds=30))
-            shown_at = time.monotonic()
+            seen_at = time.monotonic()
+            # Not at once: still nothing a while after the window was seen. The window was
+            # shown before it was seen, so this holds whatever the delay in seeing it, as long
+            # as that delay is shorter than the warning less the while.
+            desk.wait_until(lambda: len(desk.events()) > 1 or
+                                    time.monotonic() - seen_at >= SHORT_WARNING / 3, 30,
+                                    interval=0.2, what="a third of the warning")
             self.assertEqual(len(desk.events()), 1, "nothing runs while it counts down")
-            desk.wait_until(lambda: len(desk.events()) == 2, 20, what="the event at zero")
-            self.assertGreater(time.monotonic() - shown_at, 3, "ran at zero, not at once")
+            desk.wait_until(lambda: len(desk.events()) == 2, 30, what="the event at zero")
             countdown.wait_gone()
             self.assertEqual([e[1] for e in desk.events()], [6, 6])
 
@@ -200,10 +208,10 @@ class TrayOneShotTest(unittest.TestCase):
         # From the bottom: Exit, Show settings, Force terminate, Warn before timed action,
         # Schedules…, Run action when…, Run action in; Right opens it on "15 min".
         desk.right_click_icon()
-        desk.wait_until(desk.menus, 10, what="the tray menu")
-        time.sleep(0.5)
+        menus = desk.wait_until(desk.menus, 30, what="the tray menu")
+        desk.wait_drawn(menus[0], what="the tray menu")
         desk.key("Up", "Up", "Up", "Up", "Up", "Up", "Up", "Right", "Return")
-        desk.wait_until(lambda: not desk.menus(), 10, what="the menu to close")
+        desk.wait_until(lambda: not desk.menus(), 30, what="the menu to close")
 
     def test_one_shot_from_the_menu_runs_warns_and_waits_when_overdue(self):
         clock = WallClock()
@@ -216,7 +224,7 @@ class TrayOneShotTest(unittest.TestCase):
             time.sleep(3)
             self.assertEqual(desk.events(), [], "not before its time")
             clock.move(15 * 60)
-            desk.wait_until(desk.events, 15, what="the one-shot's event")
+            desk.wait_until(desk.events, 30, what="the one-shot's event")
             self.assertFalse(countdown.shown())
             time.sleep(3)
             self.assertEqual([e[1] for e in desk.events()], [6])
@@ -227,7 +235,7 @@ class TrayOneShotTest(unittest.TestCase):
             clock.move(15 * 60)
             countdown.wait_shown(clock.now() + datetime.timedelta(seconds=15))
             self.assertEqual(len(desk.events()), 1)
-            desk.wait_until(lambda: len(desk.events()) == 2, 20, what="the event at zero")
+            desk.wait_until(lambda: len(desk.events()) == 2, 30, what="the event at zero")
             countdown.wait_gone()
 
             # Slept through: two hours later it waits for the user instead of running.

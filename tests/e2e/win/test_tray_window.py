@@ -27,12 +27,12 @@ class TrayWindowTest(unittest.TestCase):
 
     def show_by_double_click(self, desk):
         desk.double_click_icon()
-        desk.wait_until(desk.main_window_mapped, 20, what="the settings window to show")
-        time.sleep(0.5)
+        desk.wait_until(desk.main_window_mapped, 30, what="the settings window to show")
+        desk.wait_drawn(desk.find_main_window(), what="the settings window")
 
     def wait_for_ini(self, desk, condition, what):
         desk.wait_until(lambda: desk.ini_values() is not None and condition(dict(desk.ini_values())),
-                        10, what=what)
+                        30, what=what)
         return dict(desk.ini_values())
 
     def test_first_start_shows_only_the_icon_and_a_double_click_brings_the_window(self):
@@ -56,11 +56,12 @@ class TrayWindowTest(unittest.TestCase):
 
             # The user moves the window away; showing it from the tray puts it back.
             desk.drag(x + 40, y + 8, x - 400, y - 300)
-            time.sleep(0.5)
-            moved = desk.geometry(desk.find_main_window())
+            moved = desk.wait_until(
+                lambda: (lambda g: g if g[:2] != (x, y) else None)(
+                    desk.geometry(desk.find_main_window())), 30, what="the drag to move the window")
             self.assertNotEqual((moved[0], moved[1]), (x, y), "the drag moved the window")
             desk.double_click_icon()
-            desk.wait_until(lambda: desk.geometry(desk.find_main_window())[:2] == (x, y), 10,
+            desk.wait_until(lambda: desk.geometry(desk.find_main_window())[:2] == (x, y), 30,
                             what="the window back at the bottom right")
 
             # "Force processes to terminate" was ticked: a click clears it and stores "No".
@@ -75,7 +76,7 @@ class TrayWindowTest(unittest.TestCase):
             self.assertEqual(values["ShowOnClick"], "Yes")
             self.assertEqual(values["TimerEnable"], "No")
             self.assertEqual(values["Time"], "11:11:00 AM")
-            desk.wait_until(lambda: not desk.main_window_mapped(), 10, what="the window to hide")
+            desk.wait_until(lambda: not desk.main_window_mapped(), 30, what="the window to hide")
             self.assertFalse(desk.taskbar_buttons_shown(), "no taskbar button after hiding")
             self.assertTrue(desk.icon_shown())
 
@@ -112,15 +113,15 @@ class TrayWindowTest(unittest.TestCase):
             # The close button ends the program and takes the icon with it.
             x, y, w, _, _ = desk.geometry(desk.find_main_window())
             desk.click(x + w - 12, y + 12)
-            desk.wait_until(lambda: not desk.program_running(), 15, what="the program to end")
-            desk.wait_until(lambda: not desk.icon_shown(), 10, what="the icon to go")
+            desk.wait_until(lambda: not desk.program_running(), 30, what="the program to end")
+            desk.wait_until(lambda: not desk.icon_shown(), 30, what="the icon to go")
 
     def test_double_click_runs_the_configured_action_when_so_set(self):
         ini = "[Settings]\nShowOnClick=No\nAction=Hibernate\n"
         with WineDesktop(self.id(), ini=ini) as desk:
             desk.wait_for_icon()
             desk.double_click_icon()
-            desk.wait_until(lambda: any(e[1] == 6 for e in desk.events()), 20,
+            desk.wait_until(lambda: any(e[1] == 6 for e in desk.events()), 30,
                             what="the hibernate event (6)")
             self.assertFalse(desk.main_window_mapped(), "the window stays hidden")
             self.assertEqual([e[1] for e in desk.events()], [6])
@@ -129,21 +130,22 @@ class TrayWindowTest(unittest.TestCase):
     def test_unreadable_time_shows_the_error_box_and_the_program_goes_on(self):
         with WineDesktop(self.id(), ini="[Settings]\nTime=half past\n") as desk:
             boxes = desk.wait_until(desk.message_boxes, 60, what="the error box at start")
+            desk.wait_drawn(boxes[0], what="the error box")
             shot = desk.screenshot("tray-error")
             harness.save_artifact(shot.path)
             self.assertFalse(desk.taskbar_buttons_shown(shot), "the error box has no taskbar button")
-            desk.key("Return")
-            desk.wait_until(lambda: not desk.message_boxes(), 10, what="the box to close")
+            desk.press_in(boxes[0], "Return", what="the error box")
+            desk.wait_until(lambda: not desk.message_boxes(), 30, what="the box to close")
             desk.wait_for_icon()
             self.assertTrue(desk.program_running())
 
             # The icon still answers: the same error on a double-click, then the window, where
             # the user can set a time.
             desk.double_click_icon()
-            boxes = desk.wait_until(desk.message_boxes, 20, what="the error box on double-click")
-            desk.key("Return")
-            desk.wait_until(lambda: not desk.message_boxes(), 10, what="the box to close")
-            desk.wait_until(desk.main_window_mapped, 10, what="the settings window after the box")
+            boxes = desk.wait_until(desk.message_boxes, 30, what="the error box on double-click")
+            desk.press_in(boxes[0], "Return", what="the error box")
+            desk.wait_until(lambda: not desk.message_boxes(), 30, what="the box to close")
+            desk.wait_until(desk.main_window_mapped, 30, what="the settings window after the box")
             self.assertEqual(desk.events(), [])
 
     def test_a_write_that_fails_is_reported_and_the_program_goes_on(self):
@@ -154,9 +156,9 @@ class TrayWindowTest(unittest.TestCase):
             self.show_by_double_click(desk)
             for control in (CB_FORCE, RB_REBOOT):
                 desk.click_client(*control)
-                desk.wait_until(desk.message_boxes, 20, what="the write error box")
-                desk.key("Return")
-                desk.wait_until(lambda: not desk.message_boxes(), 10, what="the box to close")
+                boxes = desk.wait_until(desk.message_boxes, 30, what="the write error box")
+                desk.press_in(boxes[0], "Return", what="the write error box")
+                desk.wait_until(lambda: not desk.message_boxes(), 30, what="the box to close")
             self.assertTrue(desk.program_running())
             self.assertTrue(desk.main_window_mapped(), "the window stays")
             texts = desk.box_texts()
