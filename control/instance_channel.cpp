@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <exception>
+#include <utility>
 
 #include "control/kernel_handle.h"
 
@@ -9,16 +10,28 @@ namespace {
 
 // Time the tray gives a client to send its request, and to take the answer and hang up.
 constexpr DWORD kClientStepMs = 5000;
-// Time the listening thread waits for the UI thread to answer one request.
-constexpr UINT kAnswerTimeoutMs = 30000;
 
-// A private message of the listener's own window class: lParam points at an AnswerJob.
+// A private message of the listener's own window class: lParam is a std::shared_ptr<AnswerJob>
+// made with new, which the window procedure (or the listener's end, for one never delivered)
+// deletes.
 constexpr UINT kAnswerMessage = WM_APP + 1;
 constexpr char kWindowClass[] = "DuskwatchInstanceListener";
 
+// One request on its way to the UI thread. It lives on the heap, shared by the listening
+// thread and the message that carries it, so that a window procedure that comes to it late
+// never writes into a listener that has moved on. Whoever moves `state` away from Waiting first
+// decides: the UI thread answers it, or the listening thread has given up and it is dropped.
 struct AnswerJob {
-  const std::string* request;
-  std::string reply;
+  enum State : LONG { Waiting, Answering, Dropped };
+  explicit AnswerJob(std::string text)
+      : request(std::move(text)), done(::CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+  bool Take(LONG to) {
+    return ::InterlockedCompareExchange(&state, to, Waiting) == Waiting;
+  }
+  const std::string request;
+  std::string reply;  // written by the UI thread before `done` is set
+  volatile LONG state = Waiting;
+  KernelHandle done;
 };
 
 // Waits for an overlapped operation that `started` says began (or ended at once). False on
@@ -208,6 +221,7 @@ struct InstanceListener::Shared {
   KernelHandle ioEvent;
   KernelHandle thread;
   HWND window = nullptr;
+  DWORD answerTimeoutMs = kTrayAnswerTimeoutMs;
   std::atomic<bool> stopping{false};
 
   // On the UI thread, through the window.
@@ -224,6 +238,52 @@ struct InstanceListener::Shared {
     }
   }
 
+  // On the listening thread: posts the request to the UI thread and waits for its answer. The
+  // tray gives up before the command does (answerTimeoutMs is below the command's wait): a
+  // request the UI thread has not begun by then is dropped and answered with a refusal, so
+  // that the command is told and nothing is carried out after it was told. False when the
+  // listener is stopping.
+  bool HandToUiThread(std::string request, std::string& reply) {
+    auto job = std::make_shared<AnswerJob>(std::move(request));
+    if (!job->done) {
+      reply = RefusalBytes("Duskwatch is busy");
+      return true;
+    }
+    auto* carried = new std::shared_ptr<AnswerJob>(job);
+    if (!::PostMessageA(window, kAnswerMessage, 0, reinterpret_cast<LPARAM>(carried))) {
+      delete carried;
+      reply = RefusalBytes("Duskwatch is busy");
+      return true;
+    }
+    HANDLE waits[2] = {job->done.Get(), stop.Get()};
+    DWORD waited = ::WaitForMultipleObjects(2, waits, FALSE, answerTimeoutMs);
+    if (waited == WAIT_TIMEOUT && job->Take(AnswerJob::Dropped)) {
+      reply = RefusalBytes("Duskwatch is busy");
+      return true;
+    }
+    // Begun on the UI thread: its answer comes once the handler has returned.
+    if (waited == WAIT_TIMEOUT) waited = ::WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+    // Dropped on the UI thread: the command has hung up, there is no one to answer.
+    if (waited != WAIT_OBJECT_0 || job->state != AnswerJob::Answering) return false;
+    reply = job->reply;
+    return true;
+  }
+
+  // On the UI thread, for the message that carries `job`.
+  void AnswerOnUiThread(AnswerJob& job) {
+    // The command may have given up and hung up meanwhile: what it no longer waits for is
+    // not carried out.
+    const bool clientGone =
+        !::PeekNamedPipe(pipe.Get(), nullptr, 0, nullptr, nullptr, nullptr) &&
+        ::GetLastError() != ERROR_MORE_DATA;
+    if (!clientGone && job.Take(AnswerJob::Answering)) {
+      job.reply = Answer(job.request);
+    } else {
+      job.Take(AnswerJob::Dropped);
+    }
+    ::SetEvent(job.done.Get());
+  }
+
   // On the listening thread: one connected client.
   void Serve() {
     const HANDLE pipeHandle = pipe.Get();
@@ -232,14 +292,8 @@ struct InstanceListener::Shared {
     std::string reply;
     if (!ClientIsSelf(pipeHandle, self)) {
       reply = RefusalBytes("the request comes from another user or session");
-    } else {
-      AnswerJob job{&request, {}};
-      DWORD_PTR result = 0;
-      if (::SendMessageTimeoutA(window, kAnswerMessage, 0, reinterpret_cast<LPARAM>(&job),
-                                SMTO_NORMAL, kAnswerTimeoutMs, &result) == 0) {
-        job.reply = RefusalBytes("Duskwatch is busy");
-      }
-      reply = std::move(job.reply);
+    } else if (!HandToUiThread(std::move(request), reply)) {
+      return;
     }
     if (!WriteMessage(pipeHandle, ioEvent.Get(), stop.Get(), kClientStepMs, reply)) return;
     // The client hangs up once it has the answer; disconnecting earlier would throw away what
@@ -278,9 +332,10 @@ struct InstanceListener::Shared {
 
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == kAnswerMessage) {
+      const std::unique_ptr<std::shared_ptr<AnswerJob>> job(
+          reinterpret_cast<std::shared_ptr<AnswerJob>*>(lParam));
       auto* self = reinterpret_cast<Shared*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
-      auto* job = reinterpret_cast<AnswerJob*>(lParam);
-      if (self != nullptr && job != nullptr) job->reply = self->Answer(*job->request);
+      if (self != nullptr && job && *job) self->AnswerOnUiThread(**job);
       return 0;
     }
     return ::DefWindowProcA(window, message, wParam, lParam);
@@ -295,9 +350,11 @@ std::unique_ptr<InstanceListener> InstanceListener::Start(Handler handler) {
 
 std::unique_ptr<InstanceListener> InstanceListener::StartOn(const std::string& pipeName,
                                                             const SessionIdentity& self,
-                                                            Handler handler) {
+                                                            Handler handler,
+                                                            DWORD answerTimeoutMs) {
   auto shared = std::make_shared<Shared>();
   shared->handler = std::move(handler);
+  shared->answerTimeoutMs = answerTimeoutMs;
   shared->self = self;
   shared->pipe = CreatePipe(pipeName, self.sid);
   shared->stop = KernelHandle(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
@@ -335,13 +392,11 @@ InstanceListener::~InstanceListener() {
   if (!shared_) return;
   shared_->stopping = true;
   ::SetEvent(shared_->stop.Get());
-  // The listening thread may be waiting in SendMessageTimeout for this very thread: answer such
-  // messages (with a refusal, as `stopping` is set) while waiting for it to end.
-  const HANDLE thread = shared_->thread.Get();
-  while (::MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE) ==
-         WAIT_OBJECT_0 + 1) {
-    MSG message;
-    ::PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  ::WaitForSingleObject(shared_->thread.Get(), INFINITE);
+  // Requests posted but never delivered go with their messages.
+  MSG message;
+  while (::PeekMessageA(&message, shared_->window, kAnswerMessage, kAnswerMessage, PM_REMOVE)) {
+    delete reinterpret_cast<std::shared_ptr<AnswerJob>*>(message.lParam);
   }
   ::DestroyWindow(shared_->window);
 }

@@ -35,9 +35,18 @@ struct SessionIdentity {
 // Nothing when the process token cannot be read.
 std::optional<SessionIdentity> CurrentSessionIdentity();
 
+// How long a command waits for the tray's answer, and how long the tray waits for its UI thread
+// to begin a request. The tray gives up first and says so: a command never gives up on a request
+// that the tray then carries out.
+constexpr DWORD kCommandAnswerTimeoutMs = 15000;
+constexpr DWORD kTrayAnswerTimeoutMs = 10000;
+static_assert(kTrayAnswerTimeoutMs < kCommandAnswerTimeoutMs, "the tray must give up first");
+
 // The tray's side. Requests are read on a thread of the listener's own; each one is answered on
 // the thread that started the listener (the tray's UI thread), through a message-only window,
-// so the handler may touch the tray's state freely. That thread must run a message loop.
+// so the handler may touch the tray's state freely. That thread must run a message loop. A
+// request the UI thread has not begun within `answerTimeoutMs` is refused as "Duskwatch is
+// busy" and never carried out; nor is one whose command has hung up before it was begun.
 class InstanceListener {
  public:
   using Handler = std::function<InstanceReply(const InstanceRequest&)>;
@@ -47,9 +56,10 @@ class InstanceListener {
   static std::unique_ptr<InstanceListener> Start(Handler handler);
   // The same on a pipe of the given name (tests use names of their own).
   static std::unique_ptr<InstanceListener> StartOn(const std::string& pipeName,
-                                                   const SessionIdentity& self, Handler handler);
-  // Stops listening; a request in progress is answered with a refusal. Returns once the
-  // listening thread has ended.
+                                                   const SessionIdentity& self, Handler handler,
+                                                   DWORD answerTimeoutMs = kTrayAnswerTimeoutMs);
+  // Stops listening; a request not yet begun is dropped. Returns once the listening thread has
+  // ended.
   ~InstanceListener();
   InstanceListener(const InstanceListener&) = delete;
   InstanceListener& operator=(const InstanceListener&) = delete;
@@ -78,7 +88,8 @@ struct InstanceExchange {
 
 // Sends `request` to the tray program of this user and session and waits up to `timeoutMs`
 // for its answer.
-InstanceExchange SendToRunningTray(const InstanceRequest& request, DWORD timeoutMs = 15000);
+InstanceExchange SendToRunningTray(const InstanceRequest& request,
+                                   DWORD timeoutMs = kCommandAnswerTimeoutMs);
 
 // The same, on a pipe of the given name (tests use names of their own).
 InstanceExchange SendOnPipe(const std::string& pipeName, const SessionIdentity& self,

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "control/kernel_handle.h"
 #include "support/background_thread.h"
@@ -133,6 +134,57 @@ TEST(InstanceChannelTest, AnErrorInTheHandlerBecomesARefusal) {
   });
   ASSERT_EQ(exchange.result, InstanceExchange::Result::Answered) << exchange.failure;
   EXPECT_EQ(exchange.reply.refusal, "settings locked");
+}
+
+// The UI thread is held up (here: it pumps no messages) while a command waits. Whichever side
+// gives up, the request is never carried out afterwards: the tray refuses it before the command
+// stops waiting, and a command that hung up first is not acted on when the UI thread comes to
+// it. The next request is answered as usual.
+TEST(InstanceChannelTest, ARequestGivenUpOnIsNeverCarriedOut) {
+  const SessionIdentity self = Self();
+  const struct {
+    const char* name;
+    DWORD trayWaitsMs;
+    DWORD commandWaitsMs;
+    InstanceExchange::Result result;
+  } cases[] = {
+      {"tray-first", 300, 10000, InstanceExchange::Result::Answered},
+      {"command-first", 10000, 300, InstanceExchange::Result::Failed},
+  };
+  for (const auto& c : cases) {
+    std::vector<InstanceRequest> handled;
+    auto listener = InstanceListener::StartOn(
+        TestPipeName(c.name), self,
+        [&](const InstanceRequest& request) {
+          handled.push_back(request);
+          InstanceReply reply;
+          reply.done = true;
+          return reply;
+        },
+        c.trayWaitsMs);
+    ASSERT_NE(listener, nullptr);
+
+    InstanceExchange givenUp;
+    {
+      BackgroundThread command([&] {
+        givenUp = SendOnPipe(listener->PipeName(), self, InstanceRequest{ScriptVerb::In, 5, 0, 0},
+                             c.commandWaitsMs);
+      });
+      command.Join();  // this thread answers nothing meanwhile
+    }
+    ASSERT_EQ(givenUp.result, c.result) << c.name << ": " << givenUp.failure;
+    if (c.result == InstanceExchange::Result::Answered) {
+      EXPECT_EQ(givenUp.reply.refusal, "Duskwatch is busy") << c.name;
+    }
+
+    const InstanceRequest status{ScriptVerb::Status, 0, 0, 0};
+    InstanceExchange next;
+    WhilePumping([&] { next = SendOnPipe(listener->PipeName(), self, status, 20000); });
+    ASSERT_EQ(next.result, InstanceExchange::Result::Answered) << c.name << ": " << next.failure;
+    EXPECT_TRUE(next.reply.refusal.empty()) << c.name << ": " << next.reply.refusal;
+    EXPECT_EQ(handled, std::vector<InstanceRequest>{status})
+        << c.name << ": the request given up on was carried out";
+  }
 }
 
 // A pipe of the tray's name that another owner made first: the command says nothing to it.
