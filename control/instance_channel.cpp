@@ -191,6 +191,22 @@ KernelHandle CreatePipe(const std::string& name, const std::vector<BYTE>& userSi
       kMaxInstanceMessageBytes, kMaxInstanceMessageBytes, 0, security.Attributes()));
 }
 
+// Whether the kernel object `object` (a pipe, a mutex) is owned by `self`'s user.
+bool ObjectOwnedBy(HANDLE object, const SessionIdentity& self) {
+  DWORD needed = 0;
+  ::GetKernelObjectSecurity(object, OWNER_SECURITY_INFORMATION, nullptr, 0, &needed);
+  if (needed == 0) return false;
+  std::vector<DWORD> buffer((needed + sizeof(DWORD) - 1) / sizeof(DWORD));
+  if (!::GetKernelObjectSecurity(object, OWNER_SECURITY_INFORMATION, buffer.data(), needed,
+                                 &needed)) {
+    return false;
+  }
+  PSID owner = nullptr;
+  BOOL defaulted = FALSE;
+  if (!::GetSecurityDescriptorOwner(buffer.data(), &owner, &defaulted)) return false;
+  return SameSid(self.sid, owner);
+}
+
 std::string RefusalBytes(const char* why) {
   InstanceReply reply;
   reply.refusal = why;
@@ -401,6 +417,58 @@ InstanceListener::~InstanceListener() {
   ::DestroyWindow(shared_->window);
 }
 
+// ---- One tray program per user and session ----
+
+std::unique_ptr<TrayInstanceLock> TrayInstanceLock::Acquire() {
+  const std::optional<SessionIdentity> self = CurrentSessionIdentity();
+  // A token that cannot be read gives no name to keep apart: the tray runs unguarded.
+  if (!self) return std::unique_ptr<TrayInstanceLock>(new TrayInstanceLock(KernelHandle()));
+  return AcquireNamed(TrayMutexName(self->sidText, self->sessionId), *self);
+}
+
+namespace {
+
+// Whether `mutex` is owned by a thread that still runs: the wait for it times out. A mutex that
+// this thread gets (its owner ended, or it had none) is kept by `keep`, or released at once.
+bool OwnedByAnother(HANDLE mutex, bool keep) {
+  const DWORD waited = ::WaitForSingleObject(mutex, 0);
+  if (waited == WAIT_TIMEOUT) return true;
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) return false;
+  if (!keep) ::ReleaseMutex(mutex);
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<TrayInstanceLock> TrayInstanceLock::AcquireNamed(const std::string& name,
+                                                                 const SessionIdentity& self) {
+  PipeSecurity security(self.sid);
+  KernelHandle mutex(::CreateMutexA(security.Attributes(), FALSE, name.c_str()));
+  // Made first by someone who keeps this user out, or owned by another user: it proves nothing
+  // about a tray program of this user and must not keep this one from running.
+  if (!mutex || !ObjectOwnedBy(mutex.Get(), self)) {
+    return std::unique_ptr<TrayInstanceLock>(new TrayInstanceLock(KernelHandle()));
+  }
+  // Held while the tray runs, by the thread that runs it: a command that only looks at the
+  // mutex does not hold it, and one whose tray has ended finds it free.
+  if (OwnedByAnother(mutex.Get(), true)) return nullptr;
+  return std::unique_ptr<TrayInstanceLock>(new TrayInstanceLock(std::move(mutex)));
+}
+
+TrayInstanceLock::~TrayInstanceLock() {
+  if (mutex_) ::ReleaseMutex(mutex_.Get());
+}
+
+bool TrayInstanceRuns() {
+  const std::optional<SessionIdentity> self = CurrentSessionIdentity();
+  return self && TrayInstanceRunsNamed(TrayMutexName(self->sidText, self->sessionId), *self);
+}
+
+bool TrayInstanceRunsNamed(const std::string& name, const SessionIdentity& self) {
+  const KernelHandle mutex(::OpenMutexA(SYNCHRONIZE | READ_CONTROL, FALSE, name.c_str()));
+  return mutex && ObjectOwnedBy(mutex.Get(), self) && OwnedByAnother(mutex.Get(), false);
+}
+
 // ---- The command's side ----
 
 namespace {
@@ -414,22 +482,6 @@ InstanceExchange Failure(std::string why) {
 
 std::string ErrorText(const char* what, DWORD error) {
   return std::string(what) + " (error " + std::to_string(error) + ")";
-}
-
-// Whether the pipe at the other end of `pipe` is owned by `self`'s user.
-bool PipeOwnedBy(HANDLE pipe, const SessionIdentity& self) {
-  DWORD needed = 0;
-  ::GetKernelObjectSecurity(pipe, OWNER_SECURITY_INFORMATION, nullptr, 0, &needed);
-  if (needed == 0) return false;
-  std::vector<DWORD> buffer((needed + sizeof(DWORD) - 1) / sizeof(DWORD));
-  if (!::GetKernelObjectSecurity(pipe, OWNER_SECURITY_INFORMATION, buffer.data(), needed,
-                                 &needed)) {
-    return false;
-  }
-  PSID owner = nullptr;
-  BOOL defaulted = FALSE;
-  if (!::GetSecurityDescriptorOwner(buffer.data(), &owner, &defaulted)) return false;
-  return SameSid(self.sid, owner);
 }
 
 }  // namespace
@@ -452,7 +504,7 @@ InstanceExchange SendOnPipe(const std::string& pipeName, const SessionIdentity& 
     }
   }
   if (!pipe) return Failure("it is busy");
-  if (!PipeOwnedBy(pipe.Get(), self)) {
+  if (!ObjectOwnedBy(pipe.Get(), self)) {
     return Failure("the program listening under this user's name belongs to another user");
   }
   DWORD mode = PIPE_READMODE_MESSAGE;

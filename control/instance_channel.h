@@ -21,8 +21,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "control/kernel_handle.h"
 #include "core/instance_protocol.h"
 
 // The user and logon session of the running process.
@@ -73,6 +75,30 @@ class InstanceListener {
   std::string pipeName_;
   std::shared_ptr<Shared> shared_;
 };
+
+// Held by the tray program for as long as it runs, on the thread that runs it: one tray program per user and logon session.
+// The mutex lets in its user alone; one of that name that another user made first is not
+// taken as a tray program of this user.
+class TrayInstanceLock {
+ public:
+  // Nothing when a tray program of this user and session holds it already.
+  static std::unique_ptr<TrayInstanceLock> Acquire();
+  // The same on a mutex of the given name (tests use names of their own).
+  static std::unique_ptr<TrayInstanceLock> AcquireNamed(const std::string& name,
+                                                        const SessionIdentity& self);
+  ~TrayInstanceLock();
+  TrayInstanceLock(const TrayInstanceLock&) = delete;
+  TrayInstanceLock& operator=(const TrayInstanceLock&) = delete;
+
+ private:
+  explicit TrayInstanceLock(KernelHandle mutex) : mutex_(std::move(mutex)) {}
+  KernelHandle mutex_;  // owned by the thread that acquired it; nothing: not guarded
+};
+
+// Whether a tray program of this user and session runs (holds its TrayInstanceLock), whether or
+// not it listens yet.
+bool TrayInstanceRuns();
+bool TrayInstanceRunsNamed(const std::string& name, const SessionIdentity& self);
 
 // The command's side.
 struct InstanceExchange {

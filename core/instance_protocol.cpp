@@ -220,6 +220,10 @@ std::string InstancePipeName(const std::string& sidText, uint32_t sessionId) {
   return "\\\\.\\pipe\\Duskwatch-" + sidText + "-" + std::to_string(sessionId);
 }
 
+std::string TrayMutexName(const std::string& sidText, uint32_t sessionId) {
+  return "Local\\Duskwatch-tray-" + sidText + "-" + std::to_string(sessionId);
+}
+
 InstanceReply AnswerInstanceRequest(ScriptableTray& tray, const InstanceRequest& request) {
   InstanceReply reply;
   switch (request.verb) {

@@ -187,6 +187,40 @@ TEST(InstanceChannelTest, ARequestGivenUpOnIsNeverCarriedOut) {
   }
 }
 
+// One tray program per user and session: while one holds the lock, a second (another thread,
+// as another process would be) is refused and a command sees that one runs; once the first has
+// ended, the next one gets it.
+TEST(TrayInstanceLockTest, OneTrayPerUserAndSession) {
+  const SessionIdentity self = Self();
+  const std::string name = "Local\\DuskwatchTest-tray-" + std::to_string(::GetCurrentProcessId());
+  // Asked from another thread: a mutex lets its own owner in again.
+  const auto elsewhere = [](const std::function<void()>& work) {
+    BackgroundThread thread(work);
+    thread.Join();
+  };
+  bool secondRefused = false;
+  bool runs = true;
+  elsewhere([&] { runs = TrayInstanceRunsNamed(name, self); });
+  EXPECT_FALSE(runs) << "no tray yet";
+
+  auto first = TrayInstanceLock::AcquireNamed(name, self);
+  ASSERT_NE(first, nullptr);
+  elsewhere([&] {
+    secondRefused = TrayInstanceLock::AcquireNamed(name, self) == nullptr;
+    runs = TrayInstanceRunsNamed(name, self);
+  });
+  EXPECT_TRUE(secondRefused);
+  EXPECT_TRUE(runs);
+
+  first.reset();
+  elsewhere([&] {
+    runs = TrayInstanceRunsNamed(name, self);
+    secondRefused = TrayInstanceLock::AcquireNamed(name, self) == nullptr;
+  });
+  EXPECT_FALSE(runs);
+  EXPECT_FALSE(secondRefused) << "the lock of a tray that ended is free";
+}
+
 // A pipe of the tray's name that another owner made first: the command says nothing to it.
 TEST(InstanceChannelTest, APipeOwnedByAnotherIsNotTalkedTo) {
   // BUILTIN\Administrators, which the test's token may set as owner but which is not its user.

@@ -180,6 +180,12 @@ TEST(InstancePipeNameTest, KeepsUsersAndSessionsApart) {
   EXPECT_NE(InstancePipeName("S-1-5-21-1-2-3-1001", 1), InstancePipeName("S-1-5-21-1-2-3-1002", 1));
 }
 
+TEST(TrayMutexNameTest, IsInTheSessionNamespaceAndKeepsUsersAndSessionsApart) {
+  EXPECT_EQ(TrayMutexName("S-1-5-21-1-2-3-1001", 2), "Local\\Duskwatch-tray-S-1-5-21-1-2-3-1001-2");
+  EXPECT_NE(TrayMutexName("S-1-5-21-1-2-3-1001", 1), TrayMutexName("S-1-5-21-1-2-3-1001", 2));
+  EXPECT_NE(TrayMutexName("S-1-5-21-1-2-3-1001", 1), TrayMutexName("S-1-5-21-1-2-3-1002", 1));
+}
+
 }  // namespace
 
 namespace {
