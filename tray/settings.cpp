@@ -165,7 +165,13 @@ std::optional<std::string> Settings::Reload() {
   LoadScheduleSettings(fields_);
   schedules_ = LoadScheduleSections();
   Changed();
+  if (onReload_) onReload_();
   return error;
+}
+
+void Settings::ReloadSchedules() {
+  schedules_ = LoadScheduleSections();
+  Changed();
 }
 
 void Settings::ReloadOrThrow() {
@@ -246,6 +252,7 @@ ScheduleSection* Settings::FindSchedule(int number) {
 }
 
 void Settings::StoreSchedule(int number, const ScheduleEntry& entry) {
+  StoreScheduleEntry(number, entry);
   if (ScheduleSection* section = FindSchedule(number)) {
     *section = ScheduleSection{number, entry, {}};
   } else {
@@ -255,15 +262,16 @@ void Settings::StoreSchedule(int number, const ScheduleEntry& entry) {
     schedules_.insert(before, ScheduleSection{number, entry, {}});
   }
   Changed();
-  StoreScheduleEntry(number, entry);
 }
 
 void Settings::SetScheduleEnabled(int number, bool enabled) {
   // An unreadable section keeps what it holds in memory; the file gets the key either way.
+  // Switched on only once the file says so.
+  if (enabled) StoreScheduleEnabled(number, enabled);
   ScheduleSection* section = FindSchedule(number);
   if (section && section->entry) section->entry->enabled = enabled;
   Changed();
-  StoreScheduleEnabled(number, enabled);
+  if (!enabled) StoreScheduleEnabled(number, enabled);
 }
 
 void Settings::RemoveSchedule(int number) {
