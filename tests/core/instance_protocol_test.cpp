@@ -26,6 +26,7 @@ TEST(InstanceRequestTest, RefusesWhatTheCommandLineWouldRefuse) {
       "duskwatch-request 1\nverb=in\nminutes=0\n",  // out of range
       "duskwatch-request 1\nverb=in\nminutes=10081\n",
       "duskwatch-request 1\nverb=in\nminutes=-5\n",
+      "duskwatch-request 1\nverb=in\nminutes=4294967311\n",  // 2^32 + 15
       "duskwatch-request 1\nverb=in\nminutes=/quiet\n",
       "duskwatch-request 1\nverb=at\nhhmm=24:00\n",
       "duskwatch-request 1\nverb=check\n",     // answered by the command itself
@@ -91,6 +92,29 @@ TEST(InstanceReplyTest, LongTextsAreCutSoTheReplyStaysReadable) {
   const std::optional<InstanceReply> back = DecodeReply(bytes);
   ASSERT_TRUE(back.has_value());
   EXPECT_FALSE(back->pending.schedule.empty());
+}
+
+TEST(InstanceReplyTest, ANulInATextTravelsAsABlank) {
+  InstanceReply reply;
+  reply.done = true;
+  reply.text = std::string("Shutdown") + '\0' + "at 23:40";
+  reply.refusal = std::string(1, '\0');
+  const std::string bytes = EncodeReply(reply);
+  EXPECT_EQ(bytes.find('\0'), std::string::npos);
+  const std::optional<InstanceReply> back = DecodeReply(bytes);
+  ASSERT_TRUE(back.has_value()) << bytes;
+  EXPECT_EQ(back->text, "Shutdown at 23:40");
+  EXPECT_EQ(back->refusal, " ");
+}
+
+TEST(InstanceReplyTest, DoneZeroIsAnAnswerThatNothingWasDone) {
+  const std::optional<InstanceReply> reply =
+      DecodeReply("duskwatch-reply 1\ndone=0\ntext=ignored\n");
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_FALSE(reply->done);
+  EXPECT_EQ(OutcomeOf(ScriptVerb::In, reply).exitCode, kExitUnreachable);
+  EXPECT_EQ(OutcomeOf(ScriptVerb::Abort, reply).text, "Nothing was pending. Nothing was cancelled.");
+  EXPECT_EQ(OutcomeOf(ScriptVerb::Status, reply).text, "Nothing is pending.");
 }
 
 TEST(InstanceReplyTest, RefusesMalformedReplies) {

@@ -126,6 +126,12 @@ TEST(IdleCondition, IsMetWhenNoInputCameForItsMinutes) {
        Every(10 * kSecond, 10 * kMinute) + One(2 * kHour, 1 * kSecond) +
            Every(10 * kSecond, 20 * kMinute),
        5000000, "2:25:00"},
+      // Input came just after a sample and the machine went to sleep a second later: the hours
+      // asleep are not idle time, the count starts again from the wake.
+      {"input just before a sleep counts nothing of the sleep", 15,
+       Every(10 * kSecond, 5 * kMinute) + One(2 * kHour, 2 * kHour - 1 * kSecond) +
+           Every(10 * kSecond, 20 * kMinute),
+       5000000, "2:20:00"},
       {"a step just over a minute counts nothing", 1,
        One(kMinute + 1) + Every(10 * kSecond, 2 * kMinute), 5000000, "2:00"},
   };
@@ -137,6 +143,20 @@ TEST(IdleCondition, IsMetWhenNoInputCameForItsMinutes) {
 TEST(IdleCondition, CountsFromWhenItWasSetNotFromTheLastInput) {
   // Nobody has typed for an hour when "Idle for 30 minutes" is set: it still waits 30 minutes.
   EXPECT_EQ(IdleRun(30, Every(10 * kSecond, 40 * kMinute), 5000000, kHour), "30:00");
+}
+
+TEST(IdleCondition, ALastInputTickThatGoesBackStartsTheCountAgain) {
+  // The last-input tick moved back (another session's reading, a reset): nothing tells how long
+  // the user has been away, so nothing counted so far stands.
+  RunCondition idle{ConditionKind::Idle, 1, 0, ""};
+  ConditionWatch watch(idle, QuietLimits{});
+  watch.Advance(IdleSample(1000000, 1000000));
+  EXPECT_FALSE(watch.Advance(IdleSample(1050000, 1000000)));
+  EXPECT_EQ(watch.CountedMs(), 50000);
+  EXPECT_FALSE(watch.Advance(IdleSample(1060000, 900000)));
+  EXPECT_EQ(watch.CountedMs(), 0);
+  EXPECT_FALSE(watch.Advance(IdleSample(1110000, 900000)));
+  EXPECT_TRUE(watch.Advance(IdleSample(1120000, 900000)));
 }
 
 TEST(IdleCondition, InputReadAheadOfTheTickCountsAsJustNow) {
@@ -316,6 +336,8 @@ TEST(Vetoes, HoldOnBatteryOrWhileAListedProgramRuns) {
        PowerSource::Mains,
        {"mybackup.exe", "backup.exe.old"},
        false},
+      {"a listed name with .exe is not a stem", {false, {"a.exe"}}, PowerSource::Mains,
+       {"a.exe.exe"}, false},
       {"one of several listed",
        {false, {"a.exe", "render"}},
        PowerSource::Mains,
@@ -549,6 +571,8 @@ TEST(ConditionMenu, ChecksThePendingConditionAndGreysWhatTheMachineCannotTell) {
 TEST(ConditionTexts, StoredFormReadsBackAndRejectsWhatIsNoCondition) {
   const RunCondition kept[] = {Idle(15),
                                Idle(120),
+                               Idle(1),
+                               Idle(1440),
                                {ConditionKind::Quiet, 0, 0, ""},
                                {ConditionKind::ProgramEnds, 0, 4242, "my backup.exe"}};
   for (const RunCondition& condition : kept) {
