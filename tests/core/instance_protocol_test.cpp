@@ -121,7 +121,10 @@ TEST(InstanceReplyTest, RefusesMalformedReplies) {
   for (const std::string& bytes :
        {std::string(""), std::string("duskwatch-reply 1\n"),
         std::string("duskwatch-reply 1\ndone=2\n"), std::string("duskwatch-request 1\ndone=1\n"),
-        std::string("duskwatch-reply 1\ndone=1")}) {
+        std::string("duskwatch-reply 1\ndone=1"),
+        // What no encoder writes: a carriage return, a text longer than it cuts them.
+        std::string("duskwatch-reply 1\ndone=1\ntext=a\rb\n"),
+        "duskwatch-reply 1\ndone=1\ntext=" + std::string(601, 'x') + "\n"}) {
     EXPECT_FALSE(DecodeReply(bytes).has_value()) << bytes;
   }
 }
