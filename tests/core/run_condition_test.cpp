@@ -290,6 +290,31 @@ TEST(QuietCondition, IsMetWhenProcessorsAndNetworkStayBelowTheirLimitsForItsMinu
   }
 }
 
+// Counters of 64 bits (the interface table of Vista and later) do not wrap at 4 GB: a step
+// that carried 4 GB and a little is busy, not a little.
+TEST(QuietCondition, SixtyFourBitCountersAreReadAcrossFourGigabytes) {
+  RunCondition quiet{ConditionKind::Quiet, 0, 0, ""};
+  QuietLimits limits;
+  limits.minutes = 1;
+  for (const int bits : {32, 64}) {
+    ConditionWatch watch(quiet, limits);
+    ConditionSample sample;
+    sample.tick = 5000000;
+    sample.cpu = CpuTimes{900000000, 1000000000, 300000000};
+    sample.network = std::vector<InterfaceOctets>{{1, 1000, 500, bits}};
+    watch.Advance(sample);
+    for (int step = 1; step <= 7; ++step) {
+      sample.tick += 10 * kSecond;
+      sample.cpu->idle += 200000000;
+      sample.cpu->kernel += 200000000;
+      (*sample.network)[0].received += (uint64_t{1} << 32) + 1000;
+      watch.Advance(sample);
+    }
+    // A 32-bit counter cannot tell 4 GB and a little from a little.
+    EXPECT_EQ(watch.CountedMs(), bits == 64 ? 0 : 70 * kSecond) << bits << " bits";
+  }
+}
+
 TEST(QuietCondition, IsNeverMetWithoutTheReadings) {
   FakeMachineState machine;
   machine.cpu.reset();
