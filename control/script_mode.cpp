@@ -102,6 +102,7 @@ std::optional<ScriptCommand> DecodeProgramScriptCommand(const std::string& comma
 ScriptOutcome CheckOutcome(CheckScope scope, const std::string& settingsPath) {
   ReadinessReadings readings = ReadSystemReadiness();
   readings.settingsFile = ReadSettingsFileAccess(settingsPath);
+  readings.programPath = RunningProgramPath();
   const std::vector<CheckLine> lines = ReadinessLines(readings, scope);
   return {ReadinessText(lines), ReadinessExitCode(lines)};
 }
