@@ -358,21 +358,29 @@ struct InstanceListener::Shared {
   }
 };
 
-std::unique_ptr<InstanceListener> InstanceListener::Start(Handler handler) {
+std::unique_ptr<InstanceListener> InstanceListener::Start(Handler handler, bool* nameTaken) {
+  if (nameTaken) *nameTaken = false;
   const std::optional<SessionIdentity> self = CurrentSessionIdentity();
   if (!self) return nullptr;
-  return StartOn(InstancePipeName(self->sidText, self->sessionId), *self, std::move(handler));
+  return StartOn(InstancePipeName(self->sidText, self->sessionId), *self, std::move(handler),
+                 kTrayAnswerTimeoutMs, nameTaken);
 }
 
 std::unique_ptr<InstanceListener> InstanceListener::StartOn(const std::string& pipeName,
                                                             const SessionIdentity& self,
                                                             Handler handler,
-                                                            DWORD answerTimeoutMs) {
+                                                            DWORD answerTimeoutMs,
+                                                            bool* nameTaken) {
+  if (nameTaken) *nameTaken = false;
   auto shared = std::make_shared<Shared>();
   shared->handler = std::move(handler);
   shared->answerTimeoutMs = answerTimeoutMs;
   shared->self = self;
   shared->pipe = CreatePipe(pipeName, self.sid);
+  // FILE_FLAG_FIRST_PIPE_INSTANCE refuses a name that a pipe already has with access denied;
+  // busy: all its instances are in use.
+  const DWORD pipeError = shared->pipe ? ERROR_SUCCESS : ::GetLastError();
+  if (nameTaken) *nameTaken = pipeError == ERROR_ACCESS_DENIED || pipeError == ERROR_PIPE_BUSY;
   shared->stop = KernelHandle(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
   shared->ioEvent = KernelHandle(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
   if (!shared->pipe || !shared->stop || !shared->ioEvent) return nullptr;

@@ -55,11 +55,13 @@ class InstanceListener {
 
   // Nothing when the pipe cannot be created: another instance of this user and session
   // already listens, or someone else holds the name. The tray then runs without listening.
-  static std::unique_ptr<InstanceListener> Start(Handler handler);
+  // `nameTaken` (when given) says whether it failed because a pipe of that name exists.
+  static std::unique_ptr<InstanceListener> Start(Handler handler, bool* nameTaken = nullptr);
   // The same on a pipe of the given name (tests use names of their own).
   static std::unique_ptr<InstanceListener> StartOn(const std::string& pipeName,
                                                    const SessionIdentity& self, Handler handler,
-                                                   DWORD answerTimeoutMs = kTrayAnswerTimeoutMs);
+                                                   DWORD answerTimeoutMs = kTrayAnswerTimeoutMs,
+                                                   bool* nameTaken = nullptr);
   // Stops listening; a request not yet begun is dropped. Returns once the listening thread has
   // ended.
   ~InstanceListener();

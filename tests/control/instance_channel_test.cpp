@@ -86,9 +86,14 @@ TEST(InstanceChannelTest, NoPipeMeansNoTrayRuns) {
 TEST(InstanceChannelTest, ASecondListenerOnTheSameNameIsRefused) {
   const SessionIdentity self = Self();
   auto handler = [](const InstanceRequest&) { return InstanceReply{}; };
-  auto first = InstanceListener::StartOn(TestPipeName("twice"), self, handler);
+  bool nameTaken = true;
+  auto first =
+      InstanceListener::StartOn(TestPipeName("twice"), self, handler, 1000, &nameTaken);
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(InstanceListener::StartOn(TestPipeName("twice"), self, handler), nullptr);
+  EXPECT_FALSE(nameTaken);
+  EXPECT_EQ(InstanceListener::StartOn(TestPipeName("twice"), self, handler, 1000, &nameTaken),
+            nullptr);
+  EXPECT_TRUE(nameTaken) << "the tray tells the user why scripts cannot reach it";
 }
 
 TEST(InstanceChannelTest, RequestsThatAreNotValidAreRefusedWithoutTheHandler) {
