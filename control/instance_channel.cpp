@@ -207,6 +207,44 @@ bool ObjectOwnedBy(HANDLE object, const SessionIdentity& self) {
   return SameSid(self.sid, owner);
 }
 
+// Whether `object` carries an integrity label below medium: made by a low-integrity process
+// (a sandboxed browser tab of the same user, say), which the owner check alone lets through.
+// The tray, like every program of a normal session, runs at medium integrity or above. Where
+// the system has no labels (before Vista) nothing is read and nothing is refused.
+bool LabelledBelowMedium(HANDLE object) {
+  // From the Vista SDK, which the headers of the oldest Windows we build for do not define.
+  constexpr SECURITY_INFORMATION kLabelInformation = 0x00000010;  // LABEL_SECURITY_INFORMATION
+  constexpr BYTE kMandatoryLabelAce = 0x11;                       // SYSTEM_MANDATORY_LABEL_ACE_TYPE
+  constexpr DWORD kMediumIntegrity = 0x2000;                      // SECURITY_MANDATORY_MEDIUM_RID
+  DWORD needed = 0;
+  ::GetKernelObjectSecurity(object, kLabelInformation, nullptr, 0, &needed);
+  if (needed == 0) return false;
+  std::vector<DWORD> buffer((needed + sizeof(DWORD) - 1) / sizeof(DWORD));
+  if (!::GetKernelObjectSecurity(object, kLabelInformation, buffer.data(), needed, &needed)) {
+    return false;
+  }
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL sacl = nullptr;
+  // No label at all: the object counts as medium.
+  if (!::GetSecurityDescriptorSacl(buffer.data(), &present, &sacl, &defaulted) || !present ||
+      sacl == nullptr) {
+    return false;
+  }
+  for (DWORD i = 0; i < sacl->AceCount; ++i) {
+    void* ace = nullptr;
+    if (!::GetAce(sacl, i, &ace)) continue;
+    if (static_cast<const ACE_HEADER*>(ace)->AceType != kMandatoryLabelAce) continue;
+    // A label entry is laid out as an access-allowed entry: header, mask, then the SID
+    // S-1-16-<level>.
+    PSID level = &static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart;
+    if (!::IsValidSid(level) || *::GetSidSubAuthorityCount(level) == 0) continue;
+    return *::GetSidSubAuthority(level, *::GetSidSubAuthorityCount(level) - 1U) <
+           kMediumIntegrity;
+  }
+  return false;
+}
+
 std::string RefusalBytes(const char* why) {
   InstanceReply reply;
   reply.refusal = why;
@@ -514,6 +552,9 @@ InstanceExchange SendOnPipe(const std::string& pipeName, const SessionIdentity& 
   if (!pipe) return Failure("it is busy");
   if (!ObjectOwnedBy(pipe.Get(), self)) {
     return Failure("the program listening under this user's name belongs to another user");
+  }
+  if (LabelledBelowMedium(pipe.Get())) {
+    return Failure("the program listening under this user's name runs at low integrity");
   }
   DWORD mode = PIPE_READMODE_MESSAGE;
   if (!::SetNamedPipeHandleState(pipe.Get(), &mode, nullptr, nullptr)) {

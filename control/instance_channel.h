@@ -7,7 +7,8 @@
 //   instance of that name, so a pipe someone else made first is never taken over.
 // - The command asks the pipe who owns it before it says anything: a pipe of that name owned by
 //   anyone else is refused, so another user who created the name first learns nothing and
-//   cannot answer in the tray's place.
+//   cannot answer in the tray's place. Where the system has integrity labels, a pipe labelled
+//   below medium (made first by a low-integrity process of the same user) is refused too.
 // - The tray reads the identity of each client (it impersonates the client at identification
 //   level, reads the user and session of that token, and reverts) and refuses anyone who is not
 //   its own user in its own session, whatever the DACL let through.

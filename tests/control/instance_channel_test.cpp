@@ -4,6 +4,7 @@
 #include "control/instance_channel.h"
 
 #include <gtest/gtest.h>
+#include <sddl.h>
 
 #include <atomic>
 #include <functional>
@@ -224,6 +225,33 @@ TEST(TrayInstanceLockTest, OneTrayPerUserAndSession) {
   });
   EXPECT_FALSE(runs);
   EXPECT_FALSE(secondRefused) << "the lock of a tray that ended is free";
+}
+
+// A pipe of the tray's name that the same user made first from a low-integrity process: its
+// owner is right, its label is not, and the command says nothing to it.
+TEST(InstanceChannelTest, APipeLabelledLowIntegrityIsNotTalkedTo) {
+  const SessionIdentity self = Self();
+  const std::string sddl = "O:" + self.sidText + "D:(A;;GA;;;" + self.sidText + ")S:(ML;;NW;;;LW)";
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorA(
+      sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+      << ::GetLastError();
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+  const std::string name = TestPipeName("low");
+  const KernelHandle squatter(::CreateNamedPipeA(
+      name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_NOWAIT, 1,
+      4096, 4096, 0, &attributes));
+  ::LocalFree(descriptor);
+  ASSERT_TRUE(squatter);
+  ::ConnectNamedPipe(squatter.Get(), nullptr);
+
+  const InstanceExchange exchange =
+      SendOnPipe(name, self, InstanceRequest{ScriptVerb::Abort, 0, 0, 0}, 2000);
+  EXPECT_EQ(exchange.result, InstanceExchange::Result::Failed);
+  EXPECT_NE(exchange.failure.find("low integrity"), std::string::npos) << exchange.failure;
+  DWORD waiting = 0;
+  ::PeekNamedPipe(squatter.Get(), nullptr, 0, nullptr, &waiting, nullptr);
+  EXPECT_EQ(waiting, 0u) << "the request reached the low-integrity pipe";
 }
 
 // A pipe of the tray's name that another owner made first: the command says nothing to it.
