@@ -25,9 +25,7 @@ struct AnswerJob {
   enum State : LONG { Waiting, Answering, Dropped };
   explicit AnswerJob(std::string text)
       : request(std::move(text)), done(::CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
-  bool Take(LONG to) {
-    return ::InterlockedCompareExchange(&state, to, Waiting) == Waiting;
-  }
+  bool Take(LONG to) { return ::InterlockedCompareExchange(&state, to, Waiting) == Waiting; }
   const std::string request;
   std::string reply;  // written by the UI thread before `done` is set
   volatile LONG state = Waiting;
@@ -239,8 +237,7 @@ bool LabelledBelowMedium(HANDLE object) {
     // S-1-16-<level>.
     PSID level = &static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart;
     if (!::IsValidSid(level) || *::GetSidSubAuthorityCount(level) == 0) continue;
-    return *::GetSidSubAuthority(level, *::GetSidSubAuthorityCount(level) - 1U) <
-           kMediumIntegrity;
+    return *::GetSidSubAuthority(level, *::GetSidSubAuthorityCount(level) - 1U) < kMediumIntegrity;
   }
   return false;
 }
@@ -327,9 +324,8 @@ struct InstanceListener::Shared {
   void AnswerOnUiThread(AnswerJob& job) {
     // The command may have given up and hung up meanwhile: what it no longer waits for is
     // not carried out.
-    const bool clientGone =
-        !::PeekNamedPipe(pipe.Get(), nullptr, 0, nullptr, nullptr, nullptr) &&
-        ::GetLastError() != ERROR_MORE_DATA;
+    const bool clientGone = !::PeekNamedPipe(pipe.Get(), nullptr, 0, nullptr, nullptr, nullptr) &&
+                            ::GetLastError() != ERROR_MORE_DATA;
     if (!clientGone && job.Take(AnswerJob::Answering)) {
       job.reply = Answer(job.request);
     } else {
@@ -406,8 +402,7 @@ std::unique_ptr<InstanceListener> InstanceListener::Start(Handler handler, bool*
 
 std::unique_ptr<InstanceListener> InstanceListener::StartOn(const std::string& pipeName,
                                                             const SessionIdentity& self,
-                                                            Handler handler,
-                                                            DWORD answerTimeoutMs,
+                                                            Handler handler, DWORD answerTimeoutMs,
                                                             bool* nameTaken) {
   if (nameTaken) *nameTaken = false;
   auto shared = std::make_shared<Shared>();

@@ -79,9 +79,9 @@ class InstanceListener {
   std::shared_ptr<Shared> shared_;
 };
 
-// Held by the tray program for as long as it runs, on the thread that runs it: one tray program per user and logon session.
-// The mutex lets in its user alone; one of that name that another user made first is not
-// taken as a tray program of this user.
+// Held by the tray program for as long as it runs, on the thread that runs it: one tray program per
+// user and logon session. The mutex lets in its user alone; one of that name that another user made
+// first is not taken as a tray program of this user.
 class TrayInstanceLock {
  public:
   // Nothing when a tray program of this user and session holds it already.

@@ -10,8 +10,10 @@
 
 #include <windows.h>
 
+// ws2ipdef.h first: netioapi.h declares the interface table of Vista only after it.
 #include <winsock2.h>
 #include <ws2ipdef.h>
+
 #include <iphlpapi.h>
 #include <netioapi.h>
 #include <tlhelp32.h>

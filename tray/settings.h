@@ -42,9 +42,9 @@ std::string SettingsFilePath();
 
 // Reads "Terminate", "ShowOnClick", "TimerEnable", "Action", "Time" and "WarnSeconds"
 // (absent: 0) in that order. "Time" is read in the region's format, or else as a 24-hour
-// "HH:MM" (the form of the schedule sections, the same in every region). Throws SettingsError("'<text>' is not a valid time") when the
-// time cannot be read, after every other field is set; <text> is QuotedTime of the stored
-// text and ActionTime keeps its value.
+// "HH:MM" (the form of the schedule sections, the same in every region). Throws
+// SettingsError("'<text>' is not a valid time") when the time cannot be read, after every other
+// field is set; <text> is QuotedTime of the stored text and ActionTime keeps its value.
 void LoadSettings(SettingsFields& fields);
 
 // Writes "Action", "TimerEnable", "ShowOnClick" (index 0 "Yes", 1 "No"), "Time" in that order.

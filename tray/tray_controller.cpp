@@ -61,7 +61,9 @@ void TrayController::Start() {
   // tray program of this user and session listens already) this one runs without it.
   bool pipeNameTaken = false;
   listener_ = InstanceListener::Start(
-      [this](const InstanceRequest& request) { return AnswerInstanceRequest(*scripting_, request); },
+      [this](const InstanceRequest& request) {
+        return AnswerInstanceRequest(*scripting_, request);
+      },
       &pipeNameTaken);
   if (error) application_.ShowException(*error);
   // This is the only tray program of its user and session, so the name is held by another

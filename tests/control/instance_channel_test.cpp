@@ -88,8 +88,7 @@ TEST(InstanceChannelTest, ASecondListenerOnTheSameNameIsRefused) {
   const SessionIdentity self = Self();
   auto handler = [](const InstanceRequest&) { return InstanceReply{}; };
   bool nameTaken = true;
-  auto first =
-      InstanceListener::StartOn(TestPipeName("twice"), self, handler, 1000, &nameTaken);
+  auto first = InstanceListener::StartOn(TestPipeName("twice"), self, handler, 1000, &nameTaken);
   ASSERT_NE(first, nullptr);
   EXPECT_FALSE(nameTaken);
   EXPECT_EQ(InstanceListener::StartOn(TestPipeName("twice"), self, handler, 1000, &nameTaken),
@@ -233,8 +232,8 @@ TEST(InstanceChannelTest, APipeLabelledLowIntegrityIsNotTalkedTo) {
   const SessionIdentity self = Self();
   const std::string sddl = "O:" + self.sidText + "D:(A;;GA;;;" + self.sidText + ")S:(ML;;NW;;;LW)";
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorA(
-      sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+  ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1,
+                                                                     &descriptor, nullptr))
       << ::GetLastError();
   SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
   const std::string name = TestPipeName("low");

@@ -113,7 +113,8 @@ TEST(InstanceReplyTest, DoneZeroIsAnAnswerThatNothingWasDone) {
   ASSERT_TRUE(reply.has_value());
   EXPECT_FALSE(reply->done);
   EXPECT_EQ(OutcomeOf(ScriptVerb::In, reply).exitCode, kExitUnreachable);
-  EXPECT_EQ(OutcomeOf(ScriptVerb::Abort, reply).text, "Nothing was pending. Nothing was cancelled.");
+  EXPECT_EQ(OutcomeOf(ScriptVerb::Abort, reply).text,
+            "Nothing was pending. Nothing was cancelled.");
   EXPECT_EQ(OutcomeOf(ScriptVerb::Status, reply).text, "Nothing is pending.");
 }
 

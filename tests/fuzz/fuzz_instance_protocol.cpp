@@ -92,9 +92,9 @@ void CheckRoundTrip(FuzzedDataProvider& in) {
   const std::optional<InstanceReply> back = DecodeReply(bytes);
   if (!back) Fail("a reply does not decode", bytes);
   InstanceReply expected = reply;
-  for (std::string* text : {&expected.refusal, &expected.text, &expected.pending.countdown,
-                            &expected.pending.oneShot, &expected.pending.condition,
-                            &expected.pending.schedule}) {
+  for (std::string* text :
+       {&expected.refusal, &expected.text, &expected.pending.countdown, &expected.pending.oneShot,
+        &expected.pending.condition, &expected.pending.schedule}) {
     *text = Carried(*text);
   }
   if (!SameReply(*back, expected)) Fail("a reply decodes as another", bytes);

@@ -53,8 +53,8 @@ void CheckEntry(const SectionValues& values) {
   for (const auto& [key, value] : ScheduleEntryValues(entry)) stored[key] = value;
   const ScheduleEntryRead back = ReadScheduleEntry(stored);
   if (!back.entry || !(*back.entry == entry)) {
-    Fail("a stored entry reads back as another", Describe(values) + " stored as " +
-                                                     Describe(stored));
+    Fail("a stored entry reads back as another",
+         Describe(values) + " stored as " + Describe(stored));
   }
 }
 
@@ -65,8 +65,8 @@ void CheckTime(const std::string& text) {
   if (hour > 23 || minute > 59) Fail("a time out of range was read", text);
   uint16_t hourBack = 99;
   uint16_t minuteBack = 99;
-  if (!ReadScheduleTime(ScheduleTimeText(hour, minute), hourBack, minuteBack) ||
-      hourBack != hour || minuteBack != minute) {
+  if (!ReadScheduleTime(ScheduleTimeText(hour, minute), hourBack, minuteBack) || hourBack != hour ||
+      minuteBack != minute) {
     Fail("a time is written back as another", text);
   }
 }

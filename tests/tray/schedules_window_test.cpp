@@ -209,7 +209,8 @@ TEST_F(SchedulesWindowTest, AddEditSwitchAndRemoveWriteThatEntrysKeysAlone) {
                             "[Schedule 3]\r\nEnabled=Yes\r\nTime=06:30\r\nDays=Mon-Fri\r\n"
                             "Action=Reboot\r\nTerminate=No\r\nWarnSeconds=30\r\nWake=No\r\n";
   EXPECT_EQ(ReadFileText(), added);
-  EXPECT_EQ(ListTexts()[2], (std::vector<std::string>{"6:30 AM", "Mon-Fri", "Reboot", "30 s", "On"}));
+  EXPECT_EQ(ListTexts()[2],
+            (std::vector<std::string>{"6:30 AM", "Mon-Fri", "Reboot", "30 s", "On"}));
   EXPECT_EQ(SelectedRow(), 2) << "the new entry is selected";
 
   // Enter (the default button) edits it; the editor shows what the file holds.
@@ -307,8 +308,7 @@ TEST_F(SchedulesWindowTest, DailyScheduleEditWritesOnlyWhatChangedInItsOwnFormat
 TEST_F(SchedulesWindowTest, AddNeverWritesOverASectionAddedToTheFileMeanwhile) {
   WriteFileText(kFile);
   Create();
-  const std::string handWritten =
-      "[Schedule 3]\r\nTime=05:00\r\nDays=Mon,Fir\r\nAction=Reboot\r\n";
+  const std::string handWritten = "[Schedule 3]\r\nTime=05:00\r\nDays=Mon,Fir\r\nAction=Reboot\r\n";
   for (const bool beforeAdd : {true, false}) {
     WriteFileText(kFile);
     if (beforeAdd) WriteFileText(std::string(kFile) + handWritten);
@@ -336,9 +336,8 @@ TEST_F(SchedulesWindowTest, AReloadWhileTheWindowIsOpenRefillsTheList) {
   WriteFileText(kFile);
   Create();
   ASSERT_EQ(ListTexts().size(), 3u);
-  WriteFileText(
-      "[Settings]\r\nAction=Lock\r\nTimerEnable=No\r\nTime=9:30:00 PM\r\n"
-      "[Schedule 7]\r\nTime=18:45\r\nDays=Sat\r\nAction=Hibernate\r\n");
+  WriteFileText("[Settings]\r\nAction=Lock\r\nTimerEnable=No\r\nTime=9:30:00 PM\r\n"
+                "[Schedule 7]\r\nTime=18:45\r\nDays=Sat\r\nAction=Hibernate\r\n");
   settings_->Reload();
   EXPECT_EQ(ListTexts(), (Rows{{"9:30 PM", "Every day", "Lock", "None", "Off"},
                                {"6:45 PM", "Sat", "Hibernate", "1 min", "On"}}));
