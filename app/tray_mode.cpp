@@ -1,5 +1,8 @@
 #include "app/tray_mode.h"
 
+#include <memory>
+
+#include "control/instance_channel.h"
 #include "power/system_power_actions.h"
 #include "tray/application.h"
 #include "tray/configured_action.h"
@@ -23,6 +26,10 @@ void DeclareDpiAware() {
 }  // namespace
 
 int RunTrayMode(HINSTANCE instance) {
+  // One tray program per user and session: a second one ends at once, before it shows an
+  // icon, and a command that started it talks to the first.
+  const std::unique_ptr<TrayInstanceLock> onlyTray = TrayInstanceLock::Acquire();
+  if (!onlyTray) return 0;
   DeclareDpiAware();
   Application application(instance);
   TrayController tray(application, SystemPowerActions(), SystemClock(), SystemMachineState());

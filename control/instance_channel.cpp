@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <exception>
+#include <utility>
 
 #include "control/kernel_handle.h"
 
@@ -9,16 +10,26 @@ namespace {
 
 // Time the tray gives a client to send its request, and to take the answer and hang up.
 constexpr DWORD kClientStepMs = 5000;
-// Time the listening thread waits for the UI thread to answer one request.
-constexpr UINT kAnswerTimeoutMs = 30000;
 
-// A private message of the listener's own window class: lParam points at an AnswerJob.
+// A private message of the listener's own window class: lParam is a std::shared_ptr<AnswerJob>
+// made with new, which the window procedure (or the listener's end, for one never delivered)
+// deletes.
 constexpr UINT kAnswerMessage = WM_APP + 1;
 constexpr char kWindowClass[] = "DuskwatchInstanceListener";
 
+// One request on its way to the UI thread. It lives on the heap, shared by the listening
+// thread and the message that carries it, so that a window procedure that comes to it late
+// never writes into a listener that has moved on. Whoever moves `state` away from Waiting first
+// decides: the UI thread answers it, or the listening thread has given up and it is dropped.
 struct AnswerJob {
-  const std::string* request;
-  std::string reply;
+  enum State : LONG { Waiting, Answering, Dropped };
+  explicit AnswerJob(std::string text)
+      : request(std::move(text)), done(::CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+  bool Take(LONG to) { return ::InterlockedCompareExchange(&state, to, Waiting) == Waiting; }
+  const std::string request;
+  std::string reply;  // written by the UI thread before `done` is set
+  volatile LONG state = Waiting;
+  KernelHandle done;
 };
 
 // Waits for an overlapped operation that `started` says began (or ended at once). False on
@@ -178,6 +189,59 @@ KernelHandle CreatePipe(const std::string& name, const std::vector<BYTE>& userSi
       kMaxInstanceMessageBytes, kMaxInstanceMessageBytes, 0, security.Attributes()));
 }
 
+// Whether the kernel object `object` (a pipe, a mutex) is owned by `self`'s user.
+bool ObjectOwnedBy(HANDLE object, const SessionIdentity& self) {
+  DWORD needed = 0;
+  ::GetKernelObjectSecurity(object, OWNER_SECURITY_INFORMATION, nullptr, 0, &needed);
+  if (needed == 0) return false;
+  std::vector<DWORD> buffer((needed + sizeof(DWORD) - 1) / sizeof(DWORD));
+  if (!::GetKernelObjectSecurity(object, OWNER_SECURITY_INFORMATION, buffer.data(), needed,
+                                 &needed)) {
+    return false;
+  }
+  PSID owner = nullptr;
+  BOOL defaulted = FALSE;
+  if (!::GetSecurityDescriptorOwner(buffer.data(), &owner, &defaulted)) return false;
+  return SameSid(self.sid, owner);
+}
+
+// Whether `object` carries an integrity label below medium: made by a low-integrity process
+// (a sandboxed browser tab of the same user, say), which the owner check alone lets through.
+// The tray, like every program of a normal session, runs at medium integrity or above. Where
+// the system has no labels (before Vista) nothing is read and nothing is refused.
+bool LabelledBelowMedium(HANDLE object) {
+  // From the Vista SDK, which the headers of the oldest Windows we build for do not define.
+  constexpr SECURITY_INFORMATION kLabelInformation = 0x00000010;  // LABEL_SECURITY_INFORMATION
+  constexpr BYTE kMandatoryLabelAce = 0x11;                       // SYSTEM_MANDATORY_LABEL_ACE_TYPE
+  constexpr DWORD kMediumIntegrity = 0x2000;                      // SECURITY_MANDATORY_MEDIUM_RID
+  DWORD needed = 0;
+  ::GetKernelObjectSecurity(object, kLabelInformation, nullptr, 0, &needed);
+  if (needed == 0) return false;
+  std::vector<DWORD> buffer((needed + sizeof(DWORD) - 1) / sizeof(DWORD));
+  if (!::GetKernelObjectSecurity(object, kLabelInformation, buffer.data(), needed, &needed)) {
+    return false;
+  }
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL sacl = nullptr;
+  // No label at all: the object counts as medium.
+  if (!::GetSecurityDescriptorSacl(buffer.data(), &present, &sacl, &defaulted) || !present ||
+      sacl == nullptr) {
+    return false;
+  }
+  for (DWORD i = 0; i < sacl->AceCount; ++i) {
+    void* ace = nullptr;
+    if (!::GetAce(sacl, i, &ace)) continue;
+    if (static_cast<const ACE_HEADER*>(ace)->AceType != kMandatoryLabelAce) continue;
+    // A label entry is laid out as an access-allowed entry: header, mask, then the SID
+    // S-1-16-<level>.
+    PSID level = &static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart;
+    if (!::IsValidSid(level) || *::GetSidSubAuthorityCount(level) == 0) continue;
+    return *::GetSidSubAuthority(level, *::GetSidSubAuthorityCount(level) - 1U) < kMediumIntegrity;
+  }
+  return false;
+}
+
 std::string RefusalBytes(const char* why) {
   InstanceReply reply;
   reply.refusal = why;
@@ -208,6 +272,7 @@ struct InstanceListener::Shared {
   KernelHandle ioEvent;
   KernelHandle thread;
   HWND window = nullptr;
+  DWORD answerTimeoutMs = kTrayAnswerTimeoutMs;
   std::atomic<bool> stopping{false};
 
   // On the UI thread, through the window.
@@ -224,6 +289,51 @@ struct InstanceListener::Shared {
     }
   }
 
+  // On the listening thread: posts the request to the UI thread and waits for its answer. The
+  // tray gives up before the command does (answerTimeoutMs is below the command's wait): a
+  // request the UI thread has not begun by then is dropped and answered with a refusal, so
+  // that the command is told and nothing is carried out after it was told. False when the
+  // listener is stopping.
+  bool HandToUiThread(std::string request, std::string& reply) {
+    auto job = std::make_shared<AnswerJob>(std::move(request));
+    if (!job->done) {
+      reply = RefusalBytes("Duskwatch is busy");
+      return true;
+    }
+    auto* carried = new std::shared_ptr<AnswerJob>(job);
+    if (!::PostMessageA(window, kAnswerMessage, 0, reinterpret_cast<LPARAM>(carried))) {
+      delete carried;
+      reply = RefusalBytes("Duskwatch is busy");
+      return true;
+    }
+    HANDLE waits[2] = {job->done.Get(), stop.Get()};
+    DWORD waited = ::WaitForMultipleObjects(2, waits, FALSE, answerTimeoutMs);
+    if (waited == WAIT_TIMEOUT && job->Take(AnswerJob::Dropped)) {
+      reply = RefusalBytes("Duskwatch is busy");
+      return true;
+    }
+    // Begun on the UI thread: its answer comes once the handler has returned.
+    if (waited == WAIT_TIMEOUT) waited = ::WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+    // Dropped on the UI thread: the command has hung up, there is no one to answer.
+    if (waited != WAIT_OBJECT_0 || job->state != AnswerJob::Answering) return false;
+    reply = job->reply;
+    return true;
+  }
+
+  // On the UI thread, for the message that carries `job`.
+  void AnswerOnUiThread(AnswerJob& job) {
+    // The command may have given up and hung up meanwhile: what it no longer waits for is
+    // not carried out.
+    const bool clientGone = !::PeekNamedPipe(pipe.Get(), nullptr, 0, nullptr, nullptr, nullptr) &&
+                            ::GetLastError() != ERROR_MORE_DATA;
+    if (!clientGone && job.Take(AnswerJob::Answering)) {
+      job.reply = Answer(job.request);
+    } else {
+      job.Take(AnswerJob::Dropped);
+    }
+    ::SetEvent(job.done.Get());
+  }
+
   // On the listening thread: one connected client.
   void Serve() {
     const HANDLE pipeHandle = pipe.Get();
@@ -232,14 +342,8 @@ struct InstanceListener::Shared {
     std::string reply;
     if (!ClientIsSelf(pipeHandle, self)) {
       reply = RefusalBytes("the request comes from another user or session");
-    } else {
-      AnswerJob job{&request, {}};
-      DWORD_PTR result = 0;
-      if (::SendMessageTimeoutA(window, kAnswerMessage, 0, reinterpret_cast<LPARAM>(&job),
-                                SMTO_NORMAL, kAnswerTimeoutMs, &result) == 0) {
-        job.reply = RefusalBytes("Duskwatch is busy");
-      }
-      reply = std::move(job.reply);
+    } else if (!HandToUiThread(std::move(request), reply)) {
+      return;
     }
     if (!WriteMessage(pipeHandle, ioEvent.Get(), stop.Get(), kClientStepMs, reply)) return;
     // The client hangs up once it has the answer; disconnecting earlier would throw away what
@@ -278,28 +382,38 @@ struct InstanceListener::Shared {
 
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == kAnswerMessage) {
+      const std::unique_ptr<std::shared_ptr<AnswerJob>> job(
+          reinterpret_cast<std::shared_ptr<AnswerJob>*>(lParam));
       auto* self = reinterpret_cast<Shared*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
-      auto* job = reinterpret_cast<AnswerJob*>(lParam);
-      if (self != nullptr && job != nullptr) job->reply = self->Answer(*job->request);
+      if (self != nullptr && job && *job) self->AnswerOnUiThread(**job);
       return 0;
     }
     return ::DefWindowProcA(window, message, wParam, lParam);
   }
 };
 
-std::unique_ptr<InstanceListener> InstanceListener::Start(Handler handler) {
+std::unique_ptr<InstanceListener> InstanceListener::Start(Handler handler, bool* nameTaken) {
+  if (nameTaken) *nameTaken = false;
   const std::optional<SessionIdentity> self = CurrentSessionIdentity();
   if (!self) return nullptr;
-  return StartOn(InstancePipeName(self->sidText, self->sessionId), *self, std::move(handler));
+  return StartOn(InstancePipeName(self->sidText, self->sessionId), *self, std::move(handler),
+                 kTrayAnswerTimeoutMs, nameTaken);
 }
 
 std::unique_ptr<InstanceListener> InstanceListener::StartOn(const std::string& pipeName,
                                                             const SessionIdentity& self,
-                                                            Handler handler) {
+                                                            Handler handler, DWORD answerTimeoutMs,
+                                                            bool* nameTaken) {
+  if (nameTaken) *nameTaken = false;
   auto shared = std::make_shared<Shared>();
   shared->handler = std::move(handler);
+  shared->answerTimeoutMs = answerTimeoutMs;
   shared->self = self;
   shared->pipe = CreatePipe(pipeName, self.sid);
+  // FILE_FLAG_FIRST_PIPE_INSTANCE refuses a name that a pipe already has with access denied;
+  // busy: all its instances are in use.
+  const DWORD pipeError = shared->pipe ? ERROR_SUCCESS : ::GetLastError();
+  if (nameTaken) *nameTaken = pipeError == ERROR_ACCESS_DENIED || pipeError == ERROR_PIPE_BUSY;
   shared->stop = KernelHandle(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
   shared->ioEvent = KernelHandle(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
   if (!shared->pipe || !shared->stop || !shared->ioEvent) return nullptr;
@@ -335,15 +449,65 @@ InstanceListener::~InstanceListener() {
   if (!shared_) return;
   shared_->stopping = true;
   ::SetEvent(shared_->stop.Get());
-  // The listening thread may be waiting in SendMessageTimeout for this very thread: answer such
-  // messages (with a refusal, as `stopping` is set) while waiting for it to end.
-  const HANDLE thread = shared_->thread.Get();
-  while (::MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE) ==
-         WAIT_OBJECT_0 + 1) {
-    MSG message;
-    ::PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  ::WaitForSingleObject(shared_->thread.Get(), INFINITE);
+  // Requests posted but never delivered go with their messages.
+  MSG message;
+  while (::PeekMessageA(&message, shared_->window, kAnswerMessage, kAnswerMessage, PM_REMOVE)) {
+    delete reinterpret_cast<std::shared_ptr<AnswerJob>*>(message.lParam);
   }
   ::DestroyWindow(shared_->window);
+}
+
+// ---- One tray program per user and session ----
+
+std::unique_ptr<TrayInstanceLock> TrayInstanceLock::Acquire() {
+  const std::optional<SessionIdentity> self = CurrentSessionIdentity();
+  // A token that cannot be read gives no name to keep apart: the tray runs unguarded.
+  if (!self) return std::unique_ptr<TrayInstanceLock>(new TrayInstanceLock(KernelHandle()));
+  return AcquireNamed(TrayMutexName(self->sidText, self->sessionId), *self);
+}
+
+namespace {
+
+// Whether `mutex` is owned by a thread that still runs: the wait for it times out. A mutex that
+// this thread gets (its owner ended, or it had none) is kept by `keep`, or released at once.
+bool OwnedByAnother(HANDLE mutex, bool keep) {
+  const DWORD waited = ::WaitForSingleObject(mutex, 0);
+  if (waited == WAIT_TIMEOUT) return true;
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) return false;
+  if (!keep) ::ReleaseMutex(mutex);
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<TrayInstanceLock> TrayInstanceLock::AcquireNamed(const std::string& name,
+                                                                 const SessionIdentity& self) {
+  PipeSecurity security(self.sid);
+  KernelHandle mutex(::CreateMutexA(security.Attributes(), FALSE, name.c_str()));
+  // Made first by someone who keeps this user out, or owned by another user: it proves nothing
+  // about a tray program of this user and must not keep this one from running.
+  if (!mutex || !ObjectOwnedBy(mutex.Get(), self)) {
+    return std::unique_ptr<TrayInstanceLock>(new TrayInstanceLock(KernelHandle()));
+  }
+  // Held while the tray runs, by the thread that runs it: a command that only looks at the
+  // mutex does not hold it, and one whose tray has ended finds it free.
+  if (OwnedByAnother(mutex.Get(), true)) return nullptr;
+  return std::unique_ptr<TrayInstanceLock>(new TrayInstanceLock(std::move(mutex)));
+}
+
+TrayInstanceLock::~TrayInstanceLock() {
+  if (mutex_) ::ReleaseMutex(mutex_.Get());
+}
+
+bool TrayInstanceRuns() {
+  const std::optional<SessionIdentity> self = CurrentSessionIdentity();
+  return self && TrayInstanceRunsNamed(TrayMutexName(self->sidText, self->sessionId), *self);
+}
+
+bool TrayInstanceRunsNamed(const std::string& name, const SessionIdentity& self) {
+  const KernelHandle mutex(::OpenMutexA(SYNCHRONIZE | READ_CONTROL, FALSE, name.c_str()));
+  return mutex && ObjectOwnedBy(mutex.Get(), self) && OwnedByAnother(mutex.Get(), false);
 }
 
 // ---- The command's side ----
@@ -359,22 +523,6 @@ InstanceExchange Failure(std::string why) {
 
 std::string ErrorText(const char* what, DWORD error) {
   return std::string(what) + " (error " + std::to_string(error) + ")";
-}
-
-// Whether the pipe at the other end of `pipe` is owned by `self`'s user.
-bool PipeOwnedBy(HANDLE pipe, const SessionIdentity& self) {
-  DWORD needed = 0;
-  ::GetKernelObjectSecurity(pipe, OWNER_SECURITY_INFORMATION, nullptr, 0, &needed);
-  if (needed == 0) return false;
-  std::vector<DWORD> buffer((needed + sizeof(DWORD) - 1) / sizeof(DWORD));
-  if (!::GetKernelObjectSecurity(pipe, OWNER_SECURITY_INFORMATION, buffer.data(), needed,
-                                 &needed)) {
-    return false;
-  }
-  PSID owner = nullptr;
-  BOOL defaulted = FALSE;
-  if (!::GetSecurityDescriptorOwner(buffer.data(), &owner, &defaulted)) return false;
-  return SameSid(self.sid, owner);
 }
 
 }  // namespace
@@ -397,8 +545,11 @@ InstanceExchange SendOnPipe(const std::string& pipeName, const SessionIdentity& 
     }
   }
   if (!pipe) return Failure("it is busy");
-  if (!PipeOwnedBy(pipe.Get(), self)) {
+  if (!ObjectOwnedBy(pipe.Get(), self)) {
     return Failure("the program listening under this user's name belongs to another user");
+  }
+  if (LabelledBelowMedium(pipe.Get())) {
+    return Failure("the program listening under this user's name runs at low integrity");
   }
   DWORD mode = PIPE_READMODE_MESSAGE;
   if (!::SetNamedPipeHandleState(pipe.Get(), &mode, nullptr, nullptr)) {

@@ -42,37 +42,51 @@ std::string RunningProgramPath() {
   }
 }
 
-// Starts this program without arguments (tray mode) in this session, waits until it listens
-// and sends it `request`. The new process inherits no handle: a caller that reads this
-// command's output is not kept waiting by the tray program.
+InstanceExchange StartFailed(std::string why) {
+  InstanceExchange failed;
+  failed.result = InstanceExchange::Result::Failed;
+  failed.failure = std::move(why);
+  return failed;
+}
+
+// Starts this program without arguments (tray mode) in this session, unless a tray program of
+// this session is starting already, waits until one listens and sends it `request`. There is
+// one tray program per user and session: when two commands start one each, the second one ends
+// at once and both commands talk to the first. The new process inherits no handle: a caller
+// that reads this command's output is not kept waiting by the tray program.
 InstanceExchange SendToNewTray(const InstanceRequest& request) {
-  const std::string program = RunningProgramPath();
-  std::string commandLine = "\"" + program + "\"";
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  // No standard handles: a caller that reads this command's output until it ends must not
-  // wait for the tray program as well.
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  PROCESS_INFORMATION started{};
-  if (program.empty() || !::CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr,
-                                           FALSE, 0, nullptr, nullptr, &startup, &started)) {
-    InstanceExchange failed;
-    failed.result = InstanceExchange::Result::Failed;
-    failed.failure =
-        "tray mode could not be started (error " + std::to_string(::GetLastError()) + ")";
-    return failed;
+  KernelHandle process;
+  if (!TrayInstanceRuns()) {
+    const std::string program = RunningProgramPath();
+    std::string commandLine = "\"" + program + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    // No standard handles: a caller that reads this command's output until it ends must not
+    // wait for the tray program as well.
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    PROCESS_INFORMATION started{};
+    if (program.empty() || !::CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr,
+                                             FALSE, 0, nullptr, nullptr, &startup, &started)) {
+      return StartFailed("tray mode could not be started (error " +
+                         std::to_string(::GetLastError()) + ")");
+    }
+    process = KernelHandle(started.hProcess);
+    const KernelHandle thread(started.hThread);
   }
-  const KernelHandle process(started.hProcess);
-  const KernelHandle thread(started.hThread);
   const DWORD begin = ::GetTickCount();
   for (;;) {
     InstanceExchange exchange = SendToRunningTray(request);
     if (exchange.result != InstanceExchange::Result::NotRunning) return exchange;
-    if (::WaitForSingleObject(process.Get(), 200) == WAIT_OBJECT_0 ||
-        ::GetTickCount() - begin > kTrayStartMs) {
-      exchange.result = InstanceExchange::Result::Failed;
-      exchange.failure = "the tray program it started does not listen";
-      return exchange;
+    // The program started here may have ended because another one of this session runs: that
+    // one is waited for.
+    const bool startedEnded =
+        !process || ::WaitForSingleObject(process.Get(), 200) == WAIT_OBJECT_0;
+    if (startedEnded && !TrayInstanceRuns()) {
+      return StartFailed("the tray program it started does not listen");
+    }
+    if (startedEnded) ::Sleep(200);
+    if (::GetTickCount() - begin > kTrayStartMs) {
+      return StartFailed("the tray program it started does not listen");
     }
   }
 }
@@ -88,6 +102,7 @@ std::optional<ScriptCommand> DecodeProgramScriptCommand(const std::string& comma
 ScriptOutcome CheckOutcome(CheckScope scope, const std::string& settingsPath) {
   ReadinessReadings readings = ReadSystemReadiness();
   readings.settingsFile = ReadSettingsFileAccess(settingsPath);
+  readings.programPath = RunningProgramPath();
   const std::vector<CheckLine> lines = ReadinessLines(readings, scope);
   return {ReadinessText(lines), ReadinessExitCode(lines)};
 }

@@ -29,7 +29,8 @@ std::string Encode(const char* header, const Fields& fields) {
 }
 
 // The fields of a message with `header`; nothing when it is too long, lacks the header, holds a
-// NUL, does not end in a line break or has a line without "=" or a key twice.
+// NUL or a carriage return, does not end in a line break, has a line without "=", a key twice or
+// a value longer than the encoder writes.
 std::optional<Fields> Decode(const std::string& bytes, const char* header) {
   if (bytes.size() > kMaxInstanceMessageBytes || bytes.find('\0') != std::string::npos) {
     return std::nullopt;
@@ -49,6 +50,11 @@ std::optional<Fields> Decode(const std::string& bytes, const char* header) {
     }
     const size_t equals = line.find('=');
     if (equals == std::string::npos || equals == 0) return std::nullopt;
+    // Nothing the other side's encoder would not have written: a value it cuts or a carriage
+    // return it turns into a blank would not survive being passed on.
+    if (line.size() - equals - 1 > kMaxFieldBytes || line.find('\r') != std::string::npos) {
+      return std::nullopt;
+    }
     std::string key = line.substr(0, equals);
     for (const auto& field : fields) {
       if (field.first == key) return std::nullopt;
@@ -218,6 +224,10 @@ std::string SidText(uint64_t authority, const std::vector<uint32_t>& subAuthorit
 
 std::string InstancePipeName(const std::string& sidText, uint32_t sessionId) {
   return "\\\\.\\pipe\\Duskwatch-" + sidText + "-" + std::to_string(sessionId);
+}
+
+std::string TrayMutexName(const std::string& sidText, uint32_t sessionId) {
+  return "Local\\Duskwatch-tray-" + sidText + "-" + std::to_string(sessionId);
 }
 
 InstanceReply AnswerInstanceRequest(ScriptableTray& tray, const InstanceRequest& request) {

@@ -91,6 +91,11 @@ std::string SidText(uint64_t authority, const std::vector<uint32_t>& subAuthorit
 // machine, so both parts are needed to keep two users, or one user's two sessions, apart.
 std::string InstancePipeName(const std::string& sidText, uint32_t sessionId);
 
+// The mutex that the tray program of one user in one logon session holds while it runs:
+// Local\Duskwatch-tray-<SID>-<session id>, in the session's own namespace (where the system
+// has sessions).
+std::string TrayMutexName(const std::string& sidText, uint32_t sessionId);
+
 // What the tray program does for the commands; the tray implements it over its timed actions.
 class ScriptableTray {
  public:

@@ -17,11 +17,13 @@ struct CpuTimes {
   uint64_t user = 0;
 };
 
-// The byte counters of one network interface. They are 32 bits wide and wrap.
+// The byte counters of one network interface. They wrap at `counterBits` bits: 32 in the
+// interface table every Windows has, 64 in the one of Vista and later.
 struct InterfaceOctets {
   uint32_t index = 0;  // tells the same interface apart from one reading to the next
-  uint32_t received = 0;
-  uint32_t sent = 0;
+  uint64_t received = 0;
+  uint64_t sent = 0;
+  int counterBits = 32;
 };
 
 enum class PowerSource { Mains, Battery, Unknown };

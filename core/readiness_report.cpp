@@ -33,7 +33,7 @@ CheckLine WakeTimersLine(const std::optional<bool>& allowed, const std::optional
           name + "not allowed by the power plan: a timed sleep would not wake up"};
 }
 
-CheckLine EventSourceLine(EventSourceReading reading) {
+CheckLine EventSourceLine(EventSourceReading reading, const std::string& programPath) {
   constexpr char kName[] = "Event source \"Duskwatch\": ";
   switch (reading) {
     case EventSourceReading::Registered:
@@ -47,8 +47,11 @@ CheckLine EventSourceLine(EventSourceReading reading) {
   }
   return {CheckStatus::Fail,
           std::string(kName) +
-              "not registered and cannot be registered by this user: run Duskwatch once as an "
-              "administrator"};
+              "not registered and cannot be registered by this user; an administrator "
+              "registers it with: reg add "
+              "\"HKLM\\SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Duskwatch\" "
+              "/v EventMessageFile /t REG_EXPAND_SZ /d \"" +
+              programPath + "\" /f"};
 }
 
 CheckLine SettingsFileLine(const SettingsFileReading& file) {
@@ -93,7 +96,7 @@ std::vector<CheckLine> ReadinessLines(const ReadinessReadings& readings, CheckSc
     lines.push_back(OfferedLine("Hibernate", readings.hibernateOffered));
   }
   lines.push_back(WakeTimersLine(readings.wakeTimersAllowed, readings.onAcPower));
-  lines.push_back(EventSourceLine(readings.eventSource));
+  lines.push_back(EventSourceLine(readings.eventSource, readings.programPath));
   lines.push_back(SettingsFileLine(readings.settingsFile));
   if (scope != CheckScope::Hibernate) lines.push_back(SleepStateLine(readings.sleepStates));
   return lines;

@@ -49,6 +49,8 @@ struct ReadinessReadings {
   std::optional<bool> onAcPower;
   EventSourceReading eventSource = EventSourceReading::NotRegistrable;
   SettingsFileReading settingsFile;
+  // The full path of the running program, which the event source must name.
+  std::string programPath;
   // Nothing when the system cannot be asked.
   std::optional<SleepStatesReading> sleepStates;
 };

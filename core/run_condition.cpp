@@ -7,9 +7,15 @@
 namespace {
 
 constexpr int kMinutesMax = 24 * 60;
-// A counter that moved by this much or more between two samples went back (the interface was
-// reset), it did not wrap: at the sample period no link carries 2 GB.
-constexpr uint32_t kCounterWentBack = 0x80000000u;
+// How far a counter of `bits` bits moved from `before` to `now`, across a wrap; nothing when it
+// went back (the interface was reset): a move of half the counter's range or more did not
+// happen within one sample period (2 GB for a 32-bit counter).
+std::optional<uint64_t> CounterStep(uint64_t before, uint64_t now, int bits) {
+  const uint64_t mask = bits >= 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1;
+  const uint64_t step = (now - before) & mask;
+  if (step > mask / 2) return std::nullopt;
+  return step;
+}
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -101,10 +107,12 @@ std::optional<bool> ConditionWatch::QuietStep(const ConditionSample& last,
                      [&](const InterfaceOctets& p) { return p.index == counters.index; });
     // An interface that came up since the last sample is counted from this one on.
     if (previous == last.network->end()) continue;
-    const uint32_t received = counters.received - previous->received;
-    const uint32_t sent = counters.sent - previous->sent;
-    if (received >= kCounterWentBack || sent >= kCounterWentBack) return std::nullopt;
-    bytes += uint64_t{received} + sent;
+    const std::optional<uint64_t> received =
+        CounterStep(previous->received, counters.received, counters.counterBits);
+    const std::optional<uint64_t> sent =
+        CounterStep(previous->sent, counters.sent, counters.counterBits);
+    if (!received || !sent) return std::nullopt;
+    bytes += *received + *sent;
   }
   const bool networkQuiet = bytes * 1000 < uint64_t{quiet_.networkBytesPerSecond} * stepMs;
   return cpuQuiet && networkQuiet;

@@ -68,11 +68,14 @@ bool ReadScheduleTime(const std::string& text, uint16_t& hour, uint16_t& minute)
   if (colon == std::string::npos || colon < 1 || colon > 2 || text.size() != colon + 3) {
     return false;
   }
+  int h = 0;
+  int m = 0;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (i != colon && !IsDigit(text[i])) return false;
+    if (i == colon) continue;
+    if (!IsDigit(text[i])) return false;
+    int& part = i < colon ? h : m;
+    part = part * 10 + (text[i] - '0');
   }
-  const int h = std::stoi(text.substr(0, colon));
-  const int m = std::stoi(text.substr(colon + 1));
   if (h > 23 || m > 59) return false;
   hour = static_cast<uint16_t>(h);
   minute = static_cast<uint16_t>(m);

@@ -1,16 +1,25 @@
 // MachineState over the Win32 API. What Windows 2000 lacks is looked up at run time, so that
 // the program still starts there: GetSystemTimes (Windows XP SP1) from kernel32, and the
-// interface table from iphlpapi.dll, which is loaded on first use rather than imported so
+// interface tables from iphlpapi.dll, which is loaded on first use rather than imported so
 // that tray mode does not pay for loading it before a condition needs it. iphlpapi.dll is
 // never freed, as powrprof.dll is not: the function pointer then cannot outlive its module.
+// Where GetIfTable2 exists (Vista and later) it is read instead of GetIfTable: GetIfTable lists
+// the filter and virtual interfaces stacked on a network card beside the card itself (the same
+// traffic two to four times), and its 32-bit counters wrap within seconds at 10 Gb/s.
 #include "tray/machine_state_win32.h"
 
 #include <windows.h>
 
+// ws2ipdef.h first: netioapi.h declares the interface table of Vista only after it.
+#include <winsock2.h>
+#include <ws2ipdef.h>
+
 #include <iphlpapi.h>
+#include <netioapi.h>
 #include <tlhelp32.h>
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "tray/scoped_handles.h"
@@ -24,6 +33,8 @@ using UniqueHandle = ScopedHandle<HANDLE, CloseKernelHandle>;
 
 using GetSystemTimesFn = BOOL(WINAPI*)(FILETIME*, FILETIME*, FILETIME*);
 using GetIfTableFn = DWORD(WINAPI*)(MIB_IFTABLE*, ULONG*, BOOL);
+using GetIfTable2Fn = DWORD(WINAPI*)(MIB_IF_TABLE2**);
+using FreeMibTableFn = void(WINAPI*)(void*);
 
 // GetProcAddress gives a generic FARPROC; going through void(*)() tells the compiler the real
 // signature is known to the caller.
@@ -74,7 +85,27 @@ class Win32MachineState final : public MachineState {
   }
 
   std::optional<std::vector<InterfaceOctets>> ReadNetworkOctets() override {
-    static const auto getIfTable = LookUp<GetIfTableFn>(LoadLibraryA("iphlpapi.dll"), "GetIfTable");
+    static const HMODULE iphlpapi = LoadLibraryA("iphlpapi.dll");
+    static const auto getIfTable2 = LookUp<GetIfTable2Fn>(iphlpapi, "GetIfTable2");
+    static const auto freeMibTable = LookUp<FreeMibTableFn>(iphlpapi, "FreeMibTable");
+    if (getIfTable2 && freeMibTable) {
+      MIB_IF_TABLE2* read = nullptr;
+      if (getIfTable2(&read) != NO_ERROR || !read) return std::nullopt;
+      const std::unique_ptr<MIB_IF_TABLE2, FreeMibTableFn> table(read, freeMibTable);
+      std::vector<InterfaceOctets> octets;
+      for (ULONG i = 0; i < table->NumEntries; ++i) {
+        const MIB_IF_ROW2& row = table->Table[i];
+        // The network cards themselves: not the filters stacked on them, nor tunnels, the
+        // loopback or other software interfaces.
+        if (!row.InterfaceAndOperStatusFlags.HardwareInterface ||
+            row.InterfaceAndOperStatusFlags.FilterInterface) {
+          continue;
+        }
+        octets.push_back({row.InterfaceIndex, row.InOctets, row.OutOctets, 64});
+      }
+      return octets;
+    }
+    static const auto getIfTable = LookUp<GetIfTableFn>(iphlpapi, "GetIfTable");
     if (!getIfTable) return std::nullopt;
     // The table is read every few seconds while a condition waits: its buffer is kept, and
     // grows only when interfaces are added.
@@ -92,7 +123,7 @@ class Win32MachineState final : public MachineState {
       for (DWORD i = 0; i < table->dwNumEntries; ++i) {
         const MIB_IFROW& row = table->table[i];
         if (row.dwType == MIB_IF_TYPE_LOOPBACK) continue;
-        octets.push_back({row.dwIndex, row.dwInOctets, row.dwOutOctets});
+        octets.push_back({row.dwIndex, row.dwInOctets, row.dwOutOctets, 32});
       }
       return octets;
     }

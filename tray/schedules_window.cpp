@@ -47,9 +47,14 @@ SchedulesWindow::SchedulesWindow(Application& application, Settings& settings,
   look.font = font_.Get();
   CreateControlTable(window_.Get(), application_.Instance(), kSchedulesControls, look);
   CreateList();
+  // A reload while the window is open shows what the file now holds.
+  settings_.SetOnReload([this] {
+    if (IsWindowVisible(window_.Get())) RefillKeepingSelection();
+  });
 }
 
 SchedulesWindow::~SchedulesWindow() {
+  settings_.SetOnReload(nullptr);
   editor_.reset();
   if (!window_) return;
   SetWindowLongPtrA(window_.Get(), GWLP_USERDATA, 0);
@@ -73,8 +78,7 @@ void SchedulesWindow::Show() {
     SetForegroundWindow(editor_->Handle());
     return;
   }
-  const ScheduleListRow* selected = Selected();
-  Refill(selected ? std::optional<int>(selected->number) : std::nullopt);
+  RefillKeepingSelection();
   if (!IsWindowVisible(window)) {
     const int gap = ScaleForDpi(kSchedulesEdgeGap, dpi_);
     MoveToBottomRight(window, TaskbarMonitorWorkArea(), gap, gap);
@@ -168,12 +172,22 @@ void SchedulesWindow::OnNotify(const NMHDR& header) {
 // ---- The user's doings -------------------------------------------------------------------
 
 void SchedulesWindow::Add() {
-  const std::optional<int> number = FreeScheduleNumber(settings_.Schedules());
-  if (!number) return;
+  // The number is picked from what the file holds now: a section written there by hand since
+  // the list was filled, readable or not, is never written over.
+  settings_.ReloadSchedules();
+  RefillKeepingSelection();
+  if (!FreeScheduleNumber(settings_.Schedules())) return;
   ScheduleEntry shown;
   shown.hour = kNewEntryHour;
   shown.warnSeconds = kWarnSecondsDefault;
-  OpenEditor(shown, EditorTimeFormat::TwentyFourHour, [this, number](const ScheduleEntry& entry) {
+  OpenEditor(shown, EditorTimeFormat::TwentyFourHour, [this](const ScheduleEntry& entry) {
+    // Again at OK: the editor may have stood open while the file changed.
+    settings_.ReloadSchedules();
+    const std::optional<int> number = FreeScheduleNumber(settings_.Schedules());
+    if (!number) {
+      RefillKeepingSelection();
+      throw SettingsError("Every schedule number is taken; the entry was not added");
+    }
     settings_.StoreSchedule(*number, entry);
     Refill(*number);
   });
@@ -305,6 +319,15 @@ void SchedulesWindow::Refill(std::optional<int> select) {
       settings_.TimeKnown() ? FormatUserHourMinute(SplitTimeOfDay(fields.ActionTime)) : "";
   const bool wakeAllowed = !hooks_.wakeTimersAllowed || hooks_.wakeTimersAllowed();
   rows_ = ScheduleListRows(fields, mainTime, settings_.Schedules(), wakeAllowed);
+  // Every row's time in the region's form, as the daily schedule's shows; the file keeps each
+  // entry's own form (24-hour "HH:MM" in a schedule section).
+  for (ScheduleListRow& row : rows_) {
+    for (const ScheduleSection& section : settings_.Schedules()) {
+      if (section.number != row.number || !section.entry) continue;
+      row.texts.time =
+          FormatUserHourMinute(TimeOfDay{section.entry->hour, section.entry->minute, 0, 0});
+    }
+  }
   if (hooks_.pendingRuns) ShowPendingRuns(rows_, hooks_.pendingRuns());
 
   const HWND list = Item(kIdScheduleList);
@@ -333,6 +356,11 @@ void SchedulesWindow::Refill(std::optional<int> select) {
   SendMessageA(list, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(list, nullptr, TRUE);
   UpdateButtons();
+}
+
+void SchedulesWindow::RefillKeepingSelection() {
+  const ScheduleListRow* selected = Selected();
+  Refill(selected ? std::optional<int>(selected->number) : std::nullopt);
 }
 
 const ScheduleListRow* SchedulesWindow::Selected() const {

@@ -72,6 +72,7 @@ class SchedulesWindow {
 
   // Fills the list from the settings, keeping `select` (a schedule number) selected.
   void Refill(std::optional<int> select);
+  void RefillKeepingSelection();
   // The row selected in the list; nothing when none is.
   const ScheduleListRow* Selected() const;
   void UpdateButtons();

@@ -29,6 +29,17 @@ constexpr size_t kQuotedTimeLimit = 64;
 constexpr char kCutMark[] = "...";
 
 const char* YesNo(bool yes) { return yes ? kYes : kNo; }
+
+// "Time" may also hold a 24-hour "HH:MM", as the schedule sections do, so that a file copied
+// from a machine of another region still reads. It is never written in that form: the file
+// keeps what it has until the user sets another time.
+bool ReadTwentyFourHourTime(const std::string& text, double& time) {
+  uint16_t hour = 0;
+  uint16_t minute = 0;
+  if (!ReadScheduleTime(text, hour, minute)) return false;
+  time = TimeOfDayToFraction(TimeOfDay{hour, minute, 0, 0});
+  return true;
+}
 const char* ShowOnClickValue(int index) { return YesNo(index == 0); }
 
 // The settings file's accessor for one operation; a failed write ends the operation.
@@ -83,7 +94,7 @@ void LoadSettings(SettingsFields& fields) {
     return;
   }
   double time = 0.0;
-  if (!ParseUserTime(timeText, time)) {
+  if (!ParseUserTime(timeText, time) && !ReadTwentyFourHourTime(timeText, time)) {
     throw SettingsError("'" + QuotedTime(timeText) + "' is not a valid time");
   }
   fields.ActionTime = time;
@@ -165,7 +176,13 @@ std::optional<std::string> Settings::Reload() {
   LoadScheduleSettings(fields_);
   schedules_ = LoadScheduleSections();
   Changed();
+  if (onReload_) onReload_();
   return error;
+}
+
+void Settings::ReloadSchedules() {
+  schedules_ = LoadScheduleSections();
+  Changed();
 }
 
 void Settings::ReloadOrThrow() {
@@ -246,6 +263,7 @@ ScheduleSection* Settings::FindSchedule(int number) {
 }
 
 void Settings::StoreSchedule(int number, const ScheduleEntry& entry) {
+  StoreScheduleEntry(number, entry);
   if (ScheduleSection* section = FindSchedule(number)) {
     *section = ScheduleSection{number, entry, {}};
   } else {
@@ -255,15 +273,16 @@ void Settings::StoreSchedule(int number, const ScheduleEntry& entry) {
     schedules_.insert(before, ScheduleSection{number, entry, {}});
   }
   Changed();
-  StoreScheduleEntry(number, entry);
 }
 
 void Settings::SetScheduleEnabled(int number, bool enabled) {
   // An unreadable section keeps what it holds in memory; the file gets the key either way.
+  // Switched on only once the file says so.
+  if (enabled) StoreScheduleEnabled(number, enabled);
   ScheduleSection* section = FindSchedule(number);
   if (section && section->entry) section->entry->enabled = enabled;
   Changed();
-  StoreScheduleEnabled(number, enabled);
+  if (!enabled) StoreScheduleEnabled(number, enabled);
 }
 
 void Settings::RemoveSchedule(int number) {

@@ -41,9 +41,10 @@ std::string QuotedTime(const std::string& text, unsigned codePage = 0);
 std::string SettingsFilePath();
 
 // Reads "Terminate", "ShowOnClick", "TimerEnable", "Action", "Time" and "WarnSeconds"
-// (absent: 0) in that order. Throws SettingsError("'<text>' is not a valid time") when the
-// time cannot be read, after every other field is set; <text> is QuotedTime of the stored
-// text and ActionTime keeps its value.
+// (absent: 0) in that order. "Time" is read in the region's format, or else as a 24-hour
+// "HH:MM" (the form of the schedule sections, the same in every region). Throws
+// SettingsError("'<text>' is not a valid time") when the time cannot be read, after every other
+// field is set; <text> is QuotedTime of the stored text and ActionTime keeps its value.
 void LoadSettings(SettingsFields& fields);
 
 // Writes "Action", "TimerEnable", "ShowOnClick" (index 0 "Yes", 1 "No"), "Time" in that order.
@@ -104,11 +105,21 @@ class Settings {
   // Reload, with an unreadable time thrown as SettingsError.
   void ReloadOrThrow();
 
+  // Reads the schedule's sections alone from the file into the copy (a section written by
+  // hand since the last reload is then known before a number is picked for a new entry).
+  void ReloadSchedules();
+
   // Runs after every change of the copy, by a reload or a change of the user's.
   void SetOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
+  // Runs after each reload from the file, after the change hook (the Schedules window refills
+  // its list while it is open).
+  void SetOnReload(std::function<void()> onReload) { onReload_ = std::move(onReload); }
 
   // The user's changes: the copy first, then the file; a failed write throws SettingsError
-  // and leaves the copy as the user set it.
+  // and leaves the copy as the user set it. A schedule section is the exception: it is
+  // written first, and an entry the file did not take is not put into the copy (so that it
+  // never runs from memory alone); switching one off or removing it goes into the copy either
+  // way.
   // The window's four choices at once (SaveSettings).
   void SaveChoices(const std::string& action, bool timerEnabled, bool showOnClick, double time);
   void SetShowOnClick(bool showOnClick);
@@ -133,4 +144,5 @@ class Settings {
   std::vector<ScheduleSection> schedules_;
   bool timeKnown_ = false;
   std::function<void()> onChange_;
+  std::function<void()> onReload_;
 };

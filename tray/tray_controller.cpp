@@ -59,10 +59,19 @@ void TrayController::Start() {
   timed_->SetScheduleOn(settings_.Fields().TimerEnabled && !error);
   // After the icon: a command finds the tray once the user can. Without the pipe (another
   // tray program of this user and session listens already) this one runs without it.
-  listener_ = InstanceListener::Start([this](const InstanceRequest& request) {
-    return AnswerInstanceRequest(*scripting_, request);
-  });
+  bool pipeNameTaken = false;
+  listener_ = InstanceListener::Start(
+      [this](const InstanceRequest& request) {
+        return AnswerInstanceRequest(*scripting_, request);
+      },
+      &pipeNameTaken);
   if (error) application_.ShowException(*error);
+  // This is the only tray program of its user and session, so the name is held by another
+  // program: said once, at the start, rather than leaving scripts unanswered in silence.
+  if (pipeNameTaken) {
+    application_.ShowException(
+        "Script commands cannot reach Duskwatch: another program holds the name of its pipe");
+  }
   conditions_->RestoreKept();
 }
 

@@ -4,10 +4,12 @@
 #include "control/instance_channel.h"
 
 #include <gtest/gtest.h>
+#include <sddl.h>
 
 #include <atomic>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "control/kernel_handle.h"
 #include "support/background_thread.h"
@@ -85,9 +87,13 @@ TEST(InstanceChannelTest, NoPipeMeansNoTrayRuns) {
 TEST(InstanceChannelTest, ASecondListenerOnTheSameNameIsRefused) {
   const SessionIdentity self = Self();
   auto handler = [](const InstanceRequest&) { return InstanceReply{}; };
-  auto first = InstanceListener::StartOn(TestPipeName("twice"), self, handler);
+  bool nameTaken = true;
+  auto first = InstanceListener::StartOn(TestPipeName("twice"), self, handler, 1000, &nameTaken);
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(InstanceListener::StartOn(TestPipeName("twice"), self, handler), nullptr);
+  EXPECT_FALSE(nameTaken);
+  EXPECT_EQ(InstanceListener::StartOn(TestPipeName("twice"), self, handler, 1000, &nameTaken),
+            nullptr);
+  EXPECT_TRUE(nameTaken) << "the tray tells the user why scripts cannot reach it";
 }
 
 TEST(InstanceChannelTest, RequestsThatAreNotValidAreRefusedWithoutTheHandler) {
@@ -133,6 +139,118 @@ TEST(InstanceChannelTest, AnErrorInTheHandlerBecomesARefusal) {
   });
   ASSERT_EQ(exchange.result, InstanceExchange::Result::Answered) << exchange.failure;
   EXPECT_EQ(exchange.reply.refusal, "settings locked");
+}
+
+// The UI thread is held up (here: it pumps no messages) while a command waits. Whichever side
+// gives up, the request is never carried out afterwards: the tray refuses it before the command
+// stops waiting, and a command that hung up first is not acted on when the UI thread comes to
+// it. The next request is answered as usual.
+TEST(InstanceChannelTest, ARequestGivenUpOnIsNeverCarriedOut) {
+  const SessionIdentity self = Self();
+  const struct {
+    const char* name;
+    DWORD trayWaitsMs;
+    DWORD commandWaitsMs;
+    InstanceExchange::Result result;
+  } cases[] = {
+      {"tray-first", 300, 10000, InstanceExchange::Result::Answered},
+      {"command-first", 10000, 300, InstanceExchange::Result::Failed},
+  };
+  for (const auto& c : cases) {
+    std::vector<InstanceRequest> handled;
+    auto listener = InstanceListener::StartOn(
+        TestPipeName(c.name), self,
+        [&](const InstanceRequest& request) {
+          handled.push_back(request);
+          InstanceReply reply;
+          reply.done = true;
+          return reply;
+        },
+        c.trayWaitsMs);
+    ASSERT_NE(listener, nullptr);
+
+    InstanceExchange givenUp;
+    {
+      BackgroundThread command([&] {
+        givenUp = SendOnPipe(listener->PipeName(), self, InstanceRequest{ScriptVerb::In, 5, 0, 0},
+                             c.commandWaitsMs);
+      });
+      command.Join();  // this thread answers nothing meanwhile
+    }
+    ASSERT_EQ(givenUp.result, c.result) << c.name << ": " << givenUp.failure;
+    if (c.result == InstanceExchange::Result::Answered) {
+      EXPECT_EQ(givenUp.reply.refusal, "Duskwatch is busy") << c.name;
+    }
+
+    const InstanceRequest status{ScriptVerb::Status, 0, 0, 0};
+    InstanceExchange next;
+    WhilePumping([&] { next = SendOnPipe(listener->PipeName(), self, status, 20000); });
+    ASSERT_EQ(next.result, InstanceExchange::Result::Answered) << c.name << ": " << next.failure;
+    EXPECT_TRUE(next.reply.refusal.empty()) << c.name << ": " << next.reply.refusal;
+    EXPECT_EQ(handled, std::vector<InstanceRequest>{status})
+        << c.name << ": the request given up on was carried out";
+  }
+}
+
+// One tray program per user and session: while one holds the lock, a second (another thread,
+// as another process would be) is refused and a command sees that one runs; once the first has
+// ended, the next one gets it.
+TEST(TrayInstanceLockTest, OneTrayPerUserAndSession) {
+  const SessionIdentity self = Self();
+  const std::string name = "Local\\DuskwatchTest-tray-" + std::to_string(::GetCurrentProcessId());
+  // Asked from another thread: a mutex lets its own owner in again.
+  const auto elsewhere = [](const std::function<void()>& work) {
+    BackgroundThread thread(work);
+    thread.Join();
+  };
+  bool secondRefused = false;
+  bool runs = true;
+  elsewhere([&] { runs = TrayInstanceRunsNamed(name, self); });
+  EXPECT_FALSE(runs) << "no tray yet";
+
+  auto first = TrayInstanceLock::AcquireNamed(name, self);
+  ASSERT_NE(first, nullptr);
+  elsewhere([&] {
+    secondRefused = TrayInstanceLock::AcquireNamed(name, self) == nullptr;
+    runs = TrayInstanceRunsNamed(name, self);
+  });
+  EXPECT_TRUE(secondRefused);
+  EXPECT_TRUE(runs);
+
+  first.reset();
+  elsewhere([&] {
+    runs = TrayInstanceRunsNamed(name, self);
+    secondRefused = TrayInstanceLock::AcquireNamed(name, self) == nullptr;
+  });
+  EXPECT_FALSE(runs);
+  EXPECT_FALSE(secondRefused) << "the lock of a tray that ended is free";
+}
+
+// A pipe of the tray's name that the same user made first from a low-integrity process: its
+// owner is right, its label is not, and the command says nothing to it.
+TEST(InstanceChannelTest, APipeLabelledLowIntegrityIsNotTalkedTo) {
+  const SessionIdentity self = Self();
+  const std::string sddl = "O:" + self.sidText + "D:(A;;GA;;;" + self.sidText + ")S:(ML;;NW;;;LW)";
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1,
+                                                                     &descriptor, nullptr))
+      << ::GetLastError();
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+  const std::string name = TestPipeName("low");
+  const KernelHandle squatter(::CreateNamedPipeA(
+      name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_NOWAIT, 1,
+      4096, 4096, 0, &attributes));
+  ::LocalFree(descriptor);
+  ASSERT_TRUE(squatter);
+  ::ConnectNamedPipe(squatter.Get(), nullptr);
+
+  const InstanceExchange exchange =
+      SendOnPipe(name, self, InstanceRequest{ScriptVerb::Abort, 0, 0, 0}, 2000);
+  EXPECT_EQ(exchange.result, InstanceExchange::Result::Failed);
+  EXPECT_NE(exchange.failure.find("low integrity"), std::string::npos) << exchange.failure;
+  DWORD waiting = 0;
+  ::PeekNamedPipe(squatter.Get(), nullptr, 0, nullptr, &waiting, nullptr);
+  EXPECT_EQ(waiting, 0u) << "the request reached the low-integrity pipe";
 }
 
 // A pipe of the tray's name that another owner made first: the command says nothing to it.

@@ -26,6 +26,7 @@ TEST(InstanceRequestTest, RefusesWhatTheCommandLineWouldRefuse) {
       "duskwatch-request 1\nverb=in\nminutes=0\n",  // out of range
       "duskwatch-request 1\nverb=in\nminutes=10081\n",
       "duskwatch-request 1\nverb=in\nminutes=-5\n",
+      "duskwatch-request 1\nverb=in\nminutes=4294967311\n",  // 2^32 + 15
       "duskwatch-request 1\nverb=in\nminutes=/quiet\n",
       "duskwatch-request 1\nverb=at\nhhmm=24:00\n",
       "duskwatch-request 1\nverb=check\n",     // answered by the command itself
@@ -93,11 +94,38 @@ TEST(InstanceReplyTest, LongTextsAreCutSoTheReplyStaysReadable) {
   EXPECT_FALSE(back->pending.schedule.empty());
 }
 
+TEST(InstanceReplyTest, ANulInATextTravelsAsABlank) {
+  InstanceReply reply;
+  reply.done = true;
+  reply.text = std::string("Shutdown") + '\0' + "at 23:40";
+  reply.refusal = std::string(1, '\0');
+  const std::string bytes = EncodeReply(reply);
+  EXPECT_EQ(bytes.find('\0'), std::string::npos);
+  const std::optional<InstanceReply> back = DecodeReply(bytes);
+  ASSERT_TRUE(back.has_value()) << bytes;
+  EXPECT_EQ(back->text, "Shutdown at 23:40");
+  EXPECT_EQ(back->refusal, " ");
+}
+
+TEST(InstanceReplyTest, DoneZeroIsAnAnswerThatNothingWasDone) {
+  const std::optional<InstanceReply> reply =
+      DecodeReply("duskwatch-reply 1\ndone=0\ntext=ignored\n");
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_FALSE(reply->done);
+  EXPECT_EQ(OutcomeOf(ScriptVerb::In, reply).exitCode, kExitUnreachable);
+  EXPECT_EQ(OutcomeOf(ScriptVerb::Abort, reply).text,
+            "Nothing was pending. Nothing was cancelled.");
+  EXPECT_EQ(OutcomeOf(ScriptVerb::Status, reply).text, "Nothing is pending.");
+}
+
 TEST(InstanceReplyTest, RefusesMalformedReplies) {
   for (const std::string& bytes :
        {std::string(""), std::string("duskwatch-reply 1\n"),
         std::string("duskwatch-reply 1\ndone=2\n"), std::string("duskwatch-request 1\ndone=1\n"),
-        std::string("duskwatch-reply 1\ndone=1")}) {
+        std::string("duskwatch-reply 1\ndone=1"),
+        // What no encoder writes: a carriage return, a text longer than it cuts them.
+        std::string("duskwatch-reply 1\ndone=1\ntext=a\rb\n"),
+        "duskwatch-reply 1\ndone=1\ntext=" + std::string(601, 'x') + "\n"}) {
     EXPECT_FALSE(DecodeReply(bytes).has_value()) << bytes;
   }
 }
@@ -178,6 +206,12 @@ TEST(InstancePipeNameTest, KeepsUsersAndSessionsApart) {
             "\\\\.\\pipe\\Duskwatch-S-1-5-21-1-2-3-1001-2");
   EXPECT_NE(InstancePipeName("S-1-5-21-1-2-3-1001", 1), InstancePipeName("S-1-5-21-1-2-3-1001", 2));
   EXPECT_NE(InstancePipeName("S-1-5-21-1-2-3-1001", 1), InstancePipeName("S-1-5-21-1-2-3-1002", 1));
+}
+
+TEST(TrayMutexNameTest, IsInTheSessionNamespaceAndKeepsUsersAndSessionsApart) {
+  EXPECT_EQ(TrayMutexName("S-1-5-21-1-2-3-1001", 2), "Local\\Duskwatch-tray-S-1-5-21-1-2-3-1001-2");
+  EXPECT_NE(TrayMutexName("S-1-5-21-1-2-3-1001", 1), TrayMutexName("S-1-5-21-1-2-3-1001", 2));
+  EXPECT_NE(TrayMutexName("S-1-5-21-1-2-3-1001", 1), TrayMutexName("S-1-5-21-1-2-3-1002", 1));
 }
 
 }  // namespace

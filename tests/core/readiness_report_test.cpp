@@ -88,8 +88,15 @@ INSTANTIATE_TEST_SUITE_P(
                     [](R& r) { r.eventSource = EventSourceReading::Registrable; },
                     "OK      Event source \"Duskwatch\": not registered yet, can be registered", 0},
         ReadingCase{"EventSourceNotRegistrable",
-                    [](R& r) { r.eventSource = EventSourceReading::NotRegistrable; },
-                    "FAIL    Event source \"Duskwatch\": not registered and cannot be registered",
+                    [](R& r) {
+                      r.eventSource = EventSourceReading::NotRegistrable;
+                      r.programPath = "C:\\Tools\\Duskwatch.exe";
+                    },
+                    "FAIL    Event source \"Duskwatch\": not registered and cannot be registered "
+                    "by this user; an administrator registers it with: reg add "
+                    "\"HKLM\\SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\"
+                    "Duskwatch\" /v EventMessageFile /t REG_EXPAND_SZ /d "
+                    "\"C:\\Tools\\Duskwatch.exe\" /f",
                     1},
         ReadingCase{"NoEventLog", [](R& r) { r.eventSource = EventSourceReading::NoEventLog; },
                     "OK      Event source \"Duskwatch\": no event log on this system", 0},

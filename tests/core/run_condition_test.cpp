@@ -126,6 +126,12 @@ TEST(IdleCondition, IsMetWhenNoInputCameForItsMinutes) {
        Every(10 * kSecond, 10 * kMinute) + One(2 * kHour, 1 * kSecond) +
            Every(10 * kSecond, 20 * kMinute),
        5000000, "2:25:00"},
+      // Input came just after a sample and the machine went to sleep a second later: the hours
+      // asleep are not idle time, the count starts again from the wake.
+      {"input just before a sleep counts nothing of the sleep", 15,
+       Every(10 * kSecond, 5 * kMinute) + One(2 * kHour, 2 * kHour - 1 * kSecond) +
+           Every(10 * kSecond, 20 * kMinute),
+       5000000, "2:20:00"},
       {"a step just over a minute counts nothing", 1,
        One(kMinute + 1) + Every(10 * kSecond, 2 * kMinute), 5000000, "2:00"},
   };
@@ -137,6 +143,20 @@ TEST(IdleCondition, IsMetWhenNoInputCameForItsMinutes) {
 TEST(IdleCondition, CountsFromWhenItWasSetNotFromTheLastInput) {
   // Nobody has typed for an hour when "Idle for 30 minutes" is set: it still waits 30 minutes.
   EXPECT_EQ(IdleRun(30, Every(10 * kSecond, 40 * kMinute), 5000000, kHour), "30:00");
+}
+
+TEST(IdleCondition, ALastInputTickThatGoesBackStartsTheCountAgain) {
+  // The last-input tick moved back (another session's reading, a reset): nothing tells how long
+  // the user has been away, so nothing counted so far stands.
+  RunCondition idle{ConditionKind::Idle, 1, 0, ""};
+  ConditionWatch watch(idle, QuietLimits{});
+  watch.Advance(IdleSample(1000000, 1000000));
+  EXPECT_FALSE(watch.Advance(IdleSample(1050000, 1000000)));
+  EXPECT_EQ(watch.CountedMs(), 50000);
+  EXPECT_FALSE(watch.Advance(IdleSample(1060000, 900000)));
+  EXPECT_EQ(watch.CountedMs(), 0);
+  EXPECT_FALSE(watch.Advance(IdleSample(1110000, 900000)));
+  EXPECT_TRUE(watch.Advance(IdleSample(1120000, 900000)));
 }
 
 TEST(IdleCondition, InputReadAheadOfTheTickCountsAsJustNow) {
@@ -270,6 +290,31 @@ TEST(QuietCondition, IsMetWhenProcessorsAndNetworkStayBelowTheirLimitsForItsMinu
   }
 }
 
+// Counters of 64 bits (the interface table of Vista and later) do not wrap at 4 GB: a step
+// that carried 4 GB and a little is busy, not a little.
+TEST(QuietCondition, SixtyFourBitCountersAreReadAcrossFourGigabytes) {
+  RunCondition quiet{ConditionKind::Quiet, 0, 0, ""};
+  QuietLimits limits;
+  limits.minutes = 1;
+  for (const int bits : {32, 64}) {
+    ConditionWatch watch(quiet, limits);
+    ConditionSample sample;
+    sample.tick = 5000000;
+    sample.cpu = CpuTimes{900000000, 1000000000, 300000000};
+    sample.network = std::vector<InterfaceOctets>{{1, 1000, 500, bits}};
+    watch.Advance(sample);
+    for (int step = 1; step <= 7; ++step) {
+      sample.tick += 10 * kSecond;
+      sample.cpu->idle += 200000000;
+      sample.cpu->kernel += 200000000;
+      (*sample.network)[0].received += (uint64_t{1} << 32) + 1000;
+      watch.Advance(sample);
+    }
+    // A 32-bit counter cannot tell 4 GB and a little from a little.
+    EXPECT_EQ(watch.CountedMs(), bits == 64 ? 0 : 70 * kSecond) << bits << " bits";
+  }
+}
+
 TEST(QuietCondition, IsNeverMetWithoutTheReadings) {
   FakeMachineState machine;
   machine.cpu.reset();
@@ -315,6 +360,11 @@ TEST(Vetoes, HoldOnBatteryOrWhileAListedProgramRuns) {
        {false, {"backup.exe"}},
        PowerSource::Mains,
        {"mybackup.exe", "backup.exe.old"},
+       false},
+      {"a listed name with .exe is not a stem",
+       {false, {"a.exe"}},
+       PowerSource::Mains,
+       {"a.exe.exe"},
        false},
       {"one of several listed",
        {false, {"a.exe", "render"}},
@@ -549,6 +599,8 @@ TEST(ConditionMenu, ChecksThePendingConditionAndGreysWhatTheMachineCannotTell) {
 TEST(ConditionTexts, StoredFormReadsBackAndRejectsWhatIsNoCondition) {
   const RunCondition kept[] = {Idle(15),
                                Idle(120),
+                               Idle(1),
+                               Idle(1440),
                                {ConditionKind::Quiet, 0, 0, ""},
                                {ConditionKind::ProgramEnds, 0, 4242, "my backup.exe"}};
   for (const RunCondition& condition : kept) {

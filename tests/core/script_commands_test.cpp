@@ -136,6 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
         Usage("InTrailingText", "dw.exe /in 5m", V::In), Usage("InHex", "dw.exe /in $1E", V::In),
         Usage("InQuotedBlanks", "dw.exe /in \" 5\"", V::In),
         Usage("InHuge", "dw.exe /in 99999999999", V::In),
+        // 2^32 + 15: a count that wrapped at 32 bits would read 15.
+        Usage("InWrapsToFifteen", "dw.exe /in 4294967311", V::In),
         Usage("InQuietIsNoValue", "dw.exe /in /quiet 5", V::In, true),
         // /at
         Script("AtEvening", "dw.exe /at 23:30", V::At, 0, 23, 30),

@@ -140,16 +140,37 @@ TEST_F(LocaleTimeSettings, AbsentTimeIsElevenElevenInAnyRegion) {
   EXPECT_EQ(Clock(fields.ActionTime), "11:11:0.0");
 }
 
-TEST_F(LocaleTimeSettings, AnotherRegionsSeparatorIsNotAValidTime) {
-  std::string text = "11" + OtherSeparator(UserTimeRules()) + "11";
+// A region whose separator is ":" refuses "11.11"; one with another separator reads "11:11"
+// all the same, as the 24-hour form that every region shares.
+TEST_F(LocaleTimeSettings, AnotherRegionsSeparatorIsNotAValidTimeButTwentyFourHourHHMMIs) {
+  const std::string separator = OtherSeparator(UserTimeRules());
+  const std::string text = "11" + separator + "11";
   WriteFileText("[Settings]\r\nTime=" + text + "\r\n");
   SettingsFields fields;
-  try {
+  if (separator == ":") {
     LoadSettings(fields);
-    ADD_FAILURE() << "'" << text << "' was accepted";
-  } catch (const SettingsError& e) {
-    EXPECT_EQ(std::string(e.what()), "'" + text + "' is not a valid time");
+    EXPECT_EQ(Clock(fields.ActionTime), "11:11:0.0");
+  } else {
+    try {
+      LoadSettings(fields);
+      ADD_FAILURE() << "'" << text << "' was accepted";
+    } catch (const SettingsError& e) {
+      EXPECT_EQ(std::string(e.what()), "'" + text + "' is not a valid time");
+    }
   }
+}
+
+// "Time=18:30" reads as 18:30 in every region, and reading it writes nothing: the file keeps
+// what it has until the user sets another time, which is then written in the region's format.
+TEST_F(LocaleTimeSettings, ATwentyFourHourTimeReadsInAnyRegionAndIsKeptAsItIs) {
+  const std::string file = "[Settings]\r\nAction=Lock\r\nTimerEnable=Yes\r\nTime=18:30\r\n";
+  WriteFileText(file);
+  Settings settings;
+  EXPECT_EQ(settings.Reload(), std::nullopt);
+  EXPECT_EQ(Clock(settings.Fields().ActionTime), "18:30:0.0");
+  EXPECT_EQ(ReadFileText(), file);
+  settings.SetShowOnClick(false);
+  EXPECT_EQ(ReadFileText(), file + "ShowOnClick=No\r\n");
 }
 
 }  // namespace

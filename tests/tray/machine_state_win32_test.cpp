@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -81,6 +83,14 @@ TEST(SystemMachineState, GivesTheReadingsAQuietMachineIsJudgedBy) {
   const std::optional<std::vector<InterfaceOctets>> again = machine.ReadNetworkOctets();
   ASSERT_TRUE(again);
   EXPECT_EQ(network->size(), again->size());
+  // Where the system has the interface table of Vista and later, its 64-bit counters are read.
+  const bool tableOfVista =
+      GetProcAddress(GetModuleHandleA("iphlpapi.dll"), "GetIfTable2") != nullptr;
+  for (const InterfaceOctets& counters : *network) {
+    EXPECT_EQ(counters.counterBits, tableOfVista ? 64 : 32) << counters.index;
+  }
+  std::printf("%zu network interfaces read, with %s\n", network->size(),
+              tableOfVista ? "GetIfTable2" : "GetIfTable");
 
   // No input reaches a test: the last one was before now.
   EXPECT_LE(machine.TickCount() - machine.LastInputTick(), machine.TickCount());

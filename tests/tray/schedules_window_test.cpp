@@ -165,7 +165,7 @@ TEST_F(SchedulesWindowTest, ListsTheDailyScheduleFirstThenEveryEntry) {
   Create();
   EXPECT_EQ(ListTexts(),
             (Rows{{"11:15 PM", "Mon-Fri", "Reboot, forced", "None", "On"},
-                  {"06:05", "Sat,Sun", "Lock", "None", "On, cannot wake: wake timers off"},
+                  {"6:05 AM", "Sat,Sun", "Lock", "None", "On, cannot wake: wake timers off"},
                   {"Cannot be read", "[Schedule 4] 'Fir' is not a day", "", "", "Does not run"}}));
 
   // The daily schedule can be edited and switched but not removed; an entry that cannot be
@@ -209,7 +209,8 @@ TEST_F(SchedulesWindowTest, AddEditSwitchAndRemoveWriteThatEntrysKeysAlone) {
                             "[Schedule 3]\r\nEnabled=Yes\r\nTime=06:30\r\nDays=Mon-Fri\r\n"
                             "Action=Reboot\r\nTerminate=No\r\nWarnSeconds=30\r\nWake=No\r\n";
   EXPECT_EQ(ReadFileText(), added);
-  EXPECT_EQ(ListTexts()[2], (std::vector<std::string>{"06:30", "Mon-Fri", "Reboot", "30 s", "On"}));
+  EXPECT_EQ(ListTexts()[2],
+            (std::vector<std::string>{"6:30 AM", "Mon-Fri", "Reboot", "30 s", "On"}));
   EXPECT_EQ(SelectedRow(), 2) << "the new entry is selected";
 
   // Enter (the default button) edits it; the editor shows what the file holds.
@@ -300,6 +301,46 @@ TEST_F(SchedulesWindowTest, DailyScheduleEditWritesOnlyWhatChangedInItsOwnFormat
   on.replace(on.find("TimerEnable=No"), 14, "TimerEnable=Yes");
   EXPECT_EQ(ReadFileText(), on);
   EXPECT_EQ(ListTexts()[0][4], "On");
+}
+
+// A section written into the file by hand while the window is open, one that cannot be read:
+// Add picks its number from the file as it is at OK, so that section keeps every line.
+TEST_F(SchedulesWindowTest, AddNeverWritesOverASectionAddedToTheFileMeanwhile) {
+  WriteFileText(kFile);
+  Create();
+  const std::string handWritten = "[Schedule 3]\r\nTime=05:00\r\nDays=Mon,Fir\r\nAction=Reboot\r\n";
+  for (const bool beforeAdd : {true, false}) {
+    WriteFileText(kFile);
+    if (beforeAdd) WriteFileText(std::string(kFile) + handWritten);
+    Press(kIdScheduleAdd);
+    ASSERT_NE(window_->Editor(), nullptr);
+    if (!beforeAdd) WriteFileText(std::string(kFile) + handWritten);
+    EditorPress(kIdEditorOk);
+    const std::string file = ReadFileText();
+    EXPECT_EQ(file.substr(0, std::string(kFile).size() + handWritten.size()),
+              std::string(kFile) + handWritten)
+        << (beforeAdd ? "written before Add" : "written while the editor was open");
+    EXPECT_NE(file.find("[Schedule 5]\r\nEnabled=Yes\r\nTime=22:00\r\n"), std::string::npos)
+        << file;
+    const Rows rows = ListTexts();
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[2][1], "[Schedule 3] 'Fir' is not a day");
+    EXPECT_EQ(rows[4][0], "10:00 PM");
+    EXPECT_EQ(SelectedRow(), 4) << "the new entry is selected";
+  }
+}
+
+// The file changed behind the window's back and the tray reloads it (a menu opens, a double
+// click): the open window shows what the file now holds.
+TEST_F(SchedulesWindowTest, AReloadWhileTheWindowIsOpenRefillsTheList) {
+  WriteFileText(kFile);
+  Create();
+  ASSERT_EQ(ListTexts().size(), 3u);
+  WriteFileText("[Settings]\r\nAction=Lock\r\nTimerEnable=No\r\nTime=9:30:00 PM\r\n"
+                "[Schedule 7]\r\nTime=18:45\r\nDays=Sat\r\nAction=Hibernate\r\n");
+  settings_->Reload();
+  EXPECT_EQ(ListTexts(), (Rows{{"9:30 PM", "Every day", "Lock", "None", "Off"},
+                               {"6:45 PM", "Sat", "Hibernate", "1 min", "On"}}));
 }
 
 }  // namespace

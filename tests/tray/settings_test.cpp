@@ -688,6 +688,29 @@ TEST_F(SettingsCopy, StoredSchedulesReachTheCopyInTheOrderOfTheirNumbers) {
   EXPECT_EQ(settings.Schedules()[1].entry, copy[1].entry);
 }
 
+// An entry, or an entry switched on, that the file did not take never runs from memory alone:
+// the copy holds what the file holds. Switching one off goes into the copy all the same.
+TEST_F(SettingsCopy, AScheduleEntryTheFileDidNotTakeIsNotInTheCopy) {
+  WriteFileText("[Settings]\r\nAction=Lock\r\n[Schedule 2]\r\nEnabled=No\r\nTime=06:00\r\n"
+                "Action=Reboot\r\n[Schedule 3]\r\nTime=07:00\r\nAction=Lock\r\n");
+  Settings settings;
+  settings.Reload();
+  int changes = 0;
+  settings.SetOnChange([&changes] { ++changes; });
+  const FileReadLock lock(path());
+  ASSERT_TRUE(lock.held());
+  ScheduleEntry added;
+  added.hour = 22;
+  EXPECT_THROW(settings.StoreSchedule(4, added), SettingsError);
+  EXPECT_THROW(settings.SetScheduleEnabled(2, true), SettingsError);
+  EXPECT_EQ(changes, 0);
+  ASSERT_EQ(settings.Schedules().size(), 2u);
+  EXPECT_FALSE(settings.Schedules()[0].entry->enabled);
+
+  EXPECT_THROW(settings.SetScheduleEnabled(3, false), SettingsError);
+  EXPECT_FALSE(settings.Schedules()[1].entry->enabled) << "switched off all the same";
+}
+
 // A failed write throws as the other changes do.
 TEST_F(SettingsCopy, AFailedScheduleWriteIsReportedWithThePath) {
   WriteFileText("[Settings]\r\nAction=Lock\r\n");

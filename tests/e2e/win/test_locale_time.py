@@ -79,7 +79,8 @@ class LocaleTimeInRegions(unittest.TestCase):
         # A filter that matched nothing would pass too: name the cases that must have run.
         for case in ("LocaleTime.RulesAndTextAreTheRegions",
                      "LocaleTime.EverySecondTheSystemWritesReadsBack",
-                     "LocaleTimeSettings.AbsentTimeIsElevenElevenInAnyRegion"):
+                     "LocaleTimeSettings.AbsentTimeIsElevenElevenInAnyRegion",
+                     "LocaleTimeSettings.ATwentyFourHourTimeReadsInAnyRegionAndIsKeptAsItIs"):
             self.assertIn(f"[       OK ] {case}", output, f"region {name}:\n{output}")
 
     def test_finnish_24_hour_with_dot_separator(self):

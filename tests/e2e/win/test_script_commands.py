@@ -155,6 +155,44 @@ class ScriptCommandsWithoutTrayTest(unittest.TestCase):
             harness.stop_wineserver(self.prefix)
             os.remove(os.path.join(self.dir, "duskwatch.ini"))
 
+    def tray_processes(self):
+        """The programs of this test's prefix running from its folder (the tray programs)."""
+        found = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{pid}/cmdline", "rb") as f:
+                    cmdline = f.read()
+                with open(f"/proc/{pid}/environ", "rb") as f:
+                    environ = f.read().split(b"\0")
+            except OSError:
+                continue
+            if (b"Duskwatch.exe" in cmdline
+                    and f"WINEPREFIX={self.prefix}".encode() in environ):
+                found.append(pid)
+        return found
+
+    def test_two_in_commands_at_once_start_one_tray_program(self):
+        with open(os.path.join(self.dir, "duskwatch.ini"), "w", newline="\r\n") as f:
+            f.write("[Settings]\nAction=Hibernate\n")
+        try:
+            commands = [subprocess.Popen([harness.WINE, self.exe, "/in", minutes],
+                                         env=harness.wine_env(self.prefix),
+                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                         text=True, errors="replace")
+                        for minutes in ("30", "40")]
+            results = [(c.wait(timeout=60), c.stdout.read()) for c in commands]
+            for code, out in results:
+                self.assertEqual(code, 0, out)
+                self.assertRegex(out, r"^One-shot set: Hibernate at ")
+            # Both talked to one tray program: it holds the later one-shot, and runs alone.
+            code, status = self.run_command("/status")
+            self.assertEqual(code, 1, status)
+            self.assertEqual(len(self.tray_processes()), 1, status)
+            self.assertEqual(self.run_command("/abort")[0], 0)
+        finally:
+            harness.stop_wineserver(self.prefix)
+            os.remove(os.path.join(self.dir, "duskwatch.ini"))
+
     def test_check_reads_wine_as_it_is(self):
         code, out = self.run_command("/check")
         lines = out.splitlines()
