@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "core/probe_line.h"
-#include "core/probe_port.h"
+#include "lineprobe/probe/probe_line.h"
+#include "lineprobe/probe/probe_port.h"
 
 constexpr int kInputQueueSize = 1024;
 constexpr int kOutputQueueSize = 1024;

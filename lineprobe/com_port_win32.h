@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "core/probe_line.h"
-#include "core/probe_port.h"
+#include "lineprobe/probe/probe_line.h"
+#include "lineprobe/probe/probe_port.h"
 
 // The name CreateFileA needs for a port: "\\.\" + port. Without the device namespace prefix
 // only COM1 to COM9 resolve (they are DOS device names); COM10 and above exist only as

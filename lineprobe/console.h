@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/probe_port.h"
+#include "lineprobe/probe/probe_port.h"
 
 // The program's arguments without the program name, in order (ParamStr(1) first), empty ones
 // included: the option parser tells an empty value from a missing one and drops the rest.

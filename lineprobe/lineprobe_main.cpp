@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "core/command_line.h"
-#include "core/probe_options.h"
-#include "core/probe_port_list.h"
-#include "core/probe_run.h"
+#include "lineprobe/probe/probe_options.h"
+#include "lineprobe/probe/probe_port_list.h"
+#include "lineprobe/probe/probe_run.h"
 #include "lineprobe/com_port.h"
 #include "lineprobe/console.h"
 #include "lineprobe/port_list.h"

@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/probe_port.h"
-#include "core/probe_run.h"
+#include "lineprobe/probe/probe_port.h"
+#include "lineprobe/probe/probe_run.h"
 
 class FakeCancelSignal final : public CancelSignal {
  public:

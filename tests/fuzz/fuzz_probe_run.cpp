@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "core/probe_run.h"
+#include "lineprobe/probe/probe_run.h"
 #include "fakes/fake_com_port.h"
 
 namespace {

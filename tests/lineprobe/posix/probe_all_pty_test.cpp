@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/probe_run.h"
+#include "lineprobe/probe/probe_run.h"
 #include "lineprobe/cancel_pipe.h"
 #include "lineprobe/com_port.h"
 #include "lineprobe/console.h"

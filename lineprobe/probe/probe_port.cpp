@@ -1,4 +1,4 @@
-#include "core/probe_port.h"
+#include "lineprobe/probe/probe_port.h"
 
 std::string ComErrorMessage(const std::string& text, int winCode) {
   return text + " (win error code: " + std::to_string(winCode) + ")";

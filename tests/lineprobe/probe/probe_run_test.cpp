@@ -1,6 +1,6 @@
 // lineprobe's run against a scripted port: what goes on the wire, what reaches the console,
 // when listening ends, and how errors are told.
-#include "core/probe_run.h"
+#include "lineprobe/probe/probe_run.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "core/probe_run.h"
+#include "lineprobe/probe/probe_run.h"
 
-#include "core/probe_reply.h"
+#include "lineprobe/probe/probe_reply.h"
 
 #include <algorithm>
 #include <exception>
