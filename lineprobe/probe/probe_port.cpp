@@ -1,13 +1,13 @@
 #include "lineprobe/probe/probe_port.h"
 
-std::string ComErrorMessage(const std::string& text, int winCode) {
-  return text + " (win error code: " + std::to_string(winCode) + ")";
+std::string PortErrorMessage(const std::string& text, int osError) {
+  return text + " (win error code: " + std::to_string(osError) + ")";
 }
 
-EComPort::EComPort(const std::string& text)
-    : std::runtime_error(text), hasWinCode_(false), winCode_(0) {}
+PortError::PortError(const std::string& text)
+    : std::runtime_error(text), hasOsError_(false), osError_(0) {}
 
-EComPort::EComPort(const std::string& text, int winCode, const std::string& detail)
-    : std::runtime_error(ComErrorMessage(text, winCode) + detail),
-      hasWinCode_(true),
-      winCode_(winCode) {}
+PortError::PortError(const std::string& text, int osError, const std::string& detail)
+    : std::runtime_error(PortErrorMessage(text, osError) + detail),
+      hasOsError_(true),
+      osError_(osError) {}

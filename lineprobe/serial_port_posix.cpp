@@ -1,4 +1,4 @@
-// TComPort on POSIX (Linux): a tty opened non-blocking, with poll() deadlines standing in for
+// SystemSerialPort on POSIX (Linux): a tty opened non-blocking, with poll() deadlines standing in for
 // the driver time-outs and the character-arrival wait of the Windows communications API.
 #include <fcntl.h>
 #include <poll.h>
@@ -22,8 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include "lineprobe/com_port.h"
-#include "lineprobe/com_port_posix.h"
+#include "lineprobe/serial_port.h"
+#include "lineprobe/serial_port_posix.h"
 #include "lineprobe/line_speed_posix.h"
 #include "lineprobe/unique_fd.h"
 
@@ -40,7 +40,7 @@ int MsUntil(Clock::time_point deadline) {
   return static_cast<int>(std::min<long long>(ms, 0x7fffffff));
 }
 
-[[noreturn]] void Fail(const char* text, int error) { throw EComPort(text, error); }
+[[noreturn]] void Fail(const char* text, int error) { throw PortError(text, error); }
 
 }  // namespace
 
@@ -246,7 +246,7 @@ void KeepDtrOnClose(termios& tio, const ModemLines& lines) {
   if (lines.dtr && lines.keepDtrOnClose) tio.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
 }
 
-struct TComPort::Device {
+struct SystemSerialPort::Device {
   UniqueFd fd;
   // TIOCEXCL was set by us and must be cleared before the descriptor goes: on a pty the flag
   // outlives our descriptor while the other side stays open, and would lock every later
@@ -258,7 +258,7 @@ struct TComPort::Device {
   }
 };
 
-void TComPort::DeviceDeleter::operator()(Device* device) const { delete device; }
+void SystemSerialPort::DeviceDeleter::operator()(Device* device) const { delete device; }
 
 namespace {
 
@@ -281,7 +281,7 @@ void ApplyAskedLine(int fd, const termios& asked, const LineSettings& line) {
 
 }  // namespace
 
-void TComPort::OpenPort() {
+void SystemSerialPort::OpenPort() {
   if (device_) return;
   auto device = std::make_unique<Device>();
   const std::string path = DevicePathForPort(port_);
@@ -331,7 +331,7 @@ void TComPort::OpenPort() {
   device_.reset(device.release());
 }
 
-void TComPort::WriteText(const std::string& text) {
+void SystemSerialPort::WriteText(const std::string& text) {
   if (!device_) Fail(kErrWrite, EBADF);
   const int fd = device_->fd.Get();
   const auto deadline = Clock::now() + std::chrono::milliseconds(WriteTimeoutMs(text.size()));
@@ -366,11 +366,11 @@ void TComPort::WriteText(const std::string& text) {
   }
 }
 
-void TComPort::WaitForEvent(TComEvents& events, const CancelSignal& stop, int timeoutMs) {
+void SystemSerialPort::WaitForEvent(PortEvents& events, const CancelSignal& stop, int timeoutMs) {
   if (!device_) Fail(kErrWait, EBADF);
-  const bool wantRx = events.Contains(evRxChar);
+  const bool wantRx = events.Contains(PortEvent::RxChar);
   const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
-  TComEvents happened;
+  PortEvents happened;
 
   for (;;) {
     pollfd fds[2] = {{static_cast<int>(stop.WaitHandle()), POLLIN, 0},
@@ -392,7 +392,7 @@ void TComPort::WaitForEvent(TComEvents& events, const CancelSignal& stop, int ti
     // would spin. It ends the run like a failed WaitCommEvent.
     if (wantRx && (fds[1].revents & (POLLHUP | POLLERR))) Fail(kErrWait, EIO);
     if (wantRx && (fds[1].revents & POLLIN)) {
-      happened.Include(evRxChar);
+      happened.Include(PortEvent::RxChar);
       break;
     }
     if (fds[0].revents & POLLIN) break;
@@ -401,14 +401,14 @@ void TComPort::WaitForEvent(TComEvents& events, const CancelSignal& stop, int ti
   events = happened;
 }
 
-int TComPort::InputQueueCount() {
+int SystemSerialPort::InputQueueCount() {
   if (!device_) Fail(kErrQueueCount, EBADF);
   int queued = 0;
   if (::ioctl(device_->fd.Get(), FIONREAD, &queued) != 0) Fail(kErrQueueCount, errno);
   return queued;
 }
 
-void TComPort::ReadText(std::string& out, int count) {
+void SystemSerialPort::ReadText(std::string& out, int count) {
   out.clear();
   if (count <= 0) return;
   if (!device_) Fail(kErrRead, EBADF);
@@ -430,7 +430,7 @@ void TComPort::ReadText(std::string& out, int count) {
   out.resize(got);
 }
 
-void TComPort::ClosePort() {
+void SystemSerialPort::ClosePort() {
   if (!device_) return;
   // Bytes still queued either way are dropped, as a purge abandons them on Windows. Output
   // is flushed only while some is still queued: on a pty, TCOFLUSH also throws away what the
