@@ -42,6 +42,16 @@ int MsUntil(Clock::time_point deadline) {
 
 [[noreturn]] void Fail(const char* text, int error) { throw PortError(text, error); }
 
+// A device that sends faster than the reader wakes (a pty, or a USB ACM adapter: neither is
+// held to the baud rate) would wake every wait for the few bytes that came since the last
+// read, thousands of times a second, and each wake costs a poll, a queue count, a read and
+// the echo's write. After a read of kBurstBytes or more the next wait first lets
+// kBurstGatherMs pass, so that the tty's queue fills and the next read takes a whole block;
+// a stop still ends that pause at once. A reply at a real line's speed (115200 baud brings
+// under 60 bytes in that time) never makes such a read and is read as it comes.
+constexpr size_t kBurstBytes = 1024;
+constexpr int kBurstGatherMs = 5;
+
 }  // namespace
 
 std::string DevicePathForPort(const std::string& port) {
@@ -252,6 +262,8 @@ struct SystemSerialPort::Device {
   // outlives our descriptor while the other side stays open, and would lock every later
   // opener out.
   bool exclusive = false;
+  // The last read took kBurstBytes or more: the next wait first lets the queue fill.
+  bool lastReadWasBurst = false;
 
   ~Device() {
     if (exclusive) ::ioctl(fd.Get(), TIOCNXCL);
@@ -372,6 +384,14 @@ void SystemSerialPort::WaitForEvent(PortEvents& events, const CancelSignal& stop
   const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
   PortEvents happened;
 
+  if (wantRx && device_->lastReadWasBurst) {
+    device_->lastReadWasBurst = false;
+    pollfd stopFd{static_cast<int>(stop.WaitHandle()), POLLIN, 0};
+    if (::poll(&stopFd, 1, std::min(kBurstGatherMs, MsUntil(deadline))) < 0 && errno != EINTR) {
+      Fail(kErrWait, errno);
+    }
+  }
+
   for (;;) {
     pollfd fds[2] = {{static_cast<int>(stop.WaitHandle()), POLLIN, 0},
                      {device_->fd.Get(), POLLIN, 0}};
@@ -428,6 +448,7 @@ void SystemSerialPort::ReadText(std::string& out, int count) {
     Fail(kErrRead, error);
   }
   out.resize(got);
+  device_->lastReadWasBurst = got >= kBurstBytes;
 }
 
 void SystemSerialPort::ClosePort() {

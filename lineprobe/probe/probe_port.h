@@ -157,7 +157,9 @@ class SerialPort {
   // Waits until one of `events` occurs, `stop` is set, or `timeoutMs` has run out.
   // Afterwards `events` holds PortEvent::RxChar when a character is waiting (an arrival wins over
   // `stop` when both are ready) and is empty after a time-out or a stop. `events` is written
-  // only once the wait has fully ended. Returns at once when a character is already queued.
+  // only once the wait has fully ended. Returns at once when a character is already queued,
+  // except that after a large read a port may first let a few milliseconds pass (the POSIX
+  // port does, so that a device that floods is read in whole blocks); a stop ends that pause.
   virtual void WaitForEvent(PortEvents& events, const CancelSignal& stop, int timeoutMs) = 0;
 
   // The number of bytes waiting in the receive queue.

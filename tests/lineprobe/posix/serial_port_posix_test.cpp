@@ -424,6 +424,29 @@ TEST_F(SerialPortPty, ReadTakesAtMostCountAndNeverWaits) {
   EXPECT_EQ(port_.InputQueueCount(), 0);
 }
 
+// After a large read the next wait lets the queue fill first; that pause must neither outlast a
+// stop nor hide an arrival.
+TEST_F(SerialPortPty, AfterALargeReadAStopEndsTheWaitAndAnArrivalStillWins) {
+  std::string out;
+  DeviceSends(std::string(2048, 'x'));
+  port_.ReadText(out, 4096);
+  ASSERT_EQ(out.size(), 2048u);
+  cancel_.Set();
+  PortEvents events{PortEvent::RxChar};
+  port_.WaitForEvent(events, cancel_, 20000);
+  EXPECT_TRUE(events.Empty());
+
+  DeviceSends(std::string(2048, 'y'));
+  port_.ReadText(out, 4096);
+  ASSERT_EQ(out.size(), 2048u);
+  DeviceSends("A");
+  events = PortEvents{PortEvent::RxChar};
+  port_.WaitForEvent(events, cancel_, 20000);
+  EXPECT_EQ(events, PortEvents{PortEvent::RxChar});
+  port_.ReadText(out, 100);
+  EXPECT_EQ(out, "A");
+}
+
 TEST_F(SerialPortPty, CloseDropsWhatIsStillQueued) {
   DeviceSends("unread");
   port_.ClosePort();
