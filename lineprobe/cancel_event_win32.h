@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-#include "core/probe_port.h"
+#include "lineprobe/probe/probe_port.h"
 #include "lineprobe/unique_handle_win32.h"
 
 // A manual-reset event that nothing resets, so that once set every later wait that includes

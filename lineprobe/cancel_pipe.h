@@ -3,7 +3,7 @@
 
 #include <csignal>
 
-#include "core/probe_port.h"
+#include "lineprobe/probe/probe_port.h"
 #include "lineprobe/unique_fd.h"
 
 // Set writes one byte into the pipe, after which its read end is readable for good (nothing

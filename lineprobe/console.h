@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/probe_port.h"
+#include "lineprobe/probe/probe_port.h"
 
 // The program's arguments without the program name, in order (ParamStr(1) first), empty ones
 // included: the option parser tells an empty value from a missing one and drops the rest.
@@ -22,7 +22,7 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // closing the console, logoff and shutdown (SIGTERM, SIGHUP) end the run, no verdict, the port
 // closed. On POSIX a signal ignored when the program started stays ignored. Call once, before the
 // port is created. The handler stays registered and the signal stays valid until the process ends,
-// which frees it. Raises EComPort when the signal cannot be made: without it nothing can be waited
+// which frees it. Raises PortError when the signal cannot be made: without it nothing can be waited
 // on.
 CancelSignal& InstallCancelHandler();
 

@@ -64,7 +64,7 @@ CancelSignal& InstallCancelHandler() {
   try {
     gCancel = new CancelPipe();
   } catch (const std::system_error& e) {
-    throw EComPort("pipe2 function failed", e.code().value());
+    throw PortError("pipe2 function failed", e.code().value());
   }
 
   for (int signal : kInterruptSignals) CatchUnlessIgnored(signal, OnInterrupt);

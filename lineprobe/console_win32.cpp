@@ -37,7 +37,7 @@ std::vector<std::string> ProgramArguments(int /*argc*/, char** /*argv*/) {
 CancelSignal& InstallCancelHandler() {
   CancelEvent = new CancelEventSignal();
   if (!CancelEvent->Valid()) {
-    throw EComPort("CreateEvent function failed", static_cast<int>(GetLastError()));
+    throw PortError("CreateEvent function failed", static_cast<int>(GetLastError()));
   }
   SetConsoleCtrlHandler(ConsoleCtrlHandler, TRUE);
   return *CancelEvent;

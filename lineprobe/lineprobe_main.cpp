@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "core/command_line.h"
-#include "core/probe_options.h"
-#include "core/probe_port_list.h"
-#include "core/probe_run.h"
-#include "lineprobe/com_port.h"
+#include "lineprobe/probe/probe_options.h"
+#include "lineprobe/probe/probe_port_list.h"
+#include "lineprobe/probe/probe_run.h"
+#include "lineprobe/serial_port.h"
 #include "lineprobe/console.h"
 #include "lineprobe/port_list.h"
 #include "lineprobe/port_watch.h"
@@ -84,7 +84,7 @@ int ProbeAllPorts(const ProbeOptions& options) {
   const ProbeOutcome outcome = ProbeAll(
       names, text, options.listen,
       [&options]() -> std::unique_ptr<SerialPort> {
-        auto port = std::make_unique<TComPort>();
+        auto port = std::make_unique<SystemSerialPort>();
         port->SetLine(options.line);
         port->SetModemLines(options.modemLines);
         return port;
@@ -105,13 +105,13 @@ class ResolvedPort final : public SerialPort {
   void OpenPort() override {
     try {
       port_.OpenPort();
-    } catch (const EComPort& e) {
-      if (!e.HasWinCode() || e.WinCode() != kMissingPortCode) throw;
-      throw EComPort(kErrOpen, e.WinCode(), "; " + identity_ + " is " + port_.Port());
+    } catch (const PortError& e) {
+      if (!e.HasOsError() || e.OsError() != kMissingPortCode) throw;
+      throw PortError(kErrOpen, e.OsError(), "; " + identity_ + " is " + port_.Port());
     }
   }
   void WriteText(const std::string& text) override { port_.WriteText(text); }
-  void WaitForEvent(TComEvents& events, const CancelSignal& stop, int timeoutMs) override {
+  void WaitForEvent(PortEvents& events, const CancelSignal& stop, int timeoutMs) override {
     port_.WaitForEvent(events, stop, timeoutMs);
   }
   int InputQueueCount() override { return port_.InputQueueCount(); }
@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!waiting.Make()) return ProbeExitCode(ProbeOutcome::Failed, options.exitCode);
-  TComPort port;
+  SystemSerialPort port;
   port.SetLine(options.line);
   port.SetModemLines(options.modemLines);
   ResolvedPort resolved(port, identity);

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "core/probe_port_list.h"
+#include "lineprobe/probe/probe_port_list.h"
 
 // The serial ports present now, in no particular order (FormatPortList sorts them).
 std::vector<SerialPortInfo> ListSerialPorts();

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/probe_port_list.h"
+#include "lineprobe/probe/probe_port_list.h"
 
 // The serial ports that `sysRoot` (in place of /sys) knows: every class/tty entry whose
 // "device" is a real serial device — a UART the driver found (its "type" is not 0), a USB

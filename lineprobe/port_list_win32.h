@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "core/probe_port_list.h"
+#include "lineprobe/probe/probe_port_list.h"
 
 // The ports of the system's Ports device class that are present (COM ports only, not LPT):
 // the PortName of the device's key, its friendly name, and the USB identity of its ids.

@@ -4,6 +4,6 @@
 
 #include <memory>
 
-#include "core/probe_port.h"
+#include "lineprobe/probe/probe_port.h"
 
 std::unique_ptr<PortWatch> MakePortWatch();

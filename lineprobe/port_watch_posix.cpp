@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "lineprobe/com_port_posix.h"
+#include "lineprobe/serial_port_posix.h"
 #include "lineprobe/port_watch.h"
 #include "lineprobe/port_watch_posix.h"
 #include "lineprobe/unique_fd.h"
@@ -73,14 +73,14 @@ class InotifyPortWatch final : public PortWatch {
     return PortHolders(DevicePathForPort(port), "/proc", {"/var/lock", "/run/lock"});
   }
 
-  bool HeldElsewhere(const EComPort& error) const override {
-    return error.HasWinCode() && std::string(error.what()).rfind(kErrOpen, 0) == 0 &&
-           (error.WinCode() == EBUSY || error.WinCode() == EWOULDBLOCK);
+  bool HeldElsewhere(const PortError& error) const override {
+    return error.HasOsError() && std::string(error.what()).rfind(kErrOpen, 0) == 0 &&
+           (error.OsError() == EBUSY || error.OsError() == EWOULDBLOCK);
   }
 
-  bool Curable(const EComPort& error) const override {
-    if (!error.HasWinCode() || std::string(error.what()).rfind(kErrOpen, 0) != 0) return false;
-    switch (error.WinCode()) {
+  bool Curable(const PortError& error) const override {
+    if (!error.HasOsError() || std::string(error.what()).rfind(kErrOpen, 0) != 0) return false;
+    switch (error.OsError()) {
       case ENOENT:       // not there yet
       case EACCES:       // there, but udev has not given it its permissions yet
       case EBUSY:        // marked exclusive by another program

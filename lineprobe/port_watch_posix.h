@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "core/probe_port.h"
+#include "lineprobe/probe/probe_port.h"
 
 // The port watch of MakePortWatch, noticing new ports under `devRoot` (in place of /dev).
 std::unique_ptr<PortWatch> MakePortWatchUnder(const std::string& devRoot);

@@ -79,14 +79,14 @@ class DeviceArrivalPortWatch final : public PortWatch {
   // Windows tells no one which program has a COM port open.
   std::string Holders(const std::string& /*port*/) const override { return {}; }
 
-  bool HeldElsewhere(const EComPort& error) const override {
-    return error.HasWinCode() && std::string(error.what()).rfind(kErrOpen, 0) == 0 &&
-           (error.WinCode() == ERROR_ACCESS_DENIED || error.WinCode() == ERROR_SHARING_VIOLATION);
+  bool HeldElsewhere(const PortError& error) const override {
+    return error.HasOsError() && std::string(error.what()).rfind(kErrOpen, 0) == 0 &&
+           (error.OsError() == ERROR_ACCESS_DENIED || error.OsError() == ERROR_SHARING_VIOLATION);
   }
 
-  bool Curable(const EComPort& error) const override {
-    if (!error.HasWinCode() || std::string(error.what()).rfind(kErrOpen, 0) != 0) return false;
-    switch (error.WinCode()) {
+  bool Curable(const PortError& error) const override {
+    if (!error.HasOsError() || std::string(error.what()).rfind(kErrOpen, 0) != 0) return false;
+    switch (error.OsError()) {
       case ERROR_FILE_NOT_FOUND:
       case ERROR_PATH_NOT_FOUND:
       case ERROR_ACCESS_DENIED:  // a COM port another program has open

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "lineprobe/com_port_posix.h"
+#include "lineprobe/serial_port_posix.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/probe_port_list.h"
+#include "lineprobe/probe/probe_port_list.h"
 
 namespace {
 

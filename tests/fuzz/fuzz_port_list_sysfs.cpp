@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/probe_port_list.h"
+#include "lineprobe/probe/probe_port_list.h"
 #include "lineprobe/port_list_posix.h"
 
 namespace fs = std::filesystem;

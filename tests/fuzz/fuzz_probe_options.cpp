@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/probe_options.h"
+#include "lineprobe/probe/probe_options.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "core/probe_run.h"
-#include "fakes/fake_com_port.h"
+#include "lineprobe/probe/probe_run.h"
+#include "fakes/fake_serial_port.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     at += taken;
   }
 
-  FakeComPort port;
+  FakeSerialPort port;
   std::string queuedAtOpen;
   if (firstQueued && !pieces.empty()) {
     queuedAtOpen = pieces.front();

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <string>
 
-#include "lineprobe/com_port.h"
-#include "lineprobe/com_port_posix.h"
+#include "lineprobe/serial_port.h"
+#include "lineprobe/serial_port_posix.h"
 #include "lineprobe/line_speed_posix.h"
 #include "lineprobe/unique_fd.h"
 
@@ -133,7 +133,7 @@ class MasterPty {
   std::string port_;
 };
 
-TEST(ComPortLine, PortTakesTheSpeedAndFormatAskedFor) {
+TEST(SerialPortLine, PortTakesTheSpeedAndFormatAskedFor) {
   struct Case {
     LineSettings line;
     tcflag_t frame;
@@ -149,7 +149,7 @@ TEST(ComPortLine, PortTakesTheSpeedAndFormatAskedFor) {
   };
   for (const Case& c : cases) {
     MasterPty pty;
-    TComPort port;
+    SystemSerialPort port;
     port.SetPort(pty.Port());
     port.SetLine(c.line);
     ASSERT_NO_THROW(port.OpenPort()) << c.line.baud;
@@ -161,7 +161,7 @@ TEST(ComPortLine, PortTakesTheSpeedAndFormatAskedFor) {
 
 // A pty has no modem lines: asking for them is no error, and whether DTR is to stay up after
 // closing shows in the port's HUPCL, which outlives the close.
-TEST(ComPortLine, ModemLinesOpenOnAPtyAndKeepDtrClearsHangUpOnClose) {
+TEST(SerialPortLine, ModemLinesOpenOnAPtyAndKeepDtrClearsHangUpOnClose) {
   const struct {
     ModemLines lines;
     bool hangUp;
@@ -174,7 +174,7 @@ TEST(ComPortLine, ModemLinesOpenOnAPtyAndKeepDtrClearsHangUpOnClose) {
     MasterPty pty;
     pty.SetHangUpOnClose();
     ASSERT_TRUE(pty.HangUpOnClose());
-    TComPort port;
+    SystemSerialPort port;
     port.SetPort(pty.Port());
     port.SetModemLines(c.lines);
     ASSERT_NO_THROW(port.OpenPort());
@@ -183,7 +183,7 @@ TEST(ComPortLine, ModemLinesOpenOnAPtyAndKeepDtrClearsHangUpOnClose) {
   }
 }
 
-TEST(ComPortLine, LineThePortDoesNotTakeIsTheSetCommStateError) {
+TEST(SerialPortLine, LineThePortDoesNotTakeIsTheSetCommStateError) {
   const LineSettings refused[] = {
       // No UART setting for it.
       {9600, 5, LineParity::None, LineStopBits::Two},
@@ -195,14 +195,14 @@ TEST(ComPortLine, LineThePortDoesNotTakeIsTheSetCommStateError) {
   };
   for (const LineSettings& line : refused) {
     MasterPty pty;
-    TComPort port;
+    SystemSerialPort port;
     port.SetPort(pty.Port());
     port.SetLine(line);
     try {
       port.OpenPort();
       ADD_FAILURE() << "opened at " << line.dataBits << " data bits";
-    } catch (const EComPort& e) {
-      EXPECT_EQ(std::string(e.what()), ComErrorMessage(kErrSetCommState, EINVAL));
+    } catch (const PortError& e) {
+      EXPECT_EQ(std::string(e.what()), PortErrorMessage(kErrSetCommState, EINVAL));
     }
     EXPECT_FALSE(port.Connected());
     // The port was released: it opens again at once.

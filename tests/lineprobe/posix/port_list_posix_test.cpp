@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/probe_run.h"
+#include "lineprobe/probe/probe_run.h"
 #include "lineprobe/cancel_pipe.h"
 #include "lineprobe/console.h"
 #include "lineprobe/port_list.h"

@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/probe_run.h"
+#include "lineprobe/probe/probe_run.h"
 #include "lineprobe/cancel_pipe.h"
-#include "lineprobe/com_port.h"
+#include "lineprobe/serial_port.h"
 #include "lineprobe/console.h"
 #include "lineprobe/port_watch.h"
 #include "lineprobe/run_together.h"
@@ -114,7 +114,7 @@ TEST(ProbeAllOnPtys, OneLinePerPortInOrderAndAnyAnswerWins) {
   const auto start = std::chrono::steady_clock::now();
   const ProbeOutcome outcome = ProbeAll(
       {modem.Port(), silent.Port(), refusing.Port(), held.Port()}, "AT", listen,
-      [] { return std::make_unique<TComPort>(); }, cancel,
+      [] { return std::make_unique<SystemSerialPort>(); }, cancel,
       [&out](const std::string& bytes) { out += bytes; }, PauseMs, MonotonicMs, RunTogether,
       watch.get());
   const long long elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -126,7 +126,7 @@ TEST(ProbeAllOnPtys, OneLinePerPortInOrderAndAnyAnswerWins) {
   std::string self;
   std::getline(std::ifstream("/proc/self/comm"), self);
   const std::string busy = "ERROR ON PORT " + held.Port() + ": " +
-                           ComErrorMessage("Unable to open com port", EWOULDBLOCK) + "; held by ";
+                           PortErrorMessage("Unable to open com port", EWOULDBLOCK) + "; held by ";
   const std::string lines = "FOUND ON PORT " + modem.Port() + "\r\n" +       //
                             "NOT FOUND ON PORT " + silent.Port() + "\r\n" +  //
                             "FAILED ON PORT " + refusing.Port() + ": ERROR\r\n";

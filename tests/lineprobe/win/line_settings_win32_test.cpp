@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "lineprobe/com_port.h"
-#include "lineprobe/com_port_win32.h"
+#include "lineprobe/serial_port.h"
+#include "lineprobe/serial_port_win32.h"
 #include "lineprobe/win/wine_pty_pair.h"
 
 namespace {
@@ -79,19 +79,19 @@ TEST(ProbeDcb, FlowControlOnlyWhenAsked) {
   EXPECT_EQ(memcmp(&dcb, &usual, sizeof dcb), 0);
 }
 
-class ComPortLineTest : public ::testing::Test {
+class SerialPortLineTest : public ::testing::Test {
  protected:
-  ComPortLineTest() : pair_(43, 44) {}
+  SerialPortLineTest() : pair_(43, 44) {}
   void SetUp() override { ASSERT_NO_FATAL_FAILURE(pair_.Start()); }
 
   // The error OpenPort gives with `line`, or "" when the port opened.
   std::string OpenWith(const LineSettings& line) {
-    TComPort port;
+    SystemSerialPort port;
     port.SetPort(pair_.FirstPort());
     port.SetLine(line);
     try {
       port.OpenPort();
-    } catch (const EComPort& e) {
+    } catch (const PortError& e) {
       EXPECT_FALSE(port.Connected());
       return e.what();
     }
@@ -102,18 +102,18 @@ class ComPortLineTest : public ::testing::Test {
   WinePtyPair pair_;
 };
 
-TEST_F(ComPortLineTest, PortTakesTheStandardSpeedsAndStopBitsOfAPty) {
+TEST_F(SerialPortLineTest, PortTakesTheStandardSpeedsAndStopBitsOfAPty) {
   for (const LineSettings& line : {LineSettings{115200, 8, LineParity::None, LineStopBits::One},
                                    LineSettings{300, 8, LineParity::None, LineStopBits::Two}}) {
     EXPECT_EQ(OpenWith(line), "") << line.baud;
   }
 }
 
-TEST_F(ComPortLineTest, LineThePortReplacesIsTheSetCommStateError) {
+TEST_F(SerialPortLineTest, LineThePortReplacesIsTheSetCommStateError) {
   // Wine's SetCommState takes these on a pty and says nothing: a rate without a termios
   // constant stays as it was, and the pty keeps 8 data bits without parity. GetCommState then
   // reports what the line really is.
-  const std::string refused = ComErrorMessage(kErrSetCommState, ERROR_INVALID_PARAMETER);
+  const std::string refused = PortErrorMessage(kErrSetCommState, ERROR_INVALID_PARAMETER);
   for (const LineSettings& line : {LineSettings{12345, 8, LineParity::None, LineStopBits::One},
                                    LineSettings{9600, 7, LineParity::Even, LineStopBits::One},
                                    LineSettings{9600, 8, LineParity::Mark, LineStopBits::One}}) {

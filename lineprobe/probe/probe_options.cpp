@@ -1,4 +1,4 @@
-#include "core/probe_options.h"
+#include "lineprobe/probe/probe_options.h"
 
 #include <algorithm>
 #include <cstddef>

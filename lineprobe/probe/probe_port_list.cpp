@@ -1,6 +1,6 @@
-#include "core/probe_port_list.h"
+#include "lineprobe/probe/probe_port_list.h"
 
-#include "core/probe_reply.h"
+#include "lineprobe/probe/probe_reply.h"
 
 #include <algorithm>
 #include <cctype>

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/probe_port.h"
-#include "core/probe_port_list.h"
+#include "lineprobe/probe/probe_port.h"
+#include "lineprobe/probe/probe_port_list.h"
 
 // The pause after the first carriage return and after each text byte.
 constexpr int kSendPauseMs = 20;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/probe_line.h"
-#include "core/probe_run.h"
+#include "lineprobe/probe/probe_line.h"
+#include "lineprobe/probe/probe_run.h"
 
 // What the program is asked to do.
 enum class ProbeAction {

@@ -1,4 +1,4 @@
-// TComPort on real serial ports: two ports of Wine joined by a socat pseudo-terminal pair,
+// SystemSerialPort on real serial ports: two ports of Wine joined by a socat pseudo-terminal pair,
 // one driven as lineprobe drives it, the other playing the device. Wine's waits on a pty end
 // early with nothing to report, which is what the character-arrival wait must see through.
 #include <windows.h>
@@ -9,7 +9,7 @@
 #include <string>
 
 #include "lineprobe/cancel_event_win32.h"
-#include "lineprobe/com_port.h"
+#include "lineprobe/serial_port.h"
 #include "lineprobe/win/wine_pty_pair.h"
 #include "support/background_thread.h"
 
@@ -33,10 +33,10 @@ long long ProcessCpuMs() {
   return ms(kernel) + ms(user);
 }
 
-class ComPortPtyTest : public ::testing::Test {
+class SerialPortPtyTest : public ::testing::Test {
  protected:
   // COM numbers above 9 on purpose: they open only through the \\.\ device namespace.
-  ComPortPtyTest() : pair_(41, 42) {}
+  SerialPortPtyTest() : pair_(41, 42) {}
 
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(pair_.Start());
@@ -57,15 +57,15 @@ class ComPortPtyTest : public ::testing::Test {
   }
 
   WinePtyPair pair_;
-  TComPort probe_;
-  TComPort device_;
+  SystemSerialPort probe_;
+  SystemSerialPort device_;
   CancelEventSignal stop_;
 };
 
-TEST_F(ComPortPtyTest, SilentDeviceWaitsTheWholeTimeWithoutSpinning) {
+TEST_F(SerialPortPtyTest, SilentDeviceWaitsTheWholeTimeWithoutSpinning) {
   const auto start = Clock::now();
   const long long cpuBefore = ProcessCpuMs();
-  TComEvents events{evRxChar};
+  PortEvents events{PortEvent::RxChar};
   probe_.WaitForEvent(events, stop_, 1000);
   const long long cpu = ProcessCpuMs() - cpuBefore;
   const long long elapsed = MsSince(start);
@@ -78,38 +78,38 @@ TEST_F(ComPortPtyTest, SilentDeviceWaitsTheWholeTimeWithoutSpinning) {
   EXPECT_LT(cpu, 100) << "CPU ms spent in a 1000 ms wait";
 }
 
-TEST_F(ComPortPtyTest, ByteQueuedBeforeTheWaitEndsItAtOnce) {
+TEST_F(SerialPortPtyTest, ByteQueuedBeforeTheWaitEndsItAtOnce) {
   ASSERT_NO_FATAL_FAILURE(DeviceSends("x"));
   const auto start = Clock::now();
-  TComEvents events{evRxChar};
+  PortEvents events{PortEvent::RxChar};
   probe_.WaitForEvent(events, stop_, 2000);
-  EXPECT_EQ(events, TComEvents{evRxChar});
+  EXPECT_EQ(events, PortEvents{PortEvent::RxChar});
   EXPECT_LT(MsSince(start), 200);
 }
 
-TEST_F(ComPortPtyTest, ByteArrivingDuringTheWaitEndsIt) {
+TEST_F(SerialPortPtyTest, ByteArrivingDuringTheWaitEndsIt) {
   BackgroundThread sender([this] {
     Sleep(300);
     device_.WriteText("OK");
   });
   const auto start = Clock::now();
-  TComEvents events{evRxChar};
+  PortEvents events{PortEvent::RxChar};
   probe_.WaitForEvent(events, stop_, 2000);
   const long long elapsed = MsSince(start);
   sender.Join();
 
-  EXPECT_EQ(events, TComEvents{evRxChar});
+  EXPECT_EQ(events, PortEvents{PortEvent::RxChar});
   EXPECT_GE(elapsed, 250);
   EXPECT_LT(elapsed, 700);
 }
 
-TEST_F(ComPortPtyTest, StopEndsTheWaitAtOnceWithNothing) {
+TEST_F(SerialPortPtyTest, StopEndsTheWaitAtOnceWithNothing) {
   BackgroundThread canceller([this] {
     Sleep(200);
     stop_.Set();
   });
   auto start = Clock::now();
-  TComEvents events{evRxChar};
+  PortEvents events{PortEvent::RxChar};
   probe_.WaitForEvent(events, stop_, 2000);
   const long long elapsed = MsSince(start);
   canceller.Join();
@@ -119,46 +119,46 @@ TEST_F(ComPortPtyTest, StopEndsTheWaitAtOnceWithNothing) {
 
   // The stop handle stays set: every later wait returns at once.
   start = Clock::now();
-  events = TComEvents{evRxChar};
+  events = PortEvents{PortEvent::RxChar};
   probe_.WaitForEvent(events, stop_, 2000);
   EXPECT_TRUE(events.Empty());
   EXPECT_LT(MsSince(start), 200);
 }
 
-TEST_F(ComPortPtyTest, ArrivalWinsOverStop) {
+TEST_F(SerialPortPtyTest, ArrivalWinsOverStop) {
   ASSERT_NO_FATAL_FAILURE(DeviceSends("K"));
   stop_.Set();
-  TComEvents events{evRxChar};
+  PortEvents events{PortEvent::RxChar};
   probe_.WaitForEvent(events, stop_, 2000);
-  EXPECT_EQ(events, TComEvents{evRxChar});
+  EXPECT_EQ(events, PortEvents{PortEvent::RxChar});
 }
 
 // The line goes away while the probe waits (socat ends, as an adapter pulled out would): the
 // driver gives up on the wait, and that is told as the wait's own failure with its code.
-TEST_F(ComPortPtyTest, DeviceGoneDuringTheWaitFailsTheWait) {
+TEST_F(SerialPortPtyTest, DeviceGoneDuringTheWaitFailsTheWait) {
   BackgroundThread remover([this] {
     Sleep(300);
     pair_.Stop();
   });
-  TComEvents events{evRxChar};
+  PortEvents events{PortEvent::RxChar};
   const auto start = Clock::now();
   std::string error = "(nothing raised)";
   bool hasCode = false;
   try {
     probe_.WaitForEvent(events, stop_, 3000);
-  } catch (const EComPort& e) {
+  } catch (const PortError& e) {
     error = e.what();
-    hasCode = e.HasWinCode();
+    hasCode = e.HasOsError();
   }
   const long long elapsed = MsSince(start);
   remover.Join();
   EXPECT_EQ(error.rfind("WaitForEvent method failed (win error code: ", 0), 0u) << error;
   EXPECT_TRUE(hasCode);
   EXPECT_LT(elapsed, 2000) << "the wait ran on after the line was gone";
-  EXPECT_EQ(events, TComEvents{evRxChar}) << "the set must be left alone when the wait fails";
+  EXPECT_EQ(events, PortEvents{PortEvent::RxChar}) << "the set must be left alone when the wait fails";
 }
 
-TEST_F(ComPortPtyTest, ReadTakesAtMostTheCountOfQueuedBytesAndNeverWaits) {
+TEST_F(SerialPortPtyTest, ReadTakesAtMostTheCountOfQueuedBytesAndNeverWaits) {
   const std::string sent("hello\0\r\n\x1awor", 12);
   ASSERT_NO_FATAL_FAILURE(DeviceSends(sent));
 
@@ -180,7 +180,7 @@ TEST_F(ComPortPtyTest, ReadTakesAtMostTheCountOfQueuedBytesAndNeverWaits) {
   EXPECT_LT(MsSince(start), 200);
 }
 
-TEST_F(ComPortPtyTest, WrittenBytesReachTheDeviceUnchanged) {
+TEST_F(SerialPortPtyTest, WrittenBytesReachTheDeviceUnchanged) {
   const std::string text("\rA T\0\xff\r", 7);
   const auto start = Clock::now();
   probe_.WriteText(text);
@@ -196,7 +196,7 @@ TEST_F(ComPortPtyTest, WrittenBytesReachTheDeviceUnchanged) {
   EXPECT_EQ(received, text);
 }
 
-TEST_F(ComPortPtyTest, CloseDropsBytesStillQueued) {
+TEST_F(SerialPortPtyTest, CloseDropsBytesStillQueued) {
   ASSERT_NO_FATAL_FAILURE(DeviceSends("unread"));
   ASSERT_NO_THROW(probe_.ClosePort());
   EXPECT_FALSE(probe_.Connected());

@@ -1,7 +1,7 @@
 // The serial port as lineprobe's listening run sees it: an abstract port with the blocking
 // operations the run calls, the event set of its waits, the error type of the serial layer and
 // the cancel signal that ends a wait early. Portable: no <windows.h>; each platform's serial
-// layer (lineprobe/com_port_*.cpp) implements SerialPort, and tests drive a scripted fake.
+// layer (lineprobe/serial_port_*.cpp) implements SerialPort, and tests drive a scripted fake.
 #pragma once
 
 #include <cstdint>
@@ -9,40 +9,32 @@
 #include <stdexcept>
 #include <string>
 
-// The events a serial port can report. lineprobe only ever asks for evRxChar.
-enum TComEvent {
-  evRxChar,    // a character arrived
-  evTxEmpty,   // the output queue ran empty
-  evRxFlag,    // the event character arrived
-  evRing,      // ring indicator
-  evBreak,     // break on the line
-  evCTS,       // CTS changed
-  evDSR,       // DSR changed
-  evError,     // line status error
-  evRLSD,      // carrier detect changed
-  evRx80Full,  // input queue 80 % full
+// The events a port's wait can report. lineprobe waits for arriving bytes alone.
+enum class PortEvent : uint8_t {
+  RxChar,  // a character arrived
 };
 
-// A set of TComEvent, stored in 16 bits (bit n is the member with value n).
-class TComEvents {
+// A set of PortEvent (bit n is the member with value n).
+class PortEvents {
  public:
-  constexpr TComEvents() = default;
-  constexpr TComEvents(std::initializer_list<TComEvent> members) {
-    for (TComEvent m : members) bits_ |= Bit(m);
+  constexpr PortEvents() = default;
+  constexpr PortEvents(std::initializer_list<PortEvent> members) {
+    for (PortEvent m : members) bits_ |= Bit(m);
   }
 
-  constexpr bool Contains(TComEvent e) const { return (bits_ & Bit(e)) != 0; }
+  constexpr bool Contains(PortEvent e) const { return (bits_ & Bit(e)) != 0; }
   constexpr bool Empty() const { return bits_ == 0; }
-  constexpr void Include(TComEvent e) { bits_ |= Bit(e); }
+  constexpr void Include(PortEvent e) { bits_ |= Bit(e); }
   constexpr void Clear() { bits_ = 0; }
-  constexpr uint16_t Bits() const { return bits_; }
 
-  friend constexpr bool operator==(TComEvents a, TComEvents b) { return a.bits_ == b.bits_; }
-  friend constexpr bool operator!=(TComEvents a, TComEvents b) { return a.bits_ != b.bits_; }
+  friend constexpr bool operator==(PortEvents a, PortEvents b) { return a.bits_ == b.bits_; }
+  friend constexpr bool operator!=(PortEvents a, PortEvents b) { return a.bits_ != b.bits_; }
 
  private:
-  static constexpr uint16_t Bit(TComEvent e) { return static_cast<uint16_t>(1u << e); }
-  uint16_t bits_ = 0;
+  static constexpr uint8_t Bit(PortEvent e) {
+    return static_cast<uint8_t>(1u << static_cast<unsigned>(e));
+  }
+  uint8_t bits_ = 0;
 };
 
 // The port a serial port object names until told otherwise, and the one lineprobe opens
@@ -64,25 +56,28 @@ constexpr const char kErrPurge[] = "PurgeComm function failed";
 
 // An error of the serial layer. what() is the step's text followed by
 // " (win error code: %d)" with the operating-system error number (GetLastError on Windows,
-// errno on POSIX) when there is one, and the text alone when there is none.
-class EComPort : public std::runtime_error {
+// errno on POSIX) when there is one, and the text alone when there is none. The words stay
+// "win error code" on every platform: scripts match them.
+class PortError : public std::runtime_error {
  public:
   // An error without an operating-system number.
-  explicit EComPort(const std::string& text);
-  // An error carrying the operating-system number `winCode`, and `detail` (what more is
+  explicit PortError(const std::string& text);
+  // An error carrying the operating-system number `osError`, and `detail` (what more is
   // known, e.g. who holds a busy port) after the number when it is not empty.
-  EComPort(const std::string& text, int winCode, const std::string& detail = {});
+  PortError(const std::string& text, int osError, const std::string& detail = {});
 
-  bool HasWinCode() const { return hasWinCode_; }
-  int WinCode() const { return winCode_; }
+  // True when the error carries an operating-system number.
+  bool HasOsError() const { return hasOsError_; }
+  // That number: GetLastError's value on Windows, errno on POSIX; 0 when there is none.
+  int OsError() const { return osError_; }
 
  private:
-  bool hasWinCode_;
-  int winCode_;
+  bool hasOsError_;
+  int osError_;
 };
 
-// The message EComPort(text, winCode) carries: text + " (win error code: <signed decimal>)".
-std::string ComErrorMessage(const std::string& text, int winCode);
+// The message PortError(text, osError) carries: text + " (win error code: <signed decimal>)".
+std::string PortErrorMessage(const std::string& text, int osError);
 
 // An OS object a wait can include, as the platform's serial layer understands it:
 // on Windows a HANDLE (cast to intptr_t) of a manual-reset event; on POSIX a file descriptor
@@ -130,9 +125,9 @@ class PortWatch {
   virtual void WaitForChange(const CancelSignal& stop, int timeoutMs) = 0;
   // True when `error`, raised by OpenPort, says the port is absent or held by another
   // program, which waiting can cure.
-  virtual bool Curable(const EComPort& error) const = 0;
+  virtual bool Curable(const PortError& error) const = 0;
   // True when `error`, raised by OpenPort, says another program holds the port.
-  virtual bool HeldElsewhere(const EComPort& error) const = 0;
+  virtual bool HeldElsewhere(const PortError& error) const = 0;
   // What can be read of who holds `port`, to follow the error of a port still busy when the
   // time is up: "; held by NAME (pid N)", "; lock file PATH"; empty when nothing is known.
   // Safe to call from several threads at once.
@@ -140,7 +135,7 @@ class PortWatch {
 };
 
 // The blocking serial port lineprobe drives. No event thread and no callbacks: every
-// operation finishes before it returns, and they never overlap. Every failure raises EComPort.
+// operation finishes before it returns, and they never overlap. Every failure raises PortError.
 class SerialPort {
  public:
   virtual ~SerialPort() = default;
@@ -152,7 +147,7 @@ class SerialPort {
 
   // Opens the port exclusively (no other program may have it open meanwhile) with
   // 9600 baud, 8 data bits, no parity, 1 stop bit, no flow control, DTR and RTS raised.
-  // On failure raises EComPort and leaves the port closed.
+  // On failure raises PortError and leaves the port closed.
   virtual void OpenPort() = 0;
 
   // Writes `text` and returns only when every byte has been sent or the write time-out
@@ -160,10 +155,12 @@ class SerialPort {
   virtual void WriteText(const std::string& text) = 0;
 
   // Waits until one of `events` occurs, `stop` is set, or `timeoutMs` has run out.
-  // Afterwards `events` holds evRxChar when a character is waiting (an arrival wins over
+  // Afterwards `events` holds PortEvent::RxChar when a character is waiting (an arrival wins over
   // `stop` when both are ready) and is empty after a time-out or a stop. `events` is written
-  // only once the wait has fully ended. Returns at once when a character is already queued.
-  virtual void WaitForEvent(TComEvents& events, const CancelSignal& stop, int timeoutMs) = 0;
+  // only once the wait has fully ended. Returns at once when a character is already queued,
+  // except that after a large read a port may first let a few milliseconds pass (the POSIX
+  // port does, so that a device that floods is read in whole blocks); a stop ends that pause.
+  virtual void WaitForEvent(PortEvents& events, const CancelSignal& stop, int timeoutMs) = 0;
 
   // The number of bytes waiting in the receive queue.
   virtual int InputQueueCount() = 0;
@@ -174,6 +171,6 @@ class SerialPort {
 
   // Closes the port when it is open: pending transmission and reception are abandoned,
   // queued bytes dropped and the device released. Does nothing on a closed port. When the
-  // purge fails the port is still closed and released, then EComPort is raised.
+  // purge fails the port is still closed and released, then PortError is raised.
   virtual void ClosePort() = 0;
 };

@@ -1,6 +1,6 @@
-#include "core/probe_run.h"
+#include "lineprobe/probe/probe_run.h"
 
-#include "core/probe_reply.h"
+#include "lineprobe/probe/probe_reply.h"
 
 #include <algorithm>
 #include <exception>
@@ -82,9 +82,9 @@ Heard Listen(SerialPort& port, const CancelSignal& cancel, Echo& echo,
   while (!cancel.EndRequested()) {
     const int64_t left = end - now();
     if (left <= 0) break;
-    TComEvents events{evRxChar};
+    PortEvents events{PortEvent::RxChar};
     port.WaitForEvent(events, cancel, static_cast<int>(std::min<int64_t>(waitMs, left)));
-    if (events.Contains(evRxChar)) {
+    if (events.Contains(PortEvent::RxChar)) {
       std::string chunk;
       port.ReadText(chunk, port.InputQueueCount());
       watch.Take(chunk);
@@ -125,7 +125,7 @@ void OpenPort(SerialPort& port, int waitMs, PortWatch* watch, const CancelSignal
     try {
       port.OpenPort();
       return;
-    } catch (const EComPort& e) {
+    } catch (const PortError& e) {
       const int64_t left = end - now();
       if (!watch->Curable(e)) throw;
       if (left <= 0 || cancel.IsSet()) {
@@ -134,7 +134,7 @@ void OpenPort(SerialPort& port, int waitMs, PortWatch* watch, const CancelSignal
         // Ctrl+C or a run told to end while waiting: cancelled, not failed.
         if (cancel.IsSet()) throw WaitCancelled(error);
         if (error == e.what()) throw;
-        throw EComPort(error);
+        throw PortError(error);
       }
       watch->WaitForChange(cancel, static_cast<int>(left));
     }
@@ -169,15 +169,15 @@ class HolderNamingPort final : public SerialPort {
   void OpenPort() override {
     try {
       port_.OpenPort();
-    } catch (const EComPort& e) {
+    } catch (const PortError& e) {
       if (!watch_.HeldElsewhere(e)) throw;
       const std::string holders = watch_.Holders(port_.Port());
       if (holders.empty()) throw;
-      throw EComPort(e.what() + holders);
+      throw PortError(e.what() + holders);
     }
   }
   void WriteText(const std::string& text) override { port_.WriteText(text); }
-  void WaitForEvent(TComEvents& events, const CancelSignal& stop, int timeoutMs) override {
+  void WaitForEvent(PortEvents& events, const CancelSignal& stop, int timeoutMs) override {
     port_.WaitForEvent(events, stop, timeoutMs);
   }
   int InputQueueCount() override { return port_.InputQueueCount(); }

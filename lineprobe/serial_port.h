@@ -1,5 +1,5 @@
-// TComPort: lineprobe's serial port, one implementation file per platform
-// (com_port_win32.cpp, com_port_posix.cpp) and what they share (com_port.cpp). Its line:
+// SystemSerialPort: lineprobe's serial port, one implementation file per platform
+// (serial_port_win32.cpp, serial_port_posix.cpp) and what they share (serial_port.cpp). Its line:
 // 9600 baud 8N1 unless SetLine says otherwise, DTR and RTS raised while open, no hardware or
 // software flow control, driver queues of 1024 bytes each way, reads that return what is
 // queued, writes bounded by 100 ms per byte plus 1000 ms.
@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "core/probe_line.h"
-#include "core/probe_port.h"
+#include "lineprobe/probe/probe_line.h"
+#include "lineprobe/probe/probe_port.h"
 
 constexpr int kInputQueueSize = 1024;
 constexpr int kOutputQueueSize = 1024;
@@ -22,15 +22,15 @@ constexpr long long WriteTimeoutMs(std::size_t bytes) {
   return static_cast<long long>(bytes) * kWriteTotalMultiplierMs + kWriteTotalConstantMs;
 }
 
-class TComPort final : public SerialPort {
+class SystemSerialPort final : public SerialPort {
  public:
   // A closed port named "COM1".
-  TComPort();
+  SystemSerialPort();
   // Closes the port when it is open; a failure to purge is not reported from here.
-  ~TComPort() override;
+  ~SystemSerialPort() override;
 
-  TComPort(const TComPort&) = delete;
-  TComPort& operator=(const TComPort&) = delete;
+  SystemSerialPort(const SystemSerialPort&) = delete;
+  SystemSerialPort& operator=(const SystemSerialPort&) = delete;
 
   void SetPort(const std::string& name) override { port_ = name; }
   const std::string& Port() const override { return port_; }
@@ -44,7 +44,7 @@ class TComPort final : public SerialPort {
 
   void OpenPort() override;
   void WriteText(const std::string& text) override;
-  void WaitForEvent(TComEvents& events, const CancelSignal& stop, int timeoutMs) override;
+  void WaitForEvent(PortEvents& events, const CancelSignal& stop, int timeoutMs) override;
   int InputQueueCount() override;
   void ReadText(std::string& out, int count) override;
   void ClosePort() override;
@@ -52,7 +52,7 @@ class TComPort final : public SerialPort {
  private:
   // The open device and whatever the platform keeps with it; null while closed.
   // Defined by each platform's implementation file, and so is its deleter, so that the code
-  // the platforms share (com_port.cpp) never needs to see inside it.
+  // the platforms share (serial_port.cpp) never needs to see inside it.
   struct Device;
   struct DeviceDeleter {
     void operator()(Device* device) const;

@@ -1,4 +1,4 @@
-// TComPort on POSIX (Linux): a tty opened non-blocking, with poll() deadlines standing in for
+// SystemSerialPort on POSIX (Linux): a tty opened non-blocking, with poll() deadlines standing in for
 // the driver time-outs and the character-arrival wait of the Windows communications API.
 #include <fcntl.h>
 #include <poll.h>
@@ -22,8 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include "lineprobe/com_port.h"
-#include "lineprobe/com_port_posix.h"
+#include "lineprobe/serial_port.h"
+#include "lineprobe/serial_port_posix.h"
 #include "lineprobe/line_speed_posix.h"
 #include "lineprobe/unique_fd.h"
 
@@ -40,7 +40,17 @@ int MsUntil(Clock::time_point deadline) {
   return static_cast<int>(std::min<long long>(ms, 0x7fffffff));
 }
 
-[[noreturn]] void Fail(const char* text, int error) { throw EComPort(text, error); }
+[[noreturn]] void Fail(const char* text, int error) { throw PortError(text, error); }
+
+// A device that sends faster than the reader wakes (a pty, or a USB ACM adapter: neither is
+// held to the baud rate) would wake every wait for the few bytes that came since the last
+// read, thousands of times a second, and each wake costs a poll, a queue count, a read and
+// the echo's write. After a read of kBurstBytes or more the next wait first lets
+// kBurstGatherMs pass, so that the tty's queue fills and the next read takes a whole block;
+// a stop still ends that pause at once. A reply at a real line's speed (115200 baud brings
+// under 60 bytes in that time) never makes such a read and is read as it comes.
+constexpr size_t kBurstBytes = 1024;
+constexpr int kBurstGatherMs = 5;
 
 }  // namespace
 
@@ -246,19 +256,21 @@ void KeepDtrOnClose(termios& tio, const ModemLines& lines) {
   if (lines.dtr && lines.keepDtrOnClose) tio.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
 }
 
-struct TComPort::Device {
+struct SystemSerialPort::Device {
   UniqueFd fd;
   // TIOCEXCL was set by us and must be cleared before the descriptor goes: on a pty the flag
   // outlives our descriptor while the other side stays open, and would lock every later
   // opener out.
   bool exclusive = false;
+  // The last read took kBurstBytes or more: the next wait first lets the queue fill.
+  bool lastReadWasBurst = false;
 
   ~Device() {
     if (exclusive) ::ioctl(fd.Get(), TIOCNXCL);
   }
 };
 
-void TComPort::DeviceDeleter::operator()(Device* device) const { delete device; }
+void SystemSerialPort::DeviceDeleter::operator()(Device* device) const { delete device; }
 
 namespace {
 
@@ -281,7 +293,7 @@ void ApplyAskedLine(int fd, const termios& asked, const LineSettings& line) {
 
 }  // namespace
 
-void TComPort::OpenPort() {
+void SystemSerialPort::OpenPort() {
   if (device_) return;
   auto device = std::make_unique<Device>();
   const std::string path = DevicePathForPort(port_);
@@ -331,7 +343,7 @@ void TComPort::OpenPort() {
   device_.reset(device.release());
 }
 
-void TComPort::WriteText(const std::string& text) {
+void SystemSerialPort::WriteText(const std::string& text) {
   if (!device_) Fail(kErrWrite, EBADF);
   const int fd = device_->fd.Get();
   const auto deadline = Clock::now() + std::chrono::milliseconds(WriteTimeoutMs(text.size()));
@@ -366,11 +378,19 @@ void TComPort::WriteText(const std::string& text) {
   }
 }
 
-void TComPort::WaitForEvent(TComEvents& events, const CancelSignal& stop, int timeoutMs) {
+void SystemSerialPort::WaitForEvent(PortEvents& events, const CancelSignal& stop, int timeoutMs) {
   if (!device_) Fail(kErrWait, EBADF);
-  const bool wantRx = events.Contains(evRxChar);
+  const bool wantRx = events.Contains(PortEvent::RxChar);
   const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
-  TComEvents happened;
+  PortEvents happened;
+
+  if (wantRx && device_->lastReadWasBurst) {
+    device_->lastReadWasBurst = false;
+    pollfd stopFd{static_cast<int>(stop.WaitHandle()), POLLIN, 0};
+    if (::poll(&stopFd, 1, std::min(kBurstGatherMs, MsUntil(deadline))) < 0 && errno != EINTR) {
+      Fail(kErrWait, errno);
+    }
+  }
 
   for (;;) {
     pollfd fds[2] = {{static_cast<int>(stop.WaitHandle()), POLLIN, 0},
@@ -392,7 +412,7 @@ void TComPort::WaitForEvent(TComEvents& events, const CancelSignal& stop, int ti
     // would spin. It ends the run like a failed WaitCommEvent.
     if (wantRx && (fds[1].revents & (POLLHUP | POLLERR))) Fail(kErrWait, EIO);
     if (wantRx && (fds[1].revents & POLLIN)) {
-      happened.Include(evRxChar);
+      happened.Include(PortEvent::RxChar);
       break;
     }
     if (fds[0].revents & POLLIN) break;
@@ -401,14 +421,14 @@ void TComPort::WaitForEvent(TComEvents& events, const CancelSignal& stop, int ti
   events = happened;
 }
 
-int TComPort::InputQueueCount() {
+int SystemSerialPort::InputQueueCount() {
   if (!device_) Fail(kErrQueueCount, EBADF);
   int queued = 0;
   if (::ioctl(device_->fd.Get(), FIONREAD, &queued) != 0) Fail(kErrQueueCount, errno);
   return queued;
 }
 
-void TComPort::ReadText(std::string& out, int count) {
+void SystemSerialPort::ReadText(std::string& out, int count) {
   out.clear();
   if (count <= 0) return;
   if (!device_) Fail(kErrRead, EBADF);
@@ -428,9 +448,10 @@ void TComPort::ReadText(std::string& out, int count) {
     Fail(kErrRead, error);
   }
   out.resize(got);
+  device_->lastReadWasBurst = got >= kBurstBytes;
 }
 
-void TComPort::ClosePort() {
+void SystemSerialPort::ClosePort() {
   if (!device_) return;
   // Bytes still queued either way are dropped, as a purge abandons them on Windows. Output
   // is flushed only while some is still queued: on a pty, TCOFLUSH also throws away what the

@@ -1,6 +1,6 @@
 // The reply watch: texts found across any cut of the reply, the echo left out, and no more of
 // the reply kept than the longest text needs.
-#include "core/probe_reply.h"
+#include "lineprobe/probe/probe_reply.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/probe_line.h"
+#include "lineprobe/probe/probe_line.h"
 
 // The device a port name stands for. "COMn" (the letters in any case, n decimal without
 // leading zero, n >= 1) is /dev/ttyS(n-1), the first serial port of a PC being COM1; any

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "lineprobe/com_port.h"
-#include "lineprobe/com_port_win32.h"
+#include "lineprobe/serial_port.h"
+#include "lineprobe/serial_port_win32.h"
 
 namespace {
 
@@ -97,77 +97,60 @@ TEST(ProbeTimeouts, ReadsReturnAtOnceAndWritesAreBounded) {
   EXPECT_EQ(WriteTimeoutMs(1), 1100);
 }
 
-TEST(ComEventMask, TranslatesEachEventToItsBitAndBack) {
-  struct Case {
-    TComEvent event;
-    DWORD mask;
-  };
-  const Case cases[] = {
-      {evRxChar, EV_RXCHAR}, {evTxEmpty, EV_TXEMPTY},   {evRxFlag, EV_RXFLAG}, {evRing, EV_RING},
-      {evBreak, EV_BREAK},   {evCTS, EV_CTS},           {evDSR, EV_DSR},       {evError, EV_ERR},
-      {evRLSD, EV_RLSD},     {evRx80Full, EV_RX80FULL},
-  };
-  TComEvents all;
-  DWORD allMask = 0;
-  for (const Case& c : cases) {
-    EXPECT_EQ(ComEventMask(TComEvents{c.event}), c.mask) << c.event;
-    EXPECT_EQ(ComEventsFromMask(c.mask), TComEvents{c.event}) << c.event;
-    all.Include(c.event);
-    allMask |= c.mask;
-  }
-  EXPECT_EQ(ComEventMask(all), allMask);
-  EXPECT_EQ(ComEventsFromMask(allMask), all);
-  EXPECT_EQ(ComEventMask(TComEvents{}), 0u);
+TEST(PortEventMask, TranslatesTheArrivalToItsBitAndBack) {
+  EXPECT_EQ(PortEventMask(PortEvents{PortEvent::RxChar}), static_cast<DWORD>(EV_RXCHAR));
+  EXPECT_EQ(PortEventsFromMask(EV_RXCHAR), PortEvents{PortEvent::RxChar});
+  EXPECT_EQ(PortEventMask(PortEvents{}), 0u);
 }
 
-TEST(ComEventMask, IgnoresBitsWithoutAnEvent) {
-  EXPECT_TRUE(ComEventsFromMask(EV_PERR | EV_EVENT1 | EV_EVENT2).Empty());
-  EXPECT_EQ(ComEventsFromMask(EV_PERR | EV_RXCHAR), TComEvents{evRxChar});
+TEST(PortEventMask, IgnoresBitsWithoutAnEvent) {
+  EXPECT_TRUE(PortEventsFromMask(EV_PERR | EV_EVENT1 | EV_EVENT2 | EV_CTS | EV_BREAK).Empty());
+  EXPECT_EQ(PortEventsFromMask(EV_PERR | EV_RXCHAR), PortEvents{PortEvent::RxChar});
 }
 
 std::string MessageOf(void (*raise)()) {
   try {
     raise();
-  } catch (const EComPort& e) {
+  } catch (const PortError& e) {
     return e.what();
   }
   return "(nothing raised)";
 }
 
-TEST(ComError, CarriesTheTextAndTheSignedSystemNumber) {
-  EXPECT_EQ(MessageOf([] { RaiseComError(kErrWrite, 5); }),
+TEST(PortError, CarriesTheTextAndTheSignedSystemNumber) {
+  EXPECT_EQ(MessageOf([] { RaisePortError(kErrWrite, 5); }),
             "WriteFile function failed (win error code: 5)");
-  EXPECT_EQ(MessageOf([] { RaiseComError(kErrPurge, 0x80070005); }),
+  EXPECT_EQ(MessageOf([] { RaisePortError(kErrPurge, 0x80070005); }),
             "PurgeComm function failed (win error code: -2147024891)");
   EXPECT_EQ(MessageOf([] {
               SetLastError(ERROR_INVALID_PARAMETER);
-              RaiseLastComError(kErrSetCommState);
+              RaiseLastPortError(kErrSetCommState);
             }),
             "SetCommState function failed (win error code: 87)");
 }
 
-TEST(ComPortOpen, MissingPortFailsWithTheSystemsNumber) {
+TEST(SerialPortOpen, MissingPortFailsWithTheSystemsNumber) {
   for (const char* port : {"COM97", "\\\\.\\COM97", "COM123"}) {
-    TComPort p;
+    SystemSerialPort p;
     p.SetPort(port);
     try {
       p.OpenPort();
       ADD_FAILURE() << port << " opened";
-    } catch (const EComPort& e) {
+    } catch (const PortError& e) {
       EXPECT_STREQ(e.what(), "Unable to open com port (win error code: 2)") << port;
-      EXPECT_EQ(e.WinCode(), 2) << port;
+      EXPECT_EQ(e.OsError(), 2) << port;
     }
     EXPECT_FALSE(p.Connected()) << port;
     EXPECT_EQ(p.Port(), port);
   }
 }
 
-TEST(ComPortClosed, OperationsFailWithTheirOwnTextAndCloseDoesNothing) {
-  TComPort p;
+TEST(SerialPortClosed, OperationsFailWithTheirOwnTextAndCloseDoesNothing) {
+  SystemSerialPort p;
   EXPECT_EQ(p.Port(), "COM1");
   EXPECT_NO_THROW(p.ClosePort());
   std::string out = "stale";
-  TComEvents events{evRxChar};
+  PortEvents events{PortEvent::RxChar};
   struct NeverSet final : CancelSignal {
     void Set() override {}
     bool IsSet() const override { return false; }
@@ -176,7 +159,7 @@ TEST(ComPortClosed, OperationsFailWithTheirOwnTextAndCloseDoesNothing) {
   const auto textOf = [](auto op) -> std::string {
     try {
       op();
-    } catch (const EComPort& e) {
+    } catch (const PortError& e) {
       return e.what();
     }
     return "(nothing raised)";
@@ -187,7 +170,7 @@ TEST(ComPortClosed, OperationsFailWithTheirOwnTextAndCloseDoesNothing) {
   EXPECT_EQ(textOf([&] { p.InputQueueCount(); }),
             "ClearCommError function failed (win error code: 6)");
   EXPECT_EQ(textOf([&] { p.ReadText(out, 1); }), "ReadFile function failed (win error code: 6)");
-  EXPECT_EQ(events, TComEvents{evRxChar});  // untouched by a wait that never ran
+  EXPECT_EQ(events, PortEvents{PortEvent::RxChar});  // untouched by a wait that never ran
 }
 
 }  // namespace

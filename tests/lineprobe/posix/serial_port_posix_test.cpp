@@ -1,5 +1,5 @@
-// TComPort on Linux against real ptys made by socat, the device played by the test.
-#include "lineprobe/com_port.h"
+// SystemSerialPort on Linux against real ptys made by socat, the device played by the test.
+#include "lineprobe/serial_port.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "lineprobe/cancel_pipe.h"
-#include "lineprobe/com_port_posix.h"
+#include "lineprobe/serial_port_posix.h"
 #include "lineprobe/unique_fd.h"
 #include "tests/lineprobe/posix/socat_pair.h"
 
@@ -48,13 +48,13 @@ template <class F>
 std::string ErrorOf(F action) {
   try {
     action();
-  } catch (const EComPort& e) {
+  } catch (const PortError& e) {
     return e.what();
   }
   return "";
 }
 
-std::string WithCode(const char* text, int code) { return ComErrorMessage(text, code); }
+std::string WithCode(const char* text, int code) { return PortErrorMessage(text, code); }
 
 // ---- Pure translations ----------------------------------------------------------------------
 
@@ -135,24 +135,24 @@ TEST(MakeLineTermios, FlowControlOnlyWhenAsked) {
 
 // ---- Opening --------------------------------------------------------------------------------
 
-TEST(ComPortOpen, MissingDeviceGivesUnableToOpenWithErrno) {
-  TComPort port;
+TEST(SerialPortOpen, MissingDeviceGivesUnableToOpenWithErrno) {
+  SystemSerialPort port;
   port.SetPort("/tmp/lineprobe-no-such-port");
   EXPECT_EQ(ErrorOf([&] { port.OpenPort(); }), WithCode(kErrOpen, ENOENT));
   EXPECT_FALSE(port.Connected());
 }
 
-TEST(ComPortOpen, FileThatIsNoTtyIsRefused) {
+TEST(SerialPortOpen, FileThatIsNoTtyIsRefused) {
   char path[] = "/tmp/lineprobe-file-XXXXXX";
   UniqueFd file(mkstemp(path));
-  TComPort port;
+  SystemSerialPort port;
   port.SetPort(path);
   EXPECT_EQ(ErrorOf([&] { port.OpenPort(); }), WithCode(kErrOpen, ENOTTY));
   EXPECT_FALSE(port.Connected());
   unlink(path);
 }
 
-class ComPortPty : public ::testing::Test {
+class SerialPortPty : public ::testing::Test {
  protected:
   void SetUp() override {
     port_.SetPort(pair_.Port());
@@ -187,16 +187,16 @@ class ComPortPty : public ::testing::Test {
   }
 
   SocatPair pair_;
-  TComPort port_;
+  SystemSerialPort port_;
   UniqueFd device_;
   CancelPipe cancel_;
 };
 
-TEST_F(ComPortPty, SecondOpenerIsTurnedAway) {
-  // Another TComPort, as a second lineprobe would be. The port is marked exclusive while we
+TEST_F(SerialPortPty, SecondOpenerIsTurnedAway) {
+  // Another SystemSerialPort, as a second lineprobe would be. The port is marked exclusive while we
   // hold it: a normal user's open() fails with EBUSY, and root, whom the mark does not stop,
   // is told the same by the serial layer.
-  TComPort second;
+  SystemSerialPort second;
   second.SetPort(pair_.Port());
   EXPECT_EQ(ErrorOf([&] { second.OpenPort(); }), WithCode(kErrOpen, EBUSY));
   EXPECT_FALSE(second.Connected());
@@ -212,7 +212,7 @@ TEST_F(ComPortPty, SecondOpenerIsTurnedAway) {
   }
 }
 
-TEST_F(ComPortPty, ClosingReleasesThePortForTheNextOpener) {
+TEST_F(SerialPortPty, ClosingReleasesThePortForTheNextOpener) {
   port_.ClosePort();
   EXPECT_FALSE(port_.Connected());
   UniqueFd probe(open(pair_.Port().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK));
@@ -223,17 +223,17 @@ TEST_F(ComPortPty, ClosingReleasesThePortForTheNextOpener) {
   EXPECT_EQ(flock(probe.Get(), LOCK_EX | LOCK_NB), 0) << "lock still held";
   probe.Reset();
 
-  TComPort again;
+  SystemSerialPort again;
   again.SetPort(pair_.Port());
   EXPECT_NO_THROW(again.OpenPort());
 }
 
-TEST(ComPortLock, PortLockedByAnotherProgramIsNotOpened) {
+TEST(SerialPortLock, PortLockedByAnotherProgramIsNotOpened) {
   SocatPair pair;
   // Another program holding the port the cooperative way, with flock alone.
   UniqueFd other(open(pair.Port().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK));
   ASSERT_EQ(flock(other.Get(), LOCK_EX | LOCK_NB), 0);
-  TComPort port;
+  SystemSerialPort port;
   port.SetPort(pair.Port());
   EXPECT_EQ(ErrorOf([&] { port.OpenPort(); }), WithCode(kErrOpen, EWOULDBLOCK));
   // Our failed attempt must not leave the other program's port exclusive.
@@ -244,13 +244,13 @@ TEST(ComPortLock, PortLockedByAnotherProgramIsNotOpened) {
 
 // Another program that marked the port exclusive without flock, as many terminal programs
 // do: the port is in use for every user, and the mark is still there once we have given up.
-TEST(ComPortLock, PortMarkedExclusiveByAnotherProgramIsInUseAndKeepsItsMark) {
+TEST(SerialPortLock, PortMarkedExclusiveByAnotherProgramIsInUseAndKeepsItsMark) {
   SocatPair pair;
   UniqueFd other(open(pair.Port().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK));
   ASSERT_TRUE(other.Valid());
   ASSERT_EQ(ioctl(other.Get(), TIOCEXCL), 0);
   {
-    TComPort port;
+    SystemSerialPort port;
     port.SetPort(pair.Port());
     EXPECT_EQ(ErrorOf([&] { port.OpenPort(); }), WithCode(kErrOpen, EBUSY));
     EXPECT_FALSE(port.Connected());
@@ -262,7 +262,7 @@ TEST(ComPortLock, PortMarkedExclusiveByAnotherProgramIsInUseAndKeepsItsMark) {
   ioctl(other.Get(), TIOCNXCL);
 }
 
-// A port watched through a descriptor opened before TComPort opens it: the exclusive mark
+// A port watched through a descriptor opened before SystemSerialPort opens it: the exclusive mark
 // turns away later opens only, so the test sees the line the port really has, as any user.
 struct WatchedPort {
   WatchedPort() : watcher(open(pair.Port().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {
@@ -271,10 +271,10 @@ struct WatchedPort {
 
   SocatPair pair;
   UniqueFd watcher;
-  TComPort port;
+  SystemSerialPort port;
 };
 
-TEST(ComPortLine, OpenAppliesTheLineSettings) {
+TEST(SerialPortLine, OpenAppliesTheLineSettings) {
   WatchedPort w;
   ASSERT_TRUE(w.watcher.Valid());
   ASSERT_NO_THROW(w.port.OpenPort());
@@ -290,7 +290,7 @@ TEST(ComPortLine, OpenAppliesTheLineSettings) {
 
 // ---- Writing --------------------------------------------------------------------------------
 
-TEST_F(ComPortPty, WriteSendsEveryByteUnchanged) {
+TEST_F(SerialPortPty, WriteSendsEveryByteUnchanged) {
   std::string all;
   for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
   port_.WriteText("\r");
@@ -298,7 +298,7 @@ TEST_F(ComPortPty, WriteSendsEveryByteUnchanged) {
   EXPECT_EQ(DeviceReceives(500), "\r" + all);
 }
 
-TEST(ComPortLine, WriteToALineThatTakesNothingEndsAtTheWriteTimeOut) {
+TEST(SerialPortLine, WriteToALineThatTakesNothingEndsAtTheWriteTimeOut) {
   WatchedPort w;
   ASSERT_NO_THROW(w.port.OpenPort());
   // The device side is open and never reads.
@@ -325,8 +325,8 @@ TEST(ComPortLine, WriteToALineThatTakesNothingEndsAtTheWriteTimeOut) {
 
 // ---- Waiting --------------------------------------------------------------------------------
 
-TEST_F(ComPortPty, SilentLineWaitsTheWholeTimeOutWithoutSpinning) {
-  TComEvents events{evRxChar};
+TEST_F(SerialPortPty, SilentLineWaitsTheWholeTimeOutWithoutSpinning) {
+  PortEvents events{PortEvent::RxChar};
   const double cpuBefore = CpuMs();
   const auto start = Clock::now();
   port_.WaitForEvent(events, cancel_, 1000);
@@ -339,36 +339,36 @@ TEST_F(ComPortPty, SilentLineWaitsTheWholeTimeOutWithoutSpinning) {
   EXPECT_LT(cpu, 20.0) << "the wait burned CPU";
 }
 
-TEST_F(ComPortPty, QueuedCharacterEndsTheWaitAtOnce) {
+TEST_F(SerialPortPty, QueuedCharacterEndsTheWaitAtOnce) {
   DeviceSends("x");
-  TComEvents events{evRxChar};
+  PortEvents events{PortEvent::RxChar};
   const auto start = Clock::now();
   port_.WaitForEvent(events, cancel_, 2000);
   EXPECT_LT(MsSince(start), 50);
-  EXPECT_EQ(events, TComEvents{evRxChar});
+  EXPECT_EQ(events, PortEvents{PortEvent::RxChar});
 }
 
-TEST_F(ComPortPty, CharacterArrivingDuringTheWaitEndsIt) {
+TEST_F(SerialPortPty, CharacterArrivingDuringTheWaitEndsIt) {
   std::thread device([&] {
     std::this_thread::sleep_for(milliseconds(200));
     ASSERT_EQ(write(device_.Get(), "A", 1), 1);
   });
-  TComEvents events{evRxChar};
+  PortEvents events{PortEvent::RxChar};
   const auto start = Clock::now();
   port_.WaitForEvent(events, cancel_, 2000);
   const long long elapsed = MsSince(start);
   device.join();
-  EXPECT_EQ(events, TComEvents{evRxChar});
+  EXPECT_EQ(events, PortEvents{PortEvent::RxChar});
   EXPECT_GE(elapsed, 150);
   EXPECT_LT(elapsed, 500);
 }
 
-TEST_F(ComPortPty, CancelEndsTheWaitWithAnEmptySet) {
+TEST_F(SerialPortPty, CancelEndsTheWaitWithAnEmptySet) {
   std::thread canceller([&] {
     std::this_thread::sleep_for(milliseconds(200));
     cancel_.Set();
   });
-  TComEvents events{evRxChar};
+  PortEvents events{PortEvent::RxChar};
   const auto start = Clock::now();
   port_.WaitForEvent(events, cancel_, 5000);
   const long long elapsed = MsSince(start);
@@ -377,34 +377,34 @@ TEST_F(ComPortPty, CancelEndsTheWaitWithAnEmptySet) {
   EXPECT_LT(elapsed, 500);
 
   // The signal stays set: the next wait returns at once as well.
-  events = TComEvents{evRxChar};
+  events = PortEvents{PortEvent::RxChar};
   const auto again = Clock::now();
   port_.WaitForEvent(events, cancel_, 5000);
   EXPECT_LT(MsSince(again), 50);
   EXPECT_TRUE(events.Empty());
 }
 
-TEST_F(ComPortPty, ArrivalWinsOverCancel) {
+TEST_F(SerialPortPty, ArrivalWinsOverCancel) {
   cancel_.Set();
   DeviceSends("OK");
-  TComEvents events{evRxChar};
+  PortEvents events{PortEvent::RxChar};
   port_.WaitForEvent(events, cancel_, 2000);
-  EXPECT_EQ(events, TComEvents{evRxChar});
+  EXPECT_EQ(events, PortEvents{PortEvent::RxChar});
 }
 
-TEST_F(ComPortPty, HangUpOfTheOtherSideFailsTheWait) {
+TEST_F(SerialPortPty, HangUpOfTheOtherSideFailsTheWait) {
   device_.Reset();
   pair_.Stop();
-  TComEvents events{evRxChar};
+  PortEvents events{PortEvent::RxChar};
   const auto start = Clock::now();
   EXPECT_EQ(ErrorOf([&] { port_.WaitForEvent(events, cancel_, 2000); }), WithCode(kErrWait, EIO));
   EXPECT_LT(MsSince(start), 500);
-  EXPECT_EQ(events, TComEvents{evRxChar}) << "the set must be left alone when the wait fails";
+  EXPECT_EQ(events, PortEvents{PortEvent::RxChar}) << "the set must be left alone when the wait fails";
 }
 
 // ---- Reading --------------------------------------------------------------------------------
 
-TEST_F(ComPortPty, ReadTakesAtMostCountAndNeverWaits) {
+TEST_F(SerialPortPty, ReadTakesAtMostCountAndNeverWaits) {
   DeviceSends(std::string("ab\0\x1b\xff", 5));
   EXPECT_EQ(port_.InputQueueCount(), 5);
 
@@ -424,14 +424,37 @@ TEST_F(ComPortPty, ReadTakesAtMostCountAndNeverWaits) {
   EXPECT_EQ(port_.InputQueueCount(), 0);
 }
 
-TEST_F(ComPortPty, CloseDropsWhatIsStillQueued) {
+// After a large read the next wait lets the queue fill first; that pause must neither outlast a
+// stop nor hide an arrival.
+TEST_F(SerialPortPty, AfterALargeReadAStopEndsTheWaitAndAnArrivalStillWins) {
+  std::string out;
+  DeviceSends(std::string(2048, 'x'));
+  port_.ReadText(out, 4096);
+  ASSERT_EQ(out.size(), 2048u);
+  cancel_.Set();
+  PortEvents events{PortEvent::RxChar};
+  port_.WaitForEvent(events, cancel_, 20000);
+  EXPECT_TRUE(events.Empty());
+
+  DeviceSends(std::string(2048, 'y'));
+  port_.ReadText(out, 4096);
+  ASSERT_EQ(out.size(), 2048u);
+  DeviceSends("A");
+  events = PortEvents{PortEvent::RxChar};
+  port_.WaitForEvent(events, cancel_, 20000);
+  EXPECT_EQ(events, PortEvents{PortEvent::RxChar});
+  port_.ReadText(out, 100);
+  EXPECT_EQ(out, "A");
+}
+
+TEST_F(SerialPortPty, CloseDropsWhatIsStillQueued) {
   DeviceSends("unread");
   port_.ClosePort();
   port_.OpenPort();
   EXPECT_EQ(port_.InputQueueCount(), 0);
 }
 
-TEST_F(ComPortPty, CloseKeepsBytesAlreadySent) {
+TEST_F(SerialPortPty, CloseKeepsBytesAlreadySent) {
   // Closing right after a write, as a cancelled run does, must not take back bytes that have
   // left the port but are still on their way to the far side. The window is short, so try
   // it many times.
@@ -444,10 +467,10 @@ TEST_F(ComPortPty, CloseKeepsBytesAlreadySent) {
   EXPECT_EQ(DeviceReceives(1000), std::string(rounds, '\r'));
 }
 
-TEST(ComPortClosed, OperationsOnAClosedPortFailWithTheirText) {
-  TComPort port;
+TEST(SerialPortClosed, OperationsOnAClosedPortFailWithTheirText) {
+  SystemSerialPort port;
   CancelPipe cancel;
-  TComEvents events{evRxChar};
+  PortEvents events{PortEvent::RxChar};
   std::string out;
   EXPECT_EQ(ErrorOf([&] { port.WriteText("x"); }), WithCode(kErrWrite, EBADF));
   EXPECT_EQ(ErrorOf([&] { port.WaitForEvent(events, cancel, 10); }), WithCode(kErrWait, EBADF));

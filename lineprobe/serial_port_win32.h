@@ -1,4 +1,4 @@
-// The Win32 translations behind TComPort, pulled out of the adapter so that they can be
+// The Win32 translations behind SystemSerialPort, pulled out of the adapter so that they can be
 // checked directly: device name, line settings, time-outs, event masks and error building.
 // Windows only.
 #pragma once
@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "core/probe_line.h"
-#include "core/probe_port.h"
+#include "lineprobe/probe/probe_line.h"
+#include "lineprobe/probe/probe_port.h"
 
 // The name CreateFileA needs for a port: "\\.\" + port. Without the device namespace prefix
 // only COM1 to COM9 resolve (they are DOS device names); COM10 and above exist only as
@@ -28,11 +28,11 @@ DCB ProbeDcb(const LineSettings& line, const ModemLines& lines = ModemLines{});
 COMMTIMEOUTS ProbeTimeouts();
 
 // The EV_* mask for an event set, and the event set for an EV_* mask (bits with no
-// TComEvent are ignored).
-DWORD ComEventMask(TComEvents events);
-TComEvents ComEventsFromMask(DWORD mask);
+// PortEvent are ignored).
+DWORD PortEventMask(PortEvents events);
+PortEvents PortEventsFromMask(DWORD mask);
 
-// Raises EComPort with `text` and the operating-system error `code`, shown as a signed number.
-[[noreturn]] void RaiseComError(const char* text, DWORD code);
-// RaiseComError with the calling thread's GetLastError value.
-[[noreturn]] void RaiseLastComError(const char* text);
+// Raises PortError with `text` and the operating-system error `code`, shown as a signed number.
+[[noreturn]] void RaisePortError(const char* text, DWORD code);
+// RaisePortError with the calling thread's GetLastError value.
+[[noreturn]] void RaiseLastPortError(const char* text);

@@ -1,6 +1,6 @@
 // The portable half of `lineprobe --list`: name order, the listing's lines, and the USB
 // identity in Windows device ids.
-#include "core/probe_port_list.h"
+#include "lineprobe/probe/probe_port_list.h"
 
 #include <gtest/gtest.h>
 

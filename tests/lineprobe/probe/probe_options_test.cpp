@@ -1,5 +1,5 @@
 // lineprobe's option parser: which arguments are options, their values, and the errors.
-#include "core/probe_options.h"
+#include "lineprobe/probe/probe_options.h"
 
 #include "core/command_line.h"
 

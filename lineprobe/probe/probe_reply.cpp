@@ -1,4 +1,4 @@
-#include "core/probe_reply.h"
+#include "lineprobe/probe/probe_reply.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-// TComPort on Win32: the communications API on a handle opened for overlapped I/O, so that
+// SystemSerialPort on Win32: the communications API on a handle opened for overlapped I/O, so that
 // every write, read and wait can be bounded by a time-out and the wait can include the stop
 // handle. The operations never overlap one another, so one I/O event serves them all.
 #include <windows.h>
@@ -7,8 +7,8 @@
 #include <chrono>
 #include <string>
 
-#include "lineprobe/com_port.h"
-#include "lineprobe/com_port_win32.h"
+#include "lineprobe/serial_port.h"
+#include "lineprobe/serial_port_win32.h"
 #include "lineprobe/unique_handle_win32.h"
 
 namespace {
@@ -28,14 +28,12 @@ constexpr DWORD kReadCompletionMs = 500;
 constexpr DWORD kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
 
 struct EventBit {
-  TComEvent event;
+  PortEvent event;
   DWORD mask;
 };
 
 constexpr EventBit kEventBits[] = {
-    {evRxChar, EV_RXCHAR}, {evTxEmpty, EV_TXEMPTY},   {evRxFlag, EV_RXFLAG}, {evRing, EV_RING},
-    {evBreak, EV_BREAK},   {evCTS, EV_CTS},           {evDSR, EV_DSR},       {evError, EV_ERR},
-    {evRLSD, EV_RLSD},     {evRx80Full, EV_RX80FULL},
+    {PortEvent::RxChar, EV_RXCHAR},
 };
 
 // Whole milliseconds since `start`, rounded down so that a wait never ends early.
@@ -136,7 +134,7 @@ COMMTIMEOUTS ProbeTimeouts() {
   return t;
 }
 
-DWORD ComEventMask(TComEvents events) {
+DWORD PortEventMask(PortEvents events) {
   DWORD mask = 0;
   for (const EventBit& b : kEventBits) {
     if (events.Contains(b.event)) mask |= b.mask;
@@ -144,22 +142,22 @@ DWORD ComEventMask(TComEvents events) {
   return mask;
 }
 
-TComEvents ComEventsFromMask(DWORD mask) {
-  TComEvents events;
+PortEvents PortEventsFromMask(DWORD mask) {
+  PortEvents events;
   for (const EventBit& b : kEventBits) {
     if (mask & b.mask) events.Include(b.event);
   }
   return events;
 }
 
-void RaiseComError(const char* text, DWORD code) {
+void RaisePortError(const char* text, DWORD code) {
   // Shown as a signed number: codes above 0x7FFFFFFF (HRESULTs) come out negative.
-  throw EComPort(text, static_cast<int>(code));
+  throw PortError(text, static_cast<int>(code));
 }
 
-void RaiseLastComError(const char* text) { RaiseComError(text, GetLastError()); }
+void RaiseLastPortError(const char* text) { RaisePortError(text, GetLastError()); }
 
-struct TComPort::Device {
+struct SystemSerialPort::Device {
   UniqueHandle file;
   // Signalled by the system when the running overlapped operation completes.
   UniqueHandle ioDone;
@@ -186,7 +184,7 @@ struct TComPort::Device {
   int QueuedBytes(const char* failedStep = kErrQueueCount) const {
     DWORD errors = 0;
     COMSTAT stat{};
-    if (!ClearCommError(file.Get(), &errors, &stat)) RaiseLastComError(failedStep);
+    if (!ClearCommError(file.Get(), &errors, &stat)) RaiseLastPortError(failedStep);
     return static_cast<int>(stat.cbInQue);
   }
 
@@ -203,7 +201,7 @@ struct TComPort::Device {
     if (WaitCommEvent(h, &mask, &ov)) {
       // Completed at once.
     } else if (GetLastError() != ERROR_IO_PENDING) {
-      RaiseLastComError(kErrWait);
+      RaiseLastPortError(kErrWait);
     } else {
       // The I/O event comes first, so when a character and the stop handle are both
       // signalled the character is reported.
@@ -212,7 +210,7 @@ struct TComPort::Device {
       if (r == WAIT_OBJECT_0) {
         if (!GetOverlappedResult(h, &ov, &unused, FALSE)) {
           // Wine ends the wait this way on a pseudo-terminal; anything else is a failure.
-          if (GetLastError() != ERROR_OPERATION_ABORTED) RaiseLastComError(kErrWait);
+          if (GetLastError() != ERROR_OPERATION_ABORTED) RaiseLastPortError(kErrWait);
           mask = 0;
         }
       } else if (r == WAIT_OBJECT_0 + 1 || r == WAIT_TIMEOUT) {
@@ -223,7 +221,7 @@ struct TComPort::Device {
       } else {
         const DWORD error = GetLastError();
         CancelAndFinish(ov, unused);
-        RaiseComError(kErrWait, error);
+        RaisePortError(kErrWait, error);
       }
     }
     if ((mask & wanted) == 0) waitsEndEarly = true;
@@ -234,9 +232,9 @@ struct TComPort::Device {
   bool waitsEndEarly = false;
 };
 
-void TComPort::DeviceDeleter::operator()(Device* device) const { delete device; }
+void SystemSerialPort::DeviceDeleter::operator()(Device* device) const { delete device; }
 
-void TComPort::OpenPort() {
+void SystemSerialPort::OpenPort() {
   if (device_) return;
   auto device = std::make_unique<Device>();
 
@@ -245,29 +243,29 @@ void TComPort::OpenPort() {
   device->file =
       UniqueHandle(CreateFileA(ComDeviceName(port_).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                                nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
-  if (!device->file) RaiseLastComError(kErrOpen);
+  if (!device->file) RaiseLastPortError(kErrOpen);
   const HANDLE h = device->file.Get();
 
   device->ioDone = UniqueHandle(CreateEventA(nullptr, TRUE, FALSE, nullptr));
-  if (!device->ioDone) RaiseLastComError(kErrOpen);
+  if (!device->ioDone) RaiseLastPortError(kErrOpen);
 
-  if (!SetupComm(h, kInputQueueSize, kOutputQueueSize)) RaiseLastComError(kErrSetupComm);
+  if (!SetupComm(h, kInputQueueSize, kOutputQueueSize)) RaiseLastPortError(kErrSetupComm);
   DCB dcb = ProbeDcb(line_, modemLines_);
-  if (!SetCommState(h, &dcb)) RaiseLastComError(kErrSetCommState);
+  if (!SetCommState(h, &dcb)) RaiseLastPortError(kErrSetCommState);
   if (line_ != kDefaultLine) {
     // A driver may take part of a line and replace the rest without failing (Wine on a
     // pseudo-terminal does: the pty keeps 8 data bits and no parity); what it reports back
     // tells.
     DCB now{};
     now.DCBlength = sizeof now;
-    if (!GetCommState(h, &now)) RaiseLastComError(kErrSetCommState);
+    if (!GetCommState(h, &now)) RaiseLastPortError(kErrSetCommState);
     if (now.BaudRate != dcb.BaudRate || now.ByteSize != dcb.ByteSize || now.Parity != dcb.Parity ||
         now.StopBits != dcb.StopBits) {
-      RaiseComError(kErrSetCommState, ERROR_INVALID_PARAMETER);
+      RaisePortError(kErrSetCommState, ERROR_INVALID_PARAMETER);
     }
   }
   COMMTIMEOUTS timeouts = ProbeTimeouts();
-  if (!SetCommTimeouts(h, &timeouts)) RaiseLastComError(kErrSetCommTimeouts);
+  if (!SetCommTimeouts(h, &timeouts)) RaiseLastPortError(kErrSetCommTimeouts);
 
   // No modem status read after opening: lineprobe uses none of the modem lines, and on a
   // pseudo-terminal under Wine GetCommModemStatus always fails, which would end every run
@@ -276,8 +274,8 @@ void TComPort::OpenPort() {
   device_.reset(device.release());
 }
 
-void TComPort::WriteText(const std::string& text) {
-  if (!device_) RaiseComError(kErrWrite, ERROR_INVALID_HANDLE);
+void SystemSerialPort::WriteText(const std::string& text) {
+  if (!device_) RaisePortError(kErrWrite, ERROR_INVALID_HANDLE);
   if (text.empty()) return;
   const Device& d = *device_;
   const DWORD size = static_cast<DWORD>(text.size());
@@ -285,7 +283,7 @@ void TComPort::WriteText(const std::string& text) {
   OVERLAPPED ov = d.NewOverlapped();
   DWORD written = 0;
   if (WriteFile(d.file.Get(), text.data(), size, &written, &ov)) return;
-  if (GetLastError() != ERROR_IO_PENDING) RaiseLastComError(kErrWrite);
+  if (GetLastError() != ERROR_IO_PENDING) RaiseLastPortError(kErrWrite);
 
   // The driver ends the write itself once the write time-outs have run out; waiting the same
   // time here bounds it where they are not honoured (Wine on a pseudo-terminal). The number
@@ -294,27 +292,27 @@ void TComPort::WriteText(const std::string& text) {
   if (WaitForSingleObject(ov.hEvent, limit) == WAIT_OBJECT_0) {
     if (!GetOverlappedResult(d.file.Get(), &ov, &written, FALSE) &&
         GetLastError() != ERROR_OPERATION_ABORTED && GetLastError() != ERROR_SEM_TIMEOUT) {
-      RaiseLastComError(kErrWrite);
+      RaiseLastPortError(kErrWrite);
     }
     return;
   }
   if (!d.CancelAndFinish(ov, written) && GetLastError() != ERROR_OPERATION_ABORTED &&
       GetLastError() != ERROR_SEM_TIMEOUT) {
-    RaiseLastComError(kErrWrite);
+    RaiseLastPortError(kErrWrite);
   }
 }
 
-void TComPort::WaitForEvent(TComEvents& events, const CancelSignal& stop, int timeoutMs) {
-  if (!device_) RaiseComError(kErrWait, ERROR_INVALID_HANDLE);
+void SystemSerialPort::WaitForEvent(PortEvents& events, const CancelSignal& stop, int timeoutMs) {
+  if (!device_) RaisePortError(kErrWait, ERROR_INVALID_HANDLE);
   Device& d = *device_;
   const HANDLE h = d.file.Get();
   const HANDLE stopHandle = reinterpret_cast<HANDLE>(stop.WaitHandle());
-  const DWORD wanted = ComEventMask(events);
+  const DWORD wanted = PortEventMask(events);
   const bool wantsRxChar = (wanted & EV_RXCHAR) != 0;
   const auto start = std::chrono::steady_clock::now();
   const DWORD timeout = static_cast<DWORD>(std::max(timeoutMs, 0));
 
-  if (!SetCommMask(h, wanted)) RaiseLastComError(kErrWait);
+  if (!SetCommMask(h, wanted)) RaiseLastPortError(kErrWait);
 
   DWORD occurred = 0;
   for (;;) {
@@ -344,17 +342,17 @@ void TComPort::WaitForEvent(TComEvents& events, const CancelSignal& stop, int ti
     occurred |= d.WaitCommEventOnce(wanted, stopHandle, left);
     if (occurred != 0) break;
   }
-  events = ComEventsFromMask(occurred);
+  events = PortEventsFromMask(occurred);
 }
 
-int TComPort::InputQueueCount() {
-  if (!device_) RaiseComError(kErrQueueCount, ERROR_INVALID_HANDLE);
+int SystemSerialPort::InputQueueCount() {
+  if (!device_) RaisePortError(kErrQueueCount, ERROR_INVALID_HANDLE);
   return device_->QueuedBytes();
 }
 
-void TComPort::ReadText(std::string& out, int count) {
+void SystemSerialPort::ReadText(std::string& out, int count) {
   out.clear();
-  if (!device_) RaiseComError(kErrRead, ERROR_INVALID_HANDLE);
+  if (!device_) RaisePortError(kErrRead, ERROR_INVALID_HANDLE);
   if (count <= 0) return;
   const Device& d = *device_;
 
@@ -368,7 +366,7 @@ void TComPort::ReadText(std::string& out, int count) {
   OVERLAPPED ov = d.NewOverlapped();
   DWORD got = 0;
   if (!ReadFile(d.file.Get(), &buffer[0], wanted, &got, &ov)) {
-    if (GetLastError() != ERROR_IO_PENDING) RaiseLastComError(kErrRead);
+    if (GetLastError() != ERROR_IO_PENDING) RaiseLastPortError(kErrRead);
     BOOL ok = FALSE;
     if (WaitForSingleObject(ov.hEvent, kReadCompletionMs) == WAIT_OBJECT_0) {
       ok = GetOverlappedResult(d.file.Get(), &ov, &got, FALSE);
@@ -376,7 +374,7 @@ void TComPort::ReadText(std::string& out, int count) {
       ok = d.CancelAndFinish(ov, got);
     }
     if (!ok) {
-      if (GetLastError() != ERROR_OPERATION_ABORTED) RaiseLastComError(kErrRead);
+      if (GetLastError() != ERROR_OPERATION_ABORTED) RaiseLastPortError(kErrRead);
       got = 0;
     }
   }
@@ -384,12 +382,12 @@ void TComPort::ReadText(std::string& out, int count) {
   out = std::move(buffer);
 }
 
-void TComPort::ClosePort() {
+void SystemSerialPort::ClosePort() {
   if (!device_) return;
   // The device is released whatever the purge says; its error is told afterwards.
   auto device = std::move(device_);
   const BOOL purged = PurgeComm(device->file.Get(), kPurgeAll);
   const DWORD error = GetLastError();
   device.reset();
-  if (!purged) RaiseComError(kErrPurge, error);
+  if (!purged) RaisePortError(kErrPurge, error);
 }

@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/probe_port.h"
-#include "core/probe_run.h"
+#include "lineprobe/probe/probe_port.h"
+#include "lineprobe/probe/probe_run.h"
 
 class FakeCancelSignal final : public CancelSignal {
  public:
@@ -46,7 +46,7 @@ class FakeCancelSignal final : public CancelSignal {
   bool end_ = false;
 };
 
-class FakeComPort final : public SerialPort {
+class FakeSerialPort final : public SerialPort {
  public:
   enum class Op { Open, Write, Wait, Count, Read, Close };
 
@@ -120,15 +120,15 @@ class FakeComPort final : public SerialPort {
     Log("Write " + hex);
   }
 
-  void WaitForEvent(TComEvents& events, const CancelSignal& stop, int timeoutMs) override {
+  void WaitForEvent(PortEvents& events, const CancelSignal& stop, int timeoutMs) override {
     RequireOpen("Wait");
     MaybeFail(Op::Wait);
     const std::string prefix = "Wait " + std::to_string(timeoutMs);
-    const bool wantRx = events.Contains(evRxChar);
+    const bool wantRx = events.Contains(PortEvent::RxChar);
     events.Clear();
     // A character already queued ends the wait at once, stop or not: the arrival wins.
     if (wantRx && !queue_.empty()) {
-      events.Include(evRxChar);
+      events.Include(PortEvent::RxChar);
       Log(prefix + " rx");
       return;
     }
@@ -147,7 +147,7 @@ class FakeComPort final : public SerialPort {
     queue_ += sent;
     if (wantRx && !sent.empty()) {
       nowMs += std::min(arrivalMs, timeoutMs);
-      events.Include(evRxChar);
+      events.Include(PortEvent::RxChar);
       Log(prefix + " rx");
     } else {
       nowMs += timeoutMs;
@@ -228,7 +228,7 @@ class FakeComPort final : public SerialPort {
 // elsewhere those with the codes in `busyCodes`.
 class FakePortWatch final : public PortWatch {
  public:
-  explicit FakePortWatch(FakeComPort& port) : port_(port) {}
+  explicit FakePortWatch(FakeSerialPort& port) : port_(port) {}
 
   int changeEveryMs = 100;
   std::vector<int> curableCodes{2, 16};
@@ -242,15 +242,15 @@ class FakePortWatch final : public PortWatch {
   }
   std::string holders;
   std::string Holders(const std::string& /*port*/) const override { return holders; }
-  bool Curable(const EComPort& error) const override {
-    return error.HasWinCode() && std::find(curableCodes.begin(), curableCodes.end(),
-                                           error.WinCode()) != curableCodes.end();
+  bool Curable(const PortError& error) const override {
+    return error.HasOsError() && std::find(curableCodes.begin(), curableCodes.end(),
+                                           error.OsError()) != curableCodes.end();
   }
-  bool HeldElsewhere(const EComPort& error) const override {
-    return error.HasWinCode() &&
-           std::find(busyCodes.begin(), busyCodes.end(), error.WinCode()) != busyCodes.end();
+  bool HeldElsewhere(const PortError& error) const override {
+    return error.HasOsError() &&
+           std::find(busyCodes.begin(), busyCodes.end(), error.OsError()) != busyCodes.end();
   }
 
  private:
-  FakeComPort& port_;
+  FakeSerialPort& port_;
 };

@@ -1,4 +1,4 @@
-#include "core/probe_line.h"
+#include "lineprobe/probe/probe_line.h"
 
 namespace {
 

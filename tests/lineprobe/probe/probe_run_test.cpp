@@ -1,6 +1,6 @@
 // lineprobe's run against a scripted port: what goes on the wire, what reaches the console,
 // when listening ends, and how errors are told.
-#include "core/probe_run.h"
+#include "lineprobe/probe/probe_run.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "fakes/fake_com_port.h"
+#include "fakes/fake_serial_port.h"
 #include "lineprobe/allocation_meter.h"
 #include "lineprobe/run_together.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-using Op = FakeComPort::Op;
+using Op = FakeSerialPort::Op;
 
 namespace {
 
@@ -28,7 +28,7 @@ ListenSettings Listening(int waitMs, const std::vector<std::string>& answers) {
 }
 
 struct ProbeRun {
-  FakeComPort port;
+  FakeSerialPort port;
   FakeCancelSignal cancel;
 
   int Run(const std::vector<std::string>& args) {
@@ -169,7 +169,7 @@ class ProbeListenBound : public ::testing::TestWithParam<BoundCase> {};
 
 TEST_P(ProbeListenBound, DeviceThatNeverStopsEndsAfterThirtyWaitsOfTime) {
   const BoundCase& c = GetParam();
-  FakeComPort port;
+  FakeSerialPort port;
   FakeCancelSignal cancel;
   port.endless = "d";
   port.arrivalMs = c.arrivalMs;
@@ -322,7 +322,7 @@ TEST(ProbeConsole, ClosingErrorAfterAnEndIsStillTold) {
   ProbeRun run;
   run.port.arrivals = {"x"};
   run.port.After("Out x", [&run] { run.cancel.End(); });
-  run.port.FailOn(Op::Close, 1, EComPort(kErrPurge, 5));
+  run.port.FailOn(Op::Close, 1, PortError(kErrPurge, 5));
   EXPECT_EQ(run.Run({"COM3"}), 0);
   EXPECT_EQ(run.port.output, "x\r\nError: PurgeComm function failed (win error code: 5)\r\n");
 }
@@ -382,7 +382,7 @@ struct ErrorCase {
   std::vector<std::string> arrivals;
   Op failingOp;
   int nth;
-  EComPort error;
+  PortError error;
   std::vector<std::string> expectedLog;
 };
 
@@ -392,14 +392,14 @@ const ErrorCase kErrorCases[] = {
      {},
      Op::Open,
      1,
-     EComPort(kErrOpen, 2),
+     PortError(kErrOpen, 2),
      {"SetPort COM9", "Out Error: Unable to open com port (win error code: 2)\r\n"}},
     {"WriteFailsPortClosedBeforeTheErrorLine",
      {"COM3", "AT"},
      {},
      Op::Write,
      2,
-     EComPort(kErrWrite, 1117),
+     PortError(kErrWrite, 1117),
      {"SetPort COM3", "Open", "Write 0D", "Pause 20", "Close",
       "Out Error: WriteFile function failed (win error code: 1117)\r\n"}},
     {"WaitFailsAfterEchoNoVerdict",
@@ -407,7 +407,7 @@ const ErrorCase kErrorCases[] = {
      {"hi"},
      Op::Wait,
      2,
-     EComPort(kErrWait, 6),
+     PortError(kErrWait, 6),
      {"SetPort COM3", "Open", "Wait 2000 rx", "Count 2", "Read 2 -> 2", "Out hi", "Close",
       "Out \r\nError: WaitForEvent method failed (win error code: 6)\r\n"}},
     {"QueueCountFails",
@@ -415,7 +415,7 @@ const ErrorCase kErrorCases[] = {
      {"OK"},
      Op::Count,
      1,
-     EComPort(kErrQueueCount, 22),
+     PortError(kErrQueueCount, 22),
      {"SetPort COM3", "Open", "Wait 2000 rx", "Close",
       "Out Error: ClearCommError function failed (win error code: 22)\r\n"}},
     {"ReadFailsWithoutCode",
@@ -423,7 +423,7 @@ const ErrorCase kErrorCases[] = {
      {"OK"},
      Op::Read,
      1,
-     EComPort(kErrRead),
+     PortError(kErrRead),
      {"SetPort COM3", "Open", "Wait 2000 rx", "Count 2", "Close",
       "Out Error: ReadFile function failed\r\n"}},
     {"CloseFailsAfterVerdict",
@@ -431,7 +431,7 @@ const ErrorCase kErrorCases[] = {
      {},
      Op::Close,
      1,
-     EComPort(kErrPurge, 5),
+     PortError(kErrPurge, 5),
      {"SetPort COM3", "Open", "Wait 2000 timeout", "Out NOT FOUND ON PORT COM3\r\n", "Close",
       "Out Error: PurgeComm function failed (win error code: 5)\r\n"}},
     {"CloseFailsAfterFoundAnswer",
@@ -439,7 +439,7 @@ const ErrorCase kErrorCases[] = {
      {"OK"},
      Op::Close,
      1,
-     EComPort(kErrPurge, -1),
+     PortError(kErrPurge, -1),
      {"SetPort COM3", "Open", "Wait 2000 rx", "Count 2", "Read 2 -> 2", "Out OK",
       "Wait 2000 timeout", "Close",
       "Out \r\nError: PurgeComm function failed (win error code: -1)\r\n"}},
@@ -464,8 +464,8 @@ INSTANTIATE_TEST_SUITE_P(Failures, ProbeError, ::testing::ValuesIn(kErrorCases),
 
 TEST(ProbeErrorReporting, FirstErrorWinsWhenClosingFailsToo) {
   ProbeRun run;
-  run.port.FailOn(Op::Wait, 1, EComPort(kErrWait, 6));
-  run.port.FailOn(Op::Close, 1, EComPort(kErrPurge, 5));
+  run.port.FailOn(Op::Wait, 1, PortError(kErrWait, 6));
+  run.port.FailOn(Op::Close, 1, PortError(kErrPurge, 5));
   run.Run({"COM3"});
   EXPECT_EQ(run.port.output, "Error: WaitForEvent method failed (win error code: 6)\r\n");
 }
@@ -479,13 +479,13 @@ TEST(ProbeErrorReporting, RunTimeErrorIsToldWithItsOwnMessage) {
   EXPECT_FALSE(run.port.IsOpen());
 }
 
-TEST(ComErrorMessageText, AppendsTheSignedCodeOnlyWhenThereIsOne) {
-  EXPECT_STREQ(EComPort(kErrOpen, 2).what(), "Unable to open com port (win error code: 2)");
-  EXPECT_STREQ(EComPort(kErrOpen, -2147024891).what(),
+TEST(PortErrorMessageText, AppendsTheSignedCodeOnlyWhenThereIsOne) {
+  EXPECT_STREQ(PortError(kErrOpen, 2).what(), "Unable to open com port (win error code: 2)");
+  EXPECT_STREQ(PortError(kErrOpen, -2147024891).what(),
                "Unable to open com port (win error code: -2147024891)");
-  EXPECT_STREQ(EComPort(kErrOpen).what(), "Unable to open com port");
-  EXPECT_TRUE(EComPort(kErrOpen, 0).HasWinCode());
-  EXPECT_FALSE(EComPort(kErrOpen).HasWinCode());
+  EXPECT_STREQ(PortError(kErrOpen).what(), "Unable to open com port");
+  EXPECT_TRUE(PortError(kErrOpen, 0).HasOsError());
+  EXPECT_FALSE(PortError(kErrOpen).HasOsError());
 }
 
 }  // namespace
@@ -520,7 +520,7 @@ class ProbeListenSettings : public ::testing::TestWithParam<ListenCase> {};
 
 TEST_P(ProbeListenSettings, JudgesTheWholeReplyByTheGivenAnswers) {
   const ListenCase& c = GetParam();
-  FakeComPort port;
+  FakeSerialPort port;
   FakeCancelSignal cancel;
   port.arrivals.assign(c.chunks.begin(), c.chunks.end());
   const ListenSettings listen = Listening(2000, c.answers);
@@ -541,7 +541,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, ProbeListenSettings, ::testing::ValuesIn(kList
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProbeListenSettings, EveryWaitTakesTheGivenTime) {
-  FakeComPort port;
+  FakeSerialPort port;
   FakeCancelSignal cancel;
   port.arrivals = {"a", "b"};
   ProbeLine({"COM3"}, Listening(150, {"OK"}), port, cancel, port.Output(), port.Pause(),
@@ -576,12 +576,12 @@ TEST(ProbeOutcomeOfRun, TellsFoundNotFoundFailedAndCancelled) {
       {"open error wins over cancel", true, {}, true, ProbeOutcome::Failed},
   };
   for (const Case& c : cases) {
-    FakeComPort port;
+    FakeSerialPort port;
     FakeCancelSignal cancel;
     if (c.cancelFirst) cancel.Set();
     // Queued at open, so the first wait reads it even though the cancel is set.
     for (const auto& chunk : c.chunks) port.queuedAtOpen += chunk;
-    if (c.openFails) port.FailOn(Op::Open, 1, EComPort(kErrOpen, 2));
+    if (c.openFails) port.FailOn(Op::Open, 1, PortError(kErrOpen, 2));
     EXPECT_EQ(ProbeLine({"COM3"}, ListenSettings{}, port, cancel, port.Output(), port.Pause(),
                         port.Clock()),
               c.outcome)
@@ -591,7 +591,7 @@ TEST(ProbeOutcomeOfRun, TellsFoundNotFoundFailedAndCancelled) {
 
 TEST(ProbeOutcomeOfRun, RunToldToEndBeforeAnAnswerIsCancelledWithoutVerdict) {
   for (bool endBeforeOpen : {true, false}) {
-    FakeComPort port;
+    FakeSerialPort port;
     FakeCancelSignal cancel;
     if (endBeforeOpen) {
       cancel.End();
@@ -609,7 +609,7 @@ TEST(ProbeOutcomeOfRun, RunToldToEndBeforeAnAnswerIsCancelledWithoutVerdict) {
 }
 
 TEST(ProbeOutcomeOfRun, CancelAfterTheAnswerStillCountsAsFound) {
-  FakeComPort port;
+  FakeSerialPort port;
   FakeCancelSignal cancel;
   port.queuedAtOpen = "\r\nOK\r\n";
   cancel.Set();
@@ -646,7 +646,7 @@ TEST(ProbeLineEnd, SurroundsTheTextAndKeepsThePauses) {
       {"", {"Write 41"}},
   };
   for (const auto& c : cases) {
-    FakeComPort port;
+    FakeSerialPort port;
     FakeCancelSignal cancel;
     ListenSettings settings;
     settings.lineEnd = c.lineEnd;
@@ -710,7 +710,7 @@ class ProbeFailureAnswer : public ::testing::TestWithParam<FailCase> {};
 
 TEST_P(ProbeFailureAnswer, EndsListeningAndNamesTheFailure) {
   const FailCase& c = GetParam();
-  FakeComPort port;
+  FakeSerialPort port;
   FakeCancelSignal cancel;
   port.arrivals.assign(c.chunks.begin(), c.chunks.end());
   ListenSettings settings;
@@ -789,12 +789,12 @@ class ProbeOpenWait : public ::testing::TestWithParam<OpenWaitCase> {};
 
 TEST_P(ProbeOpenWait, TriesAgainAtEachChangeUntilTheTimeIsUp) {
   const OpenWaitCase& c = GetParam();
-  FakeComPort port;
+  FakeSerialPort port;
   FakeCancelSignal cancel;
   FakePortWatch watch(port);
   watch.changeEveryMs = c.changeEveryMs;
   for (int i = 1; i <= c.failingOpens; ++i)
-    port.FailOn(Op::Open, i, EComPort(kErrOpen, c.errorCode));
+    port.FailOn(Op::Open, i, PortError(kErrOpen, c.errorCode));
   port.arrivals = {"OK"};
   ListenSettings listen;
   listen.openWaitMs = c.waitMs;
@@ -824,10 +824,10 @@ TEST(ProbeOpenWait, TheConsoleCancelsTheWait) {
       {"told to end", true, ""},
   };
   for (const auto& c : cases) {
-    FakeComPort port;
+    FakeSerialPort port;
     FakeCancelSignal cancel;
     FakePortWatch watch(port);
-    for (int i = 1; i <= 9; ++i) port.FailOn(Op::Open, i, EComPort(kErrOpen, 2));
+    for (int i = 1; i <= 9; ++i) port.FailOn(Op::Open, i, PortError(kErrOpen, 2));
     port.After("WaitForChange 5000", [&cancel, &c] { c.end ? cancel.End() : cancel.Set(); });
     ListenSettings listen;
     listen.openWaitMs = 5000;
@@ -849,7 +849,7 @@ namespace {
 // CP210x adapters that are plugged in at `cp210xAtMs` (COM7, serial 0001) and `secondAtMs`
 // (COM8, serial 0002), their identity read from their device ids; -1 for never.
 struct WindowsBench {
-  FakeComPort& clock;
+  FakeSerialPort& clock;
   int cp210xAtMs = -1;
   int secondAtMs = -1;
   int readings = 0;
@@ -957,7 +957,7 @@ TEST(ResolvePortIdentityWaiting, ReadsTheListAgainAtEachNewPortUntilOneMatches) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    FakeComPort port;
+    FakeSerialPort port;
     FakeCancelSignal cancel;
     FakePortWatch watch(port);
     WindowsBench bench{port, c.cp210xAtMs, c.secondAtMs};
@@ -977,7 +977,7 @@ TEST(ResolvePortIdentityWaiting, ReadsTheListAgainAtEachNewPortUntilOneMatches) 
 }
 
 TEST(ResolvePortIdentityWaiting, CtrlCEndsTheWaitWithTheNoMatchError) {
-  FakeComPort port;
+  FakeSerialPort port;
   FakeCancelSignal cancel;
   FakePortWatch watch(port);
   port.After("WaitForChange 9900", [&cancel] { cancel.Set(); });
@@ -1010,7 +1010,7 @@ TEST(PortsToProbeAllWaiting, WaitsUntilThereIsAPortToProbe) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    FakeComPort port;
+    FakeSerialPort port;
     FakeCancelSignal cancel;
     FakePortWatch watch(port);
     WindowsBench bench{port, c.cp210xAtMs, c.secondAtMs};
@@ -1024,7 +1024,7 @@ TEST(PortsToProbeAllWaiting, WaitsUntilThereIsAPortToProbe) {
     EXPECT_EQ(port.nowMs, c.endMs);
   }
   // A malformed filter is told at once.
-  FakeComPort port;
+  FakeSerialPort port;
   FakeCancelSignal cancel;
   FakePortWatch watch(port);
   WindowsBench bench{port};
@@ -1045,12 +1045,12 @@ namespace {
 // A port that forwards to a fake the test keeps, so the fake outlives the run.
 class PortRef final : public SerialPort {
  public:
-  explicit PortRef(FakeComPort& port) : port_(port) {}
+  explicit PortRef(FakeSerialPort& port) : port_(port) {}
   void SetPort(const std::string& name) override { port_.SetPort(name); }
   const std::string& Port() const override { return port_.Port(); }
   void OpenPort() override { port_.OpenPort(); }
   void WriteText(const std::string& text) override { port_.WriteText(text); }
-  void WaitForEvent(TComEvents& events, const CancelSignal& stop, int timeoutMs) override {
+  void WaitForEvent(PortEvents& events, const CancelSignal& stop, int timeoutMs) override {
     port_.WaitForEvent(events, stop, timeoutMs);
   }
   int InputQueueCount() override { return port_.InputQueueCount(); }
@@ -1058,22 +1058,22 @@ class PortRef final : public SerialPort {
   void ClosePort() override { port_.ClosePort(); }
 
  private:
-  FakeComPort& port_;
+  FakeSerialPort& port_;
 };
 
 TEST(ProbeAll, OneVerdictLinePerPortInOrderWhateverEachDid) {
-  std::vector<std::unique_ptr<FakeComPort>> kept;
-  std::vector<FakeComPort*> fakes;
-  std::deque<std::function<void(FakeComPort&)>> scripts = {
-      [](FakeComPort& p) { p.arrivals = {"\r\nOK\r\n"}; },
-      [](FakeComPort& p) { p.arrivals = {"ATZ\r\n"}; },
-      [](FakeComPort& p) { p.FailOn(Op::Open, 1, EComPort(kErrOpen, 16)); },
-      [](FakeComPort& p) {
+  std::vector<std::unique_ptr<FakeSerialPort>> kept;
+  std::vector<FakeSerialPort*> fakes;
+  std::deque<std::function<void(FakeSerialPort&)>> scripts = {
+      [](FakeSerialPort& p) { p.arrivals = {"\r\nOK\r\n"}; },
+      [](FakeSerialPort& p) { p.arrivals = {"ATZ\r\n"}; },
+      [](FakeSerialPort& p) { p.FailOn(Op::Open, 1, PortError(kErrOpen, 16)); },
+      [](FakeSerialPort& p) {
         p.arrivals = {"\r\nERR", "OR\r\n"};
       },
   };
   const MakeSerialPort make = [&]() -> std::unique_ptr<SerialPort> {
-    kept.push_back(std::make_unique<FakeComPort>());
+    kept.push_back(std::make_unique<FakeSerialPort>());
     scripts.front()(*kept.back());
     scripts.pop_front();
     fakes.push_back(kept.back().get());
@@ -1093,7 +1093,7 @@ TEST(ProbeAll, OneVerdictLinePerPortInOrderWhateverEachDid) {
                  "ERROR ON PORT /dev/ttyUSB0: Unable to open com port (win error code: 16)\r\n"
                  "FAILED ON PORT /dev/ttyUSB1: ERROR\r\n");
   EXPECT_EQ(outcome, ProbeOutcome::Found);
-  for (FakeComPort* fake : fakes) {
+  for (FakeSerialPort* fake : fakes) {
     EXPECT_FALSE(fake->IsOpen());
     EXPECT_EQ(fake->output.find("NOT FOUND"), fake->output.rfind("NOT FOUND"));
   }
@@ -1115,10 +1115,10 @@ TEST(ProbeAll, OutcomeIsTheBestOfThePorts) {
   for (const auto& c : cases) {
     size_t next = 0;
     const MakeSerialPort make = [&]() -> std::unique_ptr<SerialPort> {
-      auto port = std::make_unique<FakeComPort>();
+      auto port = std::make_unique<FakeSerialPort>();
       const std::string& reply = c.replies[next++];
       if (reply == "!") {
-        port->FailOn(Op::Open, 1, EComPort(kErrOpen, 2));
+        port->FailOn(Op::Open, 1, PortError(kErrOpen, 2));
       } else {
         port->arrivals = {reply};
       }
@@ -1140,16 +1140,16 @@ TEST(ProbeAll, OutcomeIsTheBestOfThePorts) {
 TEST(ProbeAll, PortHeldByAnotherProgramNamesItsHolder) {
   // Busy (16) names the holder; absent (2) does not, whatever the watch would say; without a
   // watch no port does.
-  FakeComPort unused;
+  FakeSerialPort unused;
   FakePortWatch watch(unused);
   watch.holders = "; held by minicom (pid 4242)";
   for (const PortWatch* w :
        {static_cast<const PortWatch*>(&watch), static_cast<const PortWatch*>(nullptr)}) {
     int next = 0;
     const MakeSerialPort make = [&]() -> std::unique_ptr<SerialPort> {
-      auto port = std::make_unique<FakeComPort>();
-      if (next == 0) port->FailOn(Op::Open, 1, EComPort(kErrOpen, 16));
-      if (next == 1) port->FailOn(Op::Open, 1, EComPort(kErrOpen, 2));
+      auto port = std::make_unique<FakeSerialPort>();
+      if (next == 0) port->FailOn(Op::Open, 1, PortError(kErrOpen, 16));
+      if (next == 1) port->FailOn(Op::Open, 1, PortError(kErrOpen, 2));
       if (next == 2) port->arrivals = {"OK"};
       ++next;
       return port;
@@ -1183,11 +1183,11 @@ TEST(ProbeOpenWait, PortStillBusyWhenTheTimeIsUpNamesItsHolder) {
       {2, "; held by minicom (pid 4242)", ""},
   };
   for (const auto& c : cases) {
-    FakeComPort port;
+    FakeSerialPort port;
     FakeCancelSignal cancel;
     FakePortWatch watch(port);
     watch.holders = c.holders;
-    for (int i = 1; i <= 9; ++i) port.FailOn(Op::Open, i, EComPort(kErrOpen, c.code));
+    for (int i = 1; i <= 9; ++i) port.FailOn(Op::Open, i, PortError(kErrOpen, c.code));
     ListenSettings listen;
     listen.openWaitMs = 250;
     ProbeLine({"COM3"}, listen, port, cancel, port.Output(), port.Pause(), port.Clock(), &watch);
@@ -1266,7 +1266,7 @@ class ProbeEcho : public ::testing::TestWithParam<EchoCase> {};
 
 TEST_P(ProbeEcho, IsShownButNotSearched) {
   const EchoCase& c = GetParam();
-  FakeComPort port;
+  FakeSerialPort port;
   FakeCancelSignal cancel;
   port.arrivals.assign(c.chunks.begin(), c.chunks.end());
   ListenSettings listen;
@@ -1283,7 +1283,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, ProbeEcho, ::testing::ValuesIn(kEchoCases),
 
 // Without typed text the reply is searched from its first byte, as always.
 TEST(ProbeEcho, NothingTypedNothingLeftOut) {
-  FakeComPort port;
+  FakeSerialPort port;
   FakeCancelSignal cancel;
   port.arrivals = {"\rAT\r"};
   EXPECT_EQ(ProbeLine({"COM3"}, Listening(2000, {"AT"}), port, cancel, port.Output(),
@@ -1293,7 +1293,7 @@ TEST(ProbeEcho, NothingTypedNothingLeftOut) {
 
 TEST(ProbeFailureAnswer, BytesQueuedWithTheFailureAreShownBeforeTheVerdict) {
   // The failure comes in one read, the rest of the line is already queued when it is judged.
-  FakeComPort port;
+  FakeSerialPort port;
   FakeCancelSignal cancel;
   port.arrivals = {"\r\nERROR"};
   ListenSettings listen;
@@ -1301,7 +1301,7 @@ TEST(ProbeFailureAnswer, BytesQueuedWithTheFailureAreShownBeforeTheVerdict) {
   // The device goes on after the failure: those bytes are queued by the time it is judged.
   port.After("Read 7 -> 7", [&port] {
     port.arrivals.push_front(": 42\r\n");
-    TComEvents rx{evRxChar};
+    PortEvents rx{PortEvent::RxChar};
     FakeCancelSignal none;
     port.WaitForEvent(rx, none, 1);
   });
@@ -1325,11 +1325,11 @@ class FloodingPort final : public SerialPort {
   const std::string& Port() const override { return name_; }
   void OpenPort() override {}
   void WriteText(const std::string&) override {}
-  void WaitForEvent(TComEvents& events, const CancelSignal&, int timeoutMs) override {
+  void WaitForEvent(PortEvents& events, const CancelSignal&, int timeoutMs) override {
     events.Clear();
     if (sent_ < total_) {
       nowMs += 1;
-      events.Include(evRxChar);
+      events.Include(PortEvent::RxChar);
     } else {
       nowMs += timeoutMs;
     }
@@ -1441,7 +1441,7 @@ class ProbeOptIn : public ::testing::TestWithParam<OptInCase> {};
 
 TEST_P(ProbeOptIn, ChangesTheRunOnlyWhenAsked) {
   const OptInCase& c = GetParam();
-  FakeComPort port;
+  FakeSerialPort port;
   FakeCancelSignal cancel;
   port.arrivals.assign(c.chunks.begin(), c.chunks.end());
   ListenSettings listen;
@@ -1473,12 +1473,12 @@ TEST(ProbeAll, ToldToEndGivesNoVerdictAndCtrlCTellsWhereEachPortStood) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FakeCancelSignal cancel;
-    std::vector<std::unique_ptr<FakeComPort>> ports;
+    std::vector<std::unique_ptr<FakeSerialPort>> ports;
     std::string out;
     const ProbeOutcome outcome = ProbeAll(
         {"A", "B"}, "AT", ListenSettings{},
         [&]() -> std::unique_ptr<SerialPort> {
-          auto port = std::make_unique<FakeComPort>();
+          auto port = std::make_unique<FakeSerialPort>();
           port->endless = "x";
           // The signal comes while the first port listens.
           if (ports.empty()) {
