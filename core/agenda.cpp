@@ -37,7 +37,10 @@ void Agenda::FollowEntries(const std::vector<NumberedEntry>& entries, int64_t no
   watch_.Watch(watched_, now, zone);
 }
 
-void Agenda::ClockOrZoneChanged(int64_t now, const LocalZone& zone) { watch_.Replan(now, zone); }
+void Agenda::ClockOrZoneChanged(int64_t now, const LocalZone& zone) {
+  watch_.Replan(now, zone);
+  plan_.ClockMoved(now);
+}
 
 TickResult Agenda::Tick(const ClockReading& now, const DailySchedule& daily, int warnSeconds,
                         bool scheduleTick, const LocalZone& zone) {

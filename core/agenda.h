@@ -75,6 +75,8 @@ class Agenda {
   void RunNow() { plan_.RunNow(); }
   void Postpone(const ClockReading& now) { plan_.Postpone(now); }
   void Cancel() { plan_.Cancel(); }
+  // /abort: the countdown and every run that has not started go; the sources stay.
+  void Abort() { plan_.Abort(); }
 
   bool OneShotFallsDue(const ClockReading& now) const { return plan_.OneShotFallsDue(now); }
   const std::optional<Countdown>& ActiveCountdown() const { return plan_.ActiveCountdown(); }

@@ -121,6 +121,8 @@ void TimedActions::Postpone() { agenda_.Postpone(Read()); }
 
 void TimedActions::Cancel() { agenda_.Cancel(); }
 
+void TimedActions::Abort() { agenda_.Abort(); }
+
 void TimedActions::StartOneShot(int minutes) {
   agenda_.StartOneShotAt(Read().seconds + int64_t{minutes} * 60);
 }

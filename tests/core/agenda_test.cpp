@@ -45,7 +45,7 @@ enum class Do {
   kPostpone,
   kRunNow,
   kCancel,
-  kSleep,  // `minutes`
+  kSleep,  // `minutes` and `seconds`; the tray reports the resume
   kZone,   // switch to `zone`
 };
 
@@ -56,6 +56,7 @@ struct Event {
   ScheduleEntry entry = {};
   int minutes = 0;
   const LocalZone* zone = nullptr;
+  int seconds = 0;
 };
 
 ScheduleEntry Entry(int hour, int minute, PowerAction action, int warnSeconds,
@@ -172,7 +173,7 @@ struct Tray {
         agenda.Cancel();
         break;
       case Do::kSleep:
-        now += e.minutes * 60;
+        now += e.minutes * 60 + e.seconds;
         agenda.ClockOrZoneChanged(now, zone);
         Tick(true);
         break;
@@ -318,6 +319,29 @@ INSTANTIATE_TEST_SUITE_P(
                     {"07:00:10", Do::kRemove, 2},
                     {"07:00:20", Do::kEntry, 2, Entry(7, 0, PowerAction::Suspend, 0)}},
                    {"countdown 07:00:05 Lock 60s", "run 07:00:25 Suspend"}},
+        AgendaCase{"a sleep that eats a countdown's end leaves it waiting for the user",
+                   Off(PowerAction::Shutdown, 60),
+                   "10:00:00",
+                   "10:05:00",
+                   {{"10:00:00", Do::kOneShot, 0, {}, 1},
+                    {"10:01:10", Do::kSleep, 0, {}, 0, nullptr, 55}},
+                   {"countdown 10:01:00 Shutdown 60s", "countdown 10:02:05 Shutdown 60s overdue"}},
+        AgendaCase{"a sleep inside a countdown that leaves some of it runs on to its end",
+                   Off(PowerAction::Shutdown, 60),
+                   "10:00:00",
+                   "10:05:00",
+                   {{"10:00:00", Do::kOneShot, 0, {}, 1},
+                    {"10:01:10", Do::kSleep, 0, {}, 0, nullptr, 30}},
+                   {"countdown 10:01:00 Shutdown 60s", "run 10:02:00 Shutdown"}},
+        AgendaCase{"a postponed run of an entry whose warning is raised warns as long as the entry",
+                   Off(),
+                   "05:59:55",
+                   "06:20:00",
+                   {{"05:59:55", Do::kEntry, 2, Entry(6, 0, PowerAction::Hibernate, 30)},
+                    {"06:00:10", Do::kPostpone},
+                    {"06:01:00", Do::kEntry, 2, Entry(6, 0, PowerAction::Hibernate, 300)}},
+                   {"countdown 06:00:05 Hibernate 30s", "countdown 06:10:10 Hibernate 300s",
+                    "run 06:15:10 Hibernate"}},
         // Shrunk by the model from random sequences on the plan before the agenda.
         AgendaCase{"entries of different times missed in one sleep are each on the agenda",
                    Entry(6, 0, PowerAction::Shutdown, 60),
