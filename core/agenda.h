@@ -47,7 +47,10 @@ class Agenda {
   // its rule is kOccurrences. A run of an entry that is gone or switched off is dropped; a run
   // of an entry that is still there follows its action, force flag and warning.
   void FollowEntries(const std::vector<NumberedEntry>& entries, int64_t now, const LocalZone& zone);
-  void SetRule(DailyRule rule) { rule_ = rule; }
+  // Switches the daily rule at `now` in `zone` (the first entry or Days added, the last one
+  // removed), before FollowEntries: entry 1's pending runs become the daily schedule's runs
+  // and the reverse, and an occurrence taken in this minute stays taken (R3, R4).
+  void SetRule(DailyRule rule, int64_t now, const LocalZone& zone);
 
   // The configured action as a run weighs it against an entry's (number 0); nothing when its
   // name is none of the seven.

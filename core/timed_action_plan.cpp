@@ -118,6 +118,19 @@ void TimedActionPlan::DropEntry(int number) {
   Drop([number](const TimedRun& run) { return run.entry && run.entry->number == number; });
 }
 
+void TimedActionPlan::ReleaseEntry(int number) {
+  const auto release = [number](TimedRun& run) {
+    if (run.entry && run.entry->number == number) run.entry.reset();
+  };
+  for (TimedRun& run : runs_) release(run);
+  if (!countdown_) return;
+  for (TimedRun& run : countdown_->joined) release(run);
+  TimedRun lead = LeadOf(*countdown_);
+  release(lead);
+  countdown_->ownEntry = lead.entry;
+  Recount(lastTick_.value_or(countdown_->startedAt));
+}
+
 void TimedActionPlan::FollowEntry(const EntryAction& entry, const ClockReading& now) {
   const auto follow = [&entry](TimedRun& run) {
     if (!run.entry || run.entry->number != entry.number) return;

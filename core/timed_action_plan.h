@@ -175,6 +175,13 @@ class TimedActionPlan {
   // and waiting runs), entry 1's included; other entries' runs stay. A countdown that also
   // serves another run goes on for that run.
   void StopSchedule();
+  // Entry `number`'s runs (entry 1 when the daily schedule stops being an entry) run the
+  // configured action from now on, as the daily schedule's runs do.
+  void ReleaseEntry(int number);
+  // The scheduled minute (minute of the day) whose occurrence has been taken, and taking it
+  // (the daily rule switched within the minute: what ran under one rule does not run again).
+  std::optional<int> TakenMinute() const { return startedMinute_; }
+  void TakeMinute(int minute) { startedMinute_ = minute; }
   // An entry removed or switched off: its runs go, as StopSchedule's do.
   void DropEntry(int number);
   // An entry changed: its runs run it as it is now (its action, force flag and warning).

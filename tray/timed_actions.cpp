@@ -66,7 +66,8 @@ void TimedActions::FollowSettings(bool scheduleOn) {
     unreadable[section.number] = section.problem;
   }
   sectionsReported_ = std::move(unreadable);
-  agenda_.SetRule(watchesEntries_ ? Agenda::DailyRule::kOccurrences : Agenda::DailyRule::kEveryTick);
+  agenda_.SetRule(watchesEntries_ ? Agenda::DailyRule::kOccurrences : Agenda::DailyRule::kEveryTick,
+                  clock_.Seconds(), zone_);
   agenda_.FollowEntries(entries, clock_.Seconds(), zone_);
 }
 

@@ -535,7 +535,7 @@ TEST(AgendaModel, KeepsItsRulesThroughRandomSequences) {
       [] {
         Model model;
         World world;
-        world.agenda.SetRule(Agenda::DailyRule::kOccurrences);
+        world.agenda.SetRule(Agenda::DailyRule::kOccurrences, world.now, world.zone);
         world.agenda.SetConfiguredAction(EntryAction{0, model.configured, model.force,
                                                      model.warnSeconds});
         world.agenda.FollowEntries(model.Numbered(), world.now, world.zone);

@@ -47,6 +47,7 @@ enum class Do {
   kCancel,
   kSleep,  // `minutes` and `seconds`; the tray reports the resume
   kZone,   // switch to `zone`
+  kRule,   // the daily rule switched: the daily schedule leaves the entries or joins them
 };
 
 struct Event {
@@ -85,6 +86,7 @@ struct Tray {
   Agenda agenda;
   std::map<int, ScheduleEntry> entries;
   ScheduleEntry daily;  // entry 1
+  bool everyTick = false;  // the daily rule: entry 1 among the entries, or ticks in its minute
   PowerAction configured = PowerAction::Shutdown;
   int64_t now = 0;
   int64_t lastScheduleTick = 0;
@@ -103,7 +105,8 @@ struct Tray {
     return ActionName(entry->action) + std::string(entry->force ? " forced" : "");
   }
   void Follow() {
-    std::vector<NumberedEntry> numbered{{kMainScheduleNumber, daily}};
+    std::vector<NumberedEntry> numbered;
+    if (!everyTick) numbered.push_back({kMainScheduleNumber, daily});
     for (const auto& [number, entry] : entries) numbered.push_back({number, entry});
     agenda.FollowEntries(numbered, now, zone);
   }
@@ -112,7 +115,8 @@ struct Tray {
     agenda.SetConfiguredAction(
         EntryAction{0, configured, daily.terminate, daily.warnSeconds});
     const TickResult result = agenda.Tick(
-        ClockReading{now, TimeOfDay{local.hour, local.minute, local.second, 0}}, DailySchedule{},
+        ClockReading{now, TimeOfDay{local.hour, local.minute, local.second, 0}},
+        everyTick ? DailySchedule{daily.enabled, daily.hour, daily.minute} : DailySchedule{},
         daily.warnSeconds, scheduleTick, zone);
     if (scheduleTick) lastScheduleTick = now;
     if (result == TickResult::kRun) log.push_back("run " + Local() + " " + Name(agenda.RunEntry()));
@@ -181,6 +185,12 @@ struct Tray {
         zone.Switch(e.zone);
         agenda.ClockOrZoneChanged(now, zone);
         break;
+      case Do::kRule:
+        everyTick = !everyTick;
+        agenda.SetRule(everyTick ? Agenda::DailyRule::kEveryTick : Agenda::DailyRule::kOccurrences,
+                       now, zone);
+        Follow();
+        break;
     }
     Observe();
   }
@@ -188,6 +198,7 @@ struct Tray {
   void Play(int64_t day, const char* start, const char* end, const std::vector<Event>& events) {
     now = InstantOfLocalTime(day * kSecondsPerDay + SecondOfDay(start), zone).instant;
     lastScheduleTick = now - 10;
+    agenda.SetRule(Agenda::DailyRule::kOccurrences, now, zone);
     Follow();
     const int64_t stop = now + SecondOfDay(end) - SecondOfDay(start);
     for (; now < stop; ++now) {
@@ -342,6 +353,36 @@ INSTANTIATE_TEST_SUITE_P(
                     {"06:01:00", Do::kEntry, 2, Entry(6, 0, PowerAction::Hibernate, 300)}},
                    {"countdown 06:00:05 Hibernate 30s", "countdown 06:10:10 Hibernate 300s",
                     "run 06:15:10 Hibernate"}},
+        AgendaCase{"removing the last section keeps the daily schedule's postponed run",
+                   Entry(23, 0, PowerAction::Shutdown, 60),
+                   "22:59:55",
+                   "23:15:00",
+                   {{"22:59:55", Do::kEntry, 2, Entry(6, 0, PowerAction::Lock, 0)},
+                    {"23:00:30", Do::kPostpone},
+                    {"23:01:00", Do::kRemove, 2},
+                    {"23:01:00", Do::kRule}},
+                   {"countdown 23:00:05 Shutdown 60s", "countdown 23:10:30 Shutdown 60s",
+                    "run 23:11:30 Shutdown"}},
+        AgendaCase{"removing the last section within the minute does not bring back a cancelled "
+                   "run",
+                   Entry(23, 0, PowerAction::Shutdown, 30),
+                   "22:59:55",
+                   "23:05:00",
+                   {{"22:59:55", Do::kEntry, 2, Entry(6, 0, PowerAction::Lock, 0)},
+                    {"23:00:15", Do::kCancel},
+                    {"23:00:30", Do::kRemove, 2},
+                    {"23:00:30", Do::kRule}},
+                   {"countdown 23:00:05 Shutdown 30s"}},
+        AgendaCase{"adding the first section within the minute does not bring back a cancelled "
+                   "run",
+                   Entry(23, 0, PowerAction::Shutdown, 30),
+                   "22:59:55",
+                   "23:05:00",
+                   {{"22:59:55", Do::kRule},
+                    {"23:00:15", Do::kCancel},
+                    {"23:00:30", Do::kEntry, 2, Entry(6, 0, PowerAction::Lock, 0)},
+                    {"23:00:30", Do::kRule}},
+                   {"countdown 23:00:05 Shutdown 30s"}},
         // Shrunk by the model from random sequences on the plan before the agenda.
         AgendaCase{"entries of different times missed in one sleep are each on the agenda",
                    Entry(6, 0, PowerAction::Shutdown, 60),
