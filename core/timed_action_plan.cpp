@@ -387,8 +387,9 @@ TickResult TimedActionPlan::Tick(const ClockReading& now, const DailySchedule& s
       return overdue || SameMinute(now, run.dueAt, due);
     });
     if (!countdown.overdue) {
-      if (now.seconds < countdown.startedAt) {
-        // The clock went back: the warning starts over rather than stretching by the step.
+      if (now.seconds < countdown.startedAt || (jumped && now.seconds < countdown.runAt)) {
+        // The clock went back: the warning starts over rather than stretching by the step. A
+        // sleep took part of it: it starts over, so that the user sees all of it (R1).
         countdown.runAt = now.seconds + (countdown.runAt - countdown.startedAt);
         countdown.startedAt = now.seconds;
       }
