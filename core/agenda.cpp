@@ -37,7 +37,28 @@ void Agenda::FollowEntries(const std::vector<NumberedEntry>& entries, int64_t no
   watch_.Watch(watched_, now, zone);
 }
 
-void Agenda::ClockOrZoneChanged(int64_t now, const LocalZone& zone) { watch_.Replan(now, zone); }
+void Agenda::SetRule(DailyRule rule, int64_t now, const LocalZone& zone) {
+  if (rule == rule_) return;
+  const int64_t local = LocalSecondsAt(now, zone);
+  const int64_t minuteStart = now - local % 60;
+  const int minuteOfDay = static_cast<int>(local % kSecondsPerDay / 60);
+  if (rule_ == DailyRule::kOccurrences) {
+    // Entry 1 leaves the entries: what it has pending is the daily schedule's now, and its
+    // occurrence of this minute is the minute the schedule has taken.
+    plan_.ReleaseEntry(kMainScheduleNumber);
+    const std::optional<int64_t> ran = watch_.RanAt(kMainScheduleNumber);
+    if (ran && *ran == minuteStart) plan_.TakeMinute(minuteOfDay);
+  } else if (plan_.TakenMinute() == minuteOfDay) {
+    // The schedule's minute taken under the old rule is entry 1's occurrence that has run.
+    watch_.MarkRan(kMainScheduleNumber, minuteStart);
+  }
+  rule_ = rule;
+}
+
+void Agenda::ClockOrZoneChanged(int64_t now, const LocalZone& zone) {
+  watch_.Replan(now, zone);
+  plan_.ClockMoved(now);
+}
 
 TickResult Agenda::Tick(const ClockReading& now, const DailySchedule& daily, int warnSeconds,
                         bool scheduleTick, const LocalZone& zone) {

@@ -47,7 +47,10 @@ class Agenda {
   // its rule is kOccurrences. A run of an entry that is gone or switched off is dropped; a run
   // of an entry that is still there follows its action, force flag and warning.
   void FollowEntries(const std::vector<NumberedEntry>& entries, int64_t now, const LocalZone& zone);
-  void SetRule(DailyRule rule) { rule_ = rule; }
+  // Switches the daily rule at `now` in `zone` (the first entry or Days added, the last one
+  // removed), before FollowEntries: entry 1's pending runs become the daily schedule's runs
+  // and the reverse, and an occurrence taken in this minute stays taken (R3, R4).
+  void SetRule(DailyRule rule, int64_t now, const LocalZone& zone);
 
   // The configured action as a run weighs it against an entry's (number 0); nothing when its
   // name is none of the seven.
@@ -75,6 +78,8 @@ class Agenda {
   void RunNow() { plan_.RunNow(); }
   void Postpone(const ClockReading& now) { plan_.Postpone(now); }
   void Cancel() { plan_.Cancel(); }
+  // /abort: the countdown and every run that has not started go; the sources stay.
+  void Abort() { plan_.Abort(); }
 
   bool OneShotFallsDue(const ClockReading& now) const { return plan_.OneShotFallsDue(now); }
   const std::optional<Countdown>& ActiveCountdown() const { return plan_.ActiveCountdown(); }

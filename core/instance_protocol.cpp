@@ -99,6 +99,8 @@ std::string PendingLines(const PendingReport& pending) {
   const std::pair<const char*, const std::string*> lines[] = {
       {"Countdown: ", &pending.countdown},
       {"One-shot: ", &pending.oneShot},
+      {"Postponed: ", &pending.postponed},
+      {"Waiting: ", &pending.waiting},
       {"Condition: ", &pending.condition},
       {"Next scheduled run: ", &pending.schedule},
   };
@@ -159,6 +161,8 @@ std::string EncodeReply(const InstanceReply& reply) {
   if (!reply.pending.oneShot.empty()) fields.emplace_back("oneshot", reply.pending.oneShot);
   if (!reply.pending.condition.empty()) fields.emplace_back("condition", reply.pending.condition);
   if (!reply.pending.schedule.empty()) fields.emplace_back("schedule", reply.pending.schedule);
+  if (!reply.pending.postponed.empty()) fields.emplace_back("postponed", reply.pending.postponed);
+  if (!reply.pending.waiting.empty()) fields.emplace_back("waiting", reply.pending.waiting);
   return Encode(kReplyHeader, fields);
 }
 
@@ -175,6 +179,8 @@ std::optional<InstanceReply> DecodeReply(const std::string& bytes) {
   reply.pending.oneShot = Get(*fields, "oneshot");
   reply.pending.condition = Get(*fields, "condition");
   reply.pending.schedule = Get(*fields, "schedule");
+  reply.pending.postponed = Get(*fields, "postponed");
+  reply.pending.waiting = Get(*fields, "waiting");
   return reply;
 }
 

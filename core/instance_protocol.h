@@ -44,9 +44,14 @@ struct PendingReport {
   std::string oneShot;
   std::string condition;
   std::string schedule;  // the next occurrence of the daily schedule
+  // Runs of the schedule, its entries or a met condition that the user postponed, and those
+  // due that wait for the countdown to end or for an answer; each "; "-separated.
+  std::string postponed;
+  std::string waiting;
 
   bool Any() const {
-    return !countdown.empty() || !oneShot.empty() || !condition.empty() || !schedule.empty();
+    return !countdown.empty() || !oneShot.empty() || !condition.empty() || !schedule.empty() ||
+           !postponed.empty() || !waiting.empty();
   }
 };
 

@@ -73,6 +73,15 @@ std::optional<int64_t> ScheduleWatch::RanAt(int number) const {
   return std::nullopt;
 }
 
+void ScheduleWatch::MarkRan(int number, int64_t at) {
+  for (auto& ran : ran_) {
+    if (ran.first != number) continue;
+    ran.second = std::max(ran.second, at);
+    return;
+  }
+  ran_.emplace_back(number, at);
+}
+
 void ScheduleWatch::Plan(Watched& watched, int64_t after, const LocalZone& zone) const {
   const ScheduleEntry& entry = watched.numbered.entry;
   if (const std::optional<int64_t> ran = RanAt(watched.numbered.number)) {

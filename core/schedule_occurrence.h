@@ -75,6 +75,11 @@ class ScheduleWatch {
   // clock go back or the zone's offset change.
   void Replan(int64_t now, const LocalZone& zone);
 
+  // The occurrence of entry `number` that ran last, if any.
+  std::optional<int64_t> RanAt(int number) const;
+  // Records that entry `number` has run its occurrence at `at`: it does not run it again.
+  void MarkRan(int number, int64_t at);
+
   // The next occurrence across the watched entries; at one instant, the entry that would run.
   std::optional<Upcoming> Next() const;
   // The next occurrence of each watched entry that wakes the machine.
@@ -85,7 +90,6 @@ class ScheduleWatch {
     NumberedEntry numbered;
     int64_t nextAt = 0;
   };
-  std::optional<int64_t> RanAt(int number) const;
   void Plan(Watched& watched, int64_t after, const LocalZone& zone) const;
 
   std::vector<Watched> watched_;

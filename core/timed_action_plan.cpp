@@ -23,6 +23,10 @@ bool SameMinute(const ClockReading& now, int64_t a, int64_t b) {
 // Seen at `now`, `due` has passed by more than a clock that merely ticks late explains.
 bool Late(const ClockReading& now, int64_t due) { return now.seconds - due > kOverdueAfterSeconds; }
 
+// The longest gap the timers leave between two ticks (the schedule's 10-second timer); a
+// longer one that the tray reports as a move of the clock (a resume, the clock set) is a jump.
+constexpr int64_t kTickGapSeconds = 10;
+
 bool IsOneShot(const TimedRun& run) {
   return run.source == TimedSource::kOneShot && run.postponedWarn == 0;
 }
@@ -114,11 +118,25 @@ void TimedActionPlan::DropEntry(int number) {
   Drop([number](const TimedRun& run) { return run.entry && run.entry->number == number; });
 }
 
+void TimedActionPlan::ReleaseEntry(int number) {
+  const auto release = [number](TimedRun& run) {
+    if (run.entry && run.entry->number == number) run.entry.reset();
+  };
+  for (TimedRun& run : runs_) release(run);
+  if (!countdown_) return;
+  for (TimedRun& run : countdown_->joined) release(run);
+  TimedRun lead = LeadOf(*countdown_);
+  release(lead);
+  countdown_->ownEntry = lead.entry;
+  Recount(lastTick_.value_or(countdown_->startedAt));
+}
+
 void TimedActionPlan::FollowEntry(const EntryAction& entry, const ClockReading& now) {
   const auto follow = [&entry](TimedRun& run) {
     if (!run.entry || run.entry->number != entry.number) return;
     run.entry = entry;
-    if (run.postponedWarn == 0) run.warnSeconds = entry.warnSeconds;
+    // A postponed run warns as long as it was promised, and no less than the entry now asks.
+    run.warnSeconds = std::max(run.postponedWarn, entry.warnSeconds);
   };
   for (TimedRun& run : runs_) follow(run);
   if (!countdown_) return;
@@ -219,7 +237,8 @@ std::vector<AgendaRun> TimedActionPlan::Pending() const {
     const AgendaRun::State state = !run.waiting ? AgendaRun::State::kComing
                                    : run.stale  ? AgendaRun::State::kStale
                                                 : AgendaRun::State::kWaiting;
-    pending.push_back(AgendaRun{run.source, run.entry, run.occurrence, run.dueAt, state});
+    pending.push_back(AgendaRun{run.source, run.entry, run.occurrence, run.dueAt, state,
+                                run.postponedWarn > 0});
   }
   return pending;
 }
@@ -244,9 +263,20 @@ void TimedActionPlan::JoinCountdown(const ClockReading& now, Pred join) {
   const auto split = std::stable_partition(runs_.begin(), runs_.end(),
                                            [&](const TimedRun& run) { return !join(run); });
   if (split == runs_.end()) return;
+  for (auto it = split; it != runs_.end(); ++it) TakeConfiguredWarning(*it);
   countdown_->joined.insert(countdown_->joined.end(), split, runs_.end());
   runs_.erase(split, runs_.end());
   Recount(now.seconds);
+}
+
+void TimedActionPlan::TakeConfiguredWarning(TimedRun& run) const {
+  // The configured warning as it is when the run's countdown starts; a postponed run keeps the
+  // warning it was promised, an entry's run its entry's.
+  if (!run.entry && run.postponedWarn == 0) run.warnSeconds = warnSeconds_;
+}
+
+void TimedActionPlan::ClockMoved(int64_t now) {
+  if (lastTick_ && now - *lastTick_ > kTickGapSeconds) jumpSeen_ = true;
 }
 
 TickResult TimedActionPlan::RunCountdown() {
@@ -266,8 +296,9 @@ TickResult TimedActionPlan::StartNext(const ClockReading& now) {
     }
   }
   if (next == runs_.end()) return TickResult::kNothing;
-  const TimedRun run = *next;
+  TimedRun run = *next;
   runs_.erase(next);
+  TakeConfiguredWarning(run);
   if (!run.stale) {
     // A newer occurrence of the same source stands in for the ones the clock jumped over.
     runs_.erase(std::remove_if(runs_.begin(), runs_.end(),
@@ -286,7 +317,14 @@ TickResult TimedActionPlan::StartNext(const ClockReading& now) {
   Recount(now.seconds);
   // What else is due in its minute is the same occurrence; what the clock jumped over waits
   // for the same answer.
+  // Under the every-tick rule the daily schedule's countdown also serves the configured runs
+  // due later in its minute (a one-shot): the action runs once for that minute.
+  const bool servesItsMinute = run.source == TimedSource::kSchedule && !run.entry && !run.stale;
   JoinCountdown(now, [&](const TimedRun& other) {
+    if (servesItsMinute && !other.waiting && !other.entry &&
+        SameMinute(now, other.dueAt, run.dueAt)) {
+      return true;
+    }
     if (!other.waiting || other.stale != run.stale) return false;
     return run.stale || SameMinute(now, other.dueAt, run.dueAt);
   });
@@ -302,8 +340,11 @@ TickResult TimedActionPlan::Tick(const ClockReading& now, const DailySchedule& s
       schedule.on && now.local.hour == schedule.hour && now.local.minute == schedule.minute;
   const int64_t minuteStart = now.seconds - now.local.second;
 
-  // A run that waited through a jump of the clock (a sleep) asks before it runs.
-  const bool jumped = lastTick_ && Late(now, *lastTick_);
+  warnSeconds_ = warnSeconds;
+  // A run that waited through a jump of the clock (a sleep) asks before it runs, and so does a
+  // countdown that the jump carried past its end.
+  const bool jumped = jumpSeen_ || (lastTick_ && Late(now, *lastTick_));
+  jumpSeen_ = false;
   lastTick_ = now.seconds;
   for (TimedRun& run : runs_) {
     if (run.waiting) {
@@ -311,8 +352,6 @@ TickResult TimedActionPlan::Tick(const ClockReading& now, const DailySchedule& s
     } else if (now.seconds >= run.dueAt) {
       run.waiting = true;
       run.stale = Late(now, run.dueAt);
-      // The configured warning as it is when the run falls due.
-      if (!run.entry && run.postponedWarn == 0) run.warnSeconds = warnSeconds;
     }
   }
   if (scheduleMinute && warnSeconds == 0 && !startedMinute_) {
@@ -348,13 +387,14 @@ TickResult TimedActionPlan::Tick(const ClockReading& now, const DailySchedule& s
       return overdue || SameMinute(now, run.dueAt, due);
     });
     if (!countdown.overdue) {
-      if (now.seconds < countdown.startedAt) {
-        // The clock went back: the warning starts over rather than stretching by the step.
+      if (now.seconds < countdown.startedAt || (jumped && now.seconds < countdown.runAt)) {
+        // The clock went back: the warning starts over rather than stretching by the step. A
+        // sleep took part of it: it starts over, so that the user sees all of it (R1).
         countdown.runAt = now.seconds + (countdown.runAt - countdown.startedAt);
         countdown.startedAt = now.seconds;
       }
       if (now.seconds < countdown.runAt) return TickResult::kNothing;
-      if (!Late(now, countdown.runAt)) return RunCountdown();
+      if (!jumped && !Late(now, countdown.runAt)) return RunCountdown();
       countdown.overdue = true;
     }
     // An overdue window gives way to a run that fell due in time; its runs wait behind it.
@@ -398,6 +438,10 @@ std::string CountdownHeadlineFor(const std::string& pending, const std::string& 
     text += " " + dash + " applications will be closed";
   }
   return text;
+}
+
+bool KeepsMachineAwake(const std::optional<Countdown>& countdown) {
+  return countdown && !countdown->overdue;
 }
 
 std::string CountdownStatus(const Countdown& countdown, const ClockReading& now) {

@@ -69,8 +69,8 @@ struct TimedRun {
   std::optional<EntryAction> entry = std::nullopt;
   // The occurrence it stands for: its first due time, which a postpone leaves as it is.
   int64_t occurrence = 0;
-  // Its own warning, fixed when it falls due: a postponed run's, the entry's, or the
-  // configured warning then. An entry's follows the entry while it waits.
+  // Its own warning: a postponed run's, the entry's, or the configured warning as it is when
+  // its countdown starts. An entry's follows the entry while it waits.
   int warnSeconds = 0;
 };
 
@@ -123,6 +123,7 @@ struct AgendaRun {
   int64_t occurrence = 0;
   int64_t dueAt = 0;
   State state = State::kComing;
+  bool postponed = false;  // a run the user postponed, due again at `dueAt`
 };
 
 // The runs of the agenda (core/agenda.h keeps its rules). One countdown stands at a time. A
@@ -174,10 +175,23 @@ class TimedActionPlan {
   // and waiting runs), entry 1's included; other entries' runs stay. A countdown that also
   // serves another run goes on for that run.
   void StopSchedule();
+  // Entry `number`'s runs (entry 1 when the daily schedule stops being an entry) run the
+  // configured action from now on, as the daily schedule's runs do.
+  void ReleaseEntry(int number);
+  // The scheduled minute (minute of the day) whose occurrence has been taken, and taking it
+  // (the daily rule switched within the minute: what ran under one rule does not run again).
+  std::optional<int> TakenMinute() const { return startedMinute_; }
+  void TakeMinute(int minute) { startedMinute_ = minute; }
   // An entry removed or switched off: its runs go, as StopSchedule's do.
   void DropEntry(int number);
   // An entry changed: its runs run it as it is now (its action, force flag and warning).
   void FollowEntry(const EntryAction& entry, const ClockReading& now);
+
+  // The tray saw the clock move (a resume, the clock or the zone set) at `now`: when the gap
+  // since the last tick is longer than the timers leave, the next tick treats it as a jump, as
+  // it treats a gap of more than kOverdueAfterSeconds: waiting runs turn stale, and a countdown
+  // the jump carried past its end waits for the user.
+  void ClockMoved(int64_t now);
 
   // The user's answers to the countdown; each ends it. After RunNow the caller runs the action
   // (the countdown's entry's, or the configured one).
@@ -187,6 +201,12 @@ class TimedActionPlan {
   // same length.
   void Postpone(const ClockReading& now);
   void Cancel() { countdown_.reset(); }
+  // /abort: ends the countdown and drops every run that has not started (the one-shot,
+  // postponed, waiting and stale runs); the sources stay (the schedule, the entries).
+  void Abort() {
+    countdown_.reset();
+    runs_.clear();
+  }
 
   const std::optional<Countdown>& ActiveCountdown() const { return countdown_; }
   // The one-shot that has not started.
@@ -215,6 +235,8 @@ class TimedActionPlan {
   // After the runs of the countdown changed: which action it runs, and how long it warns
   // (`now`: when a new action's warning starts).
   void Recount(int64_t now);
+  // A configured run that starts or joins a countdown takes the configured warning as it is.
+  void TakeConfiguredWarning(TimedRun& run) const;
   // Ends the countdown and returns kRun for its action.
   TickResult RunCountdown();
 
@@ -227,6 +249,8 @@ class TimedActionPlan {
   std::optional<int> startedMinute_;
   // The time of the previous tick: a longer gap than ticks leave means the clock jumped.
   std::optional<int64_t> lastTick_;
+  bool jumpSeen_ = false;  // ClockMoved saw a jump the next tick has not handled yet
+  int warnSeconds_ = 0;    // the configured warning at the last tick
   std::optional<EntryAction> runEntry_;
   std::optional<EntryAction> configured_;
 };
@@ -241,6 +265,10 @@ std::string CountdownHeadline(const std::string& action, bool force, const std::
 // The same for a run whose pending text is `pending` ("Shutdown when idle for 30 min").
 std::string CountdownHeadlineFor(const std::string& pending, const std::string& action, bool force,
                                  const std::string& dash);
+// Whether the machine is held awake: while a countdown runs down, so that a machine a wake
+// timer woke does not sleep again before its end; not while an overdue window waits, which
+// may wait for an answer for hours.
+bool KeepsMachineAwake(const std::optional<Countdown>& countdown);
 // "Runs in 0:42", or the overdue notice.
 std::string CountdownStatus(const Countdown& countdown, const ClockReading& now);
 // "Duskwatch — Shutdown at 23:40" with `dash` for the dash.

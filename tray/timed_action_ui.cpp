@@ -165,6 +165,33 @@ std::string TimedActionUi::PendingCountdown() const {
          CountdownStatus(*countdown, timed_.Read()) + ")";
 }
 
+TimedActionUi::WaitingRuns TimedActionUi::PendingRuns() const {
+  WaitingRuns runs;
+  for (const AgendaRun& run : timed_.Plan().Pending()) {
+    // The countdown and the one-shot have lines of their own.
+    if (run.source == TimedSource::kOneShot) continue;
+    const std::string text = PendingText(run.dueAt, ActionOf(run.entry));
+    switch (run.state) {
+      case AgendaRun::State::kCountingDown:
+      case AgendaRun::State::kOverdue:
+        break;
+      case AgendaRun::State::kComing:
+        if (run.postponed) runs.postponed.push_back(text);
+        break;
+      case AgendaRun::State::kWaiting:
+      case AgendaRun::State::kStale:
+        runs.waiting.push_back(text);
+        break;
+    }
+  }
+  return runs;
+}
+
+void TimedActionUi::AbortRuns() {
+  timed_.Abort();
+  Refresh();
+}
+
 void TimedActionUi::CancelOneShot() {
   timed_.CancelOneShot();
   Refresh();
@@ -299,9 +326,10 @@ void TimedActionUi::Refresh() {
   } else if (window_) {
     window_->Hide();
   }
-  // While a countdown stands the machine stays awake, so that a machine a wake timer woke does
-  // not go back to sleep before the warning ends; the system's idle timer counts again after.
-  const bool keepAwake = plan.ActiveCountdown().has_value();
+  // While a countdown runs down the machine stays awake, so that a machine a wake timer woke
+  // does not go back to sleep before the warning ends; the system's idle timer counts again
+  // after, and while an overdue window waits for an answer.
+  const bool keepAwake = KeepsMachineAwake(plan.ActiveCountdown());
   if (keepAwake != keptAwake_) {
     SetThreadExecutionState(keepAwake ? ES_CONTINUOUS | ES_SYSTEM_REQUIRED : ES_CONTINUOUS);
     keptAwake_ = keepAwake;

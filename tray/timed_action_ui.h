@@ -87,6 +87,17 @@ class TimedActionUi {
   std::string PendingCountdown() const;
   // Ends the countdown as its "Cancel" button does.
   void CancelCountdown() { Answer(CountdownAnswer::Cancel); }
+  // The runs on the agenda that wait besides the countdown and the one-shot, as /status names
+  // them ("Hibernate at 6:10 AM"): those the user postponed, and those due that wait for the
+  // countdown to end or for an answer.
+  struct WaitingRuns {
+    std::vector<std::string> postponed;
+    std::vector<std::string> waiting;
+  };
+  WaitingRuns PendingRuns() const;
+  // /abort: ends the countdown and drops every run that has not started (the one-shot, the
+  // postponed and waiting runs); the schedule, the entries and a pending condition stay.
+  void AbortRuns();
 
   // Brings the countdown window, the watch timer and the tip in line with the plan and the
   // settings; run after every change of either.

@@ -66,7 +66,8 @@ void TimedActions::FollowSettings(bool scheduleOn) {
     unreadable[section.number] = section.problem;
   }
   sectionsReported_ = std::move(unreadable);
-  agenda_.SetRule(watchesEntries_ ? Agenda::DailyRule::kOccurrences : Agenda::DailyRule::kEveryTick);
+  agenda_.SetRule(watchesEntries_ ? Agenda::DailyRule::kOccurrences : Agenda::DailyRule::kEveryTick,
+                  clock_.Seconds(), zone_);
   agenda_.FollowEntries(entries, clock_.Seconds(), zone_);
 }
 
@@ -120,6 +121,8 @@ void TimedActions::RunNow() {
 void TimedActions::Postpone() { agenda_.Postpone(Read()); }
 
 void TimedActions::Cancel() { agenda_.Cancel(); }
+
+void TimedActions::Abort() { agenda_.Abort(); }
 
 void TimedActions::StartOneShot(int minutes) {
   agenda_.StartOneShotAt(Read().seconds + int64_t{minutes} * 60);

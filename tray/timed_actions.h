@@ -61,6 +61,8 @@ class TimedActions {
   void RunNow();
   void Postpone();
   void Cancel();
+  // /abort: the countdown and every run that has not started go.
+  void Abort();
 
   // "Run action in" and its "Cancel" item.
   void StartOneShot(int minutes);

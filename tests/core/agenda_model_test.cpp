@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
@@ -523,10 +524,19 @@ struct Step : rc::state::Command<Model, World> {
   }
 };
 
+// The suite's run is fixed: one seed, 1000 sequences. To try more by hand, set
+// DUSKWATCH_MODEL_SEED (a number) and DUSKWATCH_MODEL_CASES (how many sequences) in the
+// environment, e.g. `DUSKWATCH_MODEL_SEED=7 DUSKWATCH_MODEL_CASES=3000 core_tests
+// --gtest_filter=AgendaModel.*`.
+uint64_t FromEnvironment(const char* name, uint64_t fallback) {
+  const char* value = std::getenv(name);
+  return value && *value ? std::strtoull(value, nullptr, 0) : fallback;
+}
+
 TEST(AgendaModel, KeepsItsRulesThroughRandomSequences) {
   rc::detail::TestParams params;
-  params.seed = 0x0A6E4DA;
-  params.maxSuccess = 1000;
+  params.seed = FromEnvironment("DUSKWATCH_MODEL_SEED", 0x0A6E4DA);
+  params.maxSuccess = static_cast<int>(FromEnvironment("DUSKWATCH_MODEL_CASES", 1000));
   params.maxSize = 80;
   rc::detail::TestMetadata metadata;
   metadata.id = "AgendaModel/KeepsItsRulesThroughRandomSequences";
@@ -535,7 +545,7 @@ TEST(AgendaModel, KeepsItsRulesThroughRandomSequences) {
       [] {
         Model model;
         World world;
-        world.agenda.SetRule(Agenda::DailyRule::kOccurrences);
+        world.agenda.SetRule(Agenda::DailyRule::kOccurrences, world.now, world.zone);
         world.agenda.SetConfiguredAction(EntryAction{0, model.configured, model.force,
                                                      model.warnSeconds});
         world.agenda.FollowEntries(model.Numbered(), world.now, world.zone);

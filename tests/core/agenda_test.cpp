@@ -45,8 +45,9 @@ enum class Do {
   kPostpone,
   kRunNow,
   kCancel,
-  kSleep,  // `minutes`
+  kSleep,  // `minutes` and `seconds`; the tray reports the resume
   kZone,   // switch to `zone`
+  kRule,   // the daily rule switched: the daily schedule leaves the entries or joins them
 };
 
 struct Event {
@@ -56,6 +57,7 @@ struct Event {
   ScheduleEntry entry = {};
   int minutes = 0;
   const LocalZone* zone = nullptr;
+  int seconds = 0;
 };
 
 ScheduleEntry Entry(int hour, int minute, PowerAction action, int warnSeconds,
@@ -84,6 +86,7 @@ struct Tray {
   Agenda agenda;
   std::map<int, ScheduleEntry> entries;
   ScheduleEntry daily;  // entry 1
+  bool everyTick = false;  // the daily rule: entry 1 among the entries, or ticks in its minute
   PowerAction configured = PowerAction::Shutdown;
   int64_t now = 0;
   int64_t lastScheduleTick = 0;
@@ -102,7 +105,8 @@ struct Tray {
     return ActionName(entry->action) + std::string(entry->force ? " forced" : "");
   }
   void Follow() {
-    std::vector<NumberedEntry> numbered{{kMainScheduleNumber, daily}};
+    std::vector<NumberedEntry> numbered;
+    if (!everyTick) numbered.push_back({kMainScheduleNumber, daily});
     for (const auto& [number, entry] : entries) numbered.push_back({number, entry});
     agenda.FollowEntries(numbered, now, zone);
   }
@@ -111,7 +115,8 @@ struct Tray {
     agenda.SetConfiguredAction(
         EntryAction{0, configured, daily.terminate, daily.warnSeconds});
     const TickResult result = agenda.Tick(
-        ClockReading{now, TimeOfDay{local.hour, local.minute, local.second, 0}}, DailySchedule{},
+        ClockReading{now, TimeOfDay{local.hour, local.minute, local.second, 0}},
+        everyTick ? DailySchedule{daily.enabled, daily.hour, daily.minute} : DailySchedule{},
         daily.warnSeconds, scheduleTick, zone);
     if (scheduleTick) lastScheduleTick = now;
     if (result == TickResult::kRun) log.push_back("run " + Local() + " " + Name(agenda.RunEntry()));
@@ -172,13 +177,19 @@ struct Tray {
         agenda.Cancel();
         break;
       case Do::kSleep:
-        now += e.minutes * 60;
+        now += e.minutes * 60 + e.seconds;
         agenda.ClockOrZoneChanged(now, zone);
         Tick(true);
         break;
       case Do::kZone:
         zone.Switch(e.zone);
         agenda.ClockOrZoneChanged(now, zone);
+        break;
+      case Do::kRule:
+        everyTick = !everyTick;
+        agenda.SetRule(everyTick ? Agenda::DailyRule::kEveryTick : Agenda::DailyRule::kOccurrences,
+                       now, zone);
+        Follow();
         break;
     }
     Observe();
@@ -187,6 +198,7 @@ struct Tray {
   void Play(int64_t day, const char* start, const char* end, const std::vector<Event>& events) {
     now = InstantOfLocalTime(day * kSecondsPerDay + SecondOfDay(start), zone).instant;
     lastScheduleTick = now - 10;
+    agenda.SetRule(Agenda::DailyRule::kOccurrences, now, zone);
     Follow();
     const int64_t stop = now + SecondOfDay(end) - SecondOfDay(start);
     for (; now < stop; ++now) {
@@ -318,6 +330,59 @@ INSTANTIATE_TEST_SUITE_P(
                     {"07:00:10", Do::kRemove, 2},
                     {"07:00:20", Do::kEntry, 2, Entry(7, 0, PowerAction::Suspend, 0)}},
                    {"countdown 07:00:05 Lock 60s", "run 07:00:25 Suspend"}},
+        AgendaCase{"a sleep that eats a countdown's end leaves it waiting for the user",
+                   Off(PowerAction::Shutdown, 60),
+                   "10:00:00",
+                   "10:05:00",
+                   {{"10:00:00", Do::kOneShot, 0, {}, 1},
+                    {"10:01:10", Do::kSleep, 0, {}, 0, nullptr, 55}},
+                   {"countdown 10:01:00 Shutdown 60s", "countdown 10:02:05 Shutdown 60s overdue"}},
+        AgendaCase{"a sleep inside a countdown that leaves some of it starts its warning again",
+                   Off(PowerAction::Shutdown, 60),
+                   "10:00:00",
+                   "10:05:00",
+                   {{"10:00:00", Do::kOneShot, 0, {}, 1},
+                    {"10:01:10", Do::kSleep, 0, {}, 0, nullptr, 30}},
+                   {"countdown 10:01:00 Shutdown 60s", "run 10:02:40 Shutdown"}},
+        AgendaCase{"a postponed run of an entry whose warning is raised warns as long as the entry",
+                   Off(),
+                   "05:59:55",
+                   "06:20:00",
+                   {{"05:59:55", Do::kEntry, 2, Entry(6, 0, PowerAction::Hibernate, 30)},
+                    {"06:00:10", Do::kPostpone},
+                    {"06:01:00", Do::kEntry, 2, Entry(6, 0, PowerAction::Hibernate, 300)}},
+                   {"countdown 06:00:05 Hibernate 30s", "countdown 06:10:10 Hibernate 300s",
+                    "run 06:15:10 Hibernate"}},
+        AgendaCase{"removing the last section keeps the daily schedule's postponed run",
+                   Entry(23, 0, PowerAction::Shutdown, 60),
+                   "22:59:55",
+                   "23:15:00",
+                   {{"22:59:55", Do::kEntry, 2, Entry(6, 0, PowerAction::Lock, 0)},
+                    {"23:00:30", Do::kPostpone},
+                    {"23:01:00", Do::kRemove, 2},
+                    {"23:01:00", Do::kRule}},
+                   {"countdown 23:00:05 Shutdown 60s", "countdown 23:10:30 Shutdown 60s",
+                    "run 23:11:30 Shutdown"}},
+        AgendaCase{"removing the last section within the minute does not bring back a cancelled "
+                   "run",
+                   Entry(23, 0, PowerAction::Shutdown, 30),
+                   "22:59:55",
+                   "23:05:00",
+                   {{"22:59:55", Do::kEntry, 2, Entry(6, 0, PowerAction::Lock, 0)},
+                    {"23:00:15", Do::kCancel},
+                    {"23:00:30", Do::kRemove, 2},
+                    {"23:00:30", Do::kRule}},
+                   {"countdown 23:00:05 Shutdown 30s"}},
+        AgendaCase{"adding the first section within the minute does not bring back a cancelled "
+                   "run",
+                   Entry(23, 0, PowerAction::Shutdown, 30),
+                   "22:59:55",
+                   "23:05:00",
+                   {{"22:59:55", Do::kRule},
+                    {"23:00:15", Do::kCancel},
+                    {"23:00:30", Do::kEntry, 2, Entry(6, 0, PowerAction::Lock, 0)},
+                    {"23:00:30", Do::kRule}},
+                   {"countdown 23:00:05 Shutdown 30s"}},
         // Shrunk by the model from random sequences on the plan before the agenda.
         AgendaCase{"entries of different times missed in one sleep are each on the agenda",
                    Entry(6, 0, PowerAction::Shutdown, 60),

@@ -70,6 +70,8 @@ TEST(InstanceReplyTest, FieldsSurviveTheTripAndLineBreaksBecomeBlanks) {
   reply.pending.oneShot = "Shutdown at 23:40";
   reply.pending.condition = "When idle=30 min";  // '=' inside a value
   reply.pending.schedule = "Shutdown at 22:00";
+  reply.pending.postponed = "Hibernate at 06:10; Lock at 06:12";
+  reply.pending.waiting = "Lock at 06:01";
   const std::optional<InstanceReply> back = DecodeReply(EncodeReply(reply));
   ASSERT_TRUE(back.has_value());
   EXPECT_TRUE(back->done);
@@ -78,6 +80,8 @@ TEST(InstanceReplyTest, FieldsSurviveTheTripAndLineBreaksBecomeBlanks) {
   EXPECT_EQ(back->pending.oneShot, "Shutdown at 23:40");
   EXPECT_EQ(back->pending.condition, "When idle=30 min");
   EXPECT_EQ(back->pending.schedule, "Shutdown at 22:00");
+  EXPECT_EQ(back->pending.postponed, "Hibernate at 06:10; Lock at 06:12");
+  EXPECT_EQ(back->pending.waiting, "Lock at 06:01");
   EXPECT_TRUE(back->refusal.empty());
 }
 
@@ -158,9 +162,10 @@ TEST_P(OutcomeTest, TextAndExitCode) {
 }
 
 const PendingReport kNothing{};
-const PendingReport kOneShot{"", "Shutdown at 23:40", "", ""};
+const PendingReport kOneShot{"", "Shutdown at 23:40", "", "", "", ""};
 const PendingReport kAll{"Reboot at 23:00, runs in 0:42", "Shutdown at 23:40", "When idle 30 min",
-                         "Shutdown at 22:00"};
+                         "Shutdown at 22:00", "", ""};
+const PendingReport kPostponedAndWaiting{"", "", "", "", "Hibernate at 06:10", "Lock at 06:01"};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OutcomeTest,
@@ -176,6 +181,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "Countdown: Reboot at 23:00, runs in 0:42\nOne-shot: Shutdown at 23:40\n"
                     "Condition: When idle 30 min\nNext scheduled run: Shutdown at 22:00",
                     1},
+        OutcomeCase{"StatusPostponedAndWaitingRuns", ScriptVerb::Status, true, false,
+                    kPostponedAndWaiting, "", "",
+                    "Postponed: Hibernate at 06:10\nWaiting: Lock at 06:01", 1},
         OutcomeCase{"AbortNoTray", ScriptVerb::Abort, false, false, kNothing, "", "",
                     "Duskwatch is not running in this session. Nothing was cancelled.", 1},
         OutcomeCase{"AbortNothingPending", ScriptVerb::Abort, true, false, kNothing, "", "",
@@ -242,7 +250,7 @@ class FakeScriptableTray : public ScriptableTray {
     oneShot.clear();
     return cancelled;
   }
-  PendingReport Pending() override { return {countdown, oneShot, "", ""}; }
+  PendingReport Pending() override { return {countdown, oneShot, "", "", "", ""}; }
 };
 
 TEST(AnswerInstanceRequestTest, SetsCancelsAndReportsWhatIsPending) {

@@ -415,13 +415,13 @@ INSTANTIATE_TEST_SUITE_P(
                  1000,
                  {{15, Do::kPostpone}, {100, Do::kUntick}},
                  {"countdown 23:00:05"}},
-        PlanCase{"clearing the schedule keeps a one-shot due in its minute",
+        PlanCase{"clearing the schedule keeps a one-shot that shares its countdown",
                  60,
                  k2300,
                  k225955,
                  180,
                  {{0, Do::kOneShot, 1}, {20, Do::kUntick}},
-                 {"countdown 23:00:05", "countdown 23:00:55", "run 23:01:55"}},
+                 {"countdown 23:00:05", "run 23:01:05"}},
         PlanCase{"waking past a one-shot into the schedule's minute: the one-shot asks after it",
                  60,
                  k2300,
@@ -480,13 +480,20 @@ INSTANTIATE_TEST_SUITE_P(
                  1200,
                  {{0, Do::kOneShot, 15}, {899, Do::kSleep, 62}},
                  {"countdown 10:16:01 (10:15) overdue"}},
-        PlanCase{"a countdown that ended a minute ago still runs",
+        PlanCase{"a countdown whose end a late tick passes still runs",
+                 30,
+                 kOff,
+                 k1000,
+                 1200,
+                 {{0, Do::kOneShot, 15}, {929, Do::kSleep, 30}},
+                 {"countdown 10:15:00", "run 10:15:59"}},
+        PlanCase{"a countdown the machine slept through to its end waits for the user",
                  30,
                  kOff,
                  k1000,
                  1200,
                  {{0, Do::kOneShot, 15}, {929, Do::kSleep, 61}},
-                 {"countdown 10:15:00", "run 10:16:30"}},
+                 {"countdown 10:15:00", "overdue 10:16:30"}},
         PlanCase{"a countdown that ended a second more than a minute ago waits for the user",
                  30,
                  kOff,
@@ -494,13 +501,13 @@ INSTANTIATE_TEST_SUITE_P(
                  1200,
                  {{0, Do::kOneShot, 15}, {929, Do::kSleep, 62}},
                  {"countdown 10:15:00", "overdue 10:16:31"}},
-        PlanCase{"a one-shot later in the minute of a countdown runs at its own time",
+        PlanCase{"a one-shot later in the minute of a countdown adds no run",
                  5,
                  k2300,
                  k225955,
                  180,
                  {{0, Do::kOneShot, 1}},
-                 {"countdown 23:00:05", "run 23:00:10", "countdown 23:00:55", "run 23:01:00"}},
+                 {"countdown 23:00:05", "run 23:00:10"}},
         PlanCase{"a postponed run due in the schedule's minute shares its countdown",
                  30,
                  DailySchedule{true, 10, 15},
@@ -752,6 +759,17 @@ TEST(PlanTime, CountdownRemainingStaysInsideItsLength) {
   overdue.overdue = true;
   EXPECT_EQ(overdue.Remaining(at(1018)), 0);
   EXPECT_EQ(CountdownStatus(overdue, at(1018)), "Overdue: waiting for your answer");
+}
+
+TEST(PlanAwake, OnlyACountdownThatRunsDownHoldsTheMachineAwake) {
+  Countdown counting;
+  counting.seconds = 60;
+  Countdown overdue = counting;
+  overdue.overdue = true;
+  EXPECT_TRUE(KeepsMachineAwake(counting));
+  // An unanswered overdue window may stand all night: the machine sleeps as it would.
+  EXPECT_FALSE(KeepsMachineAwake(overdue));
+  EXPECT_FALSE(KeepsMachineAwake(std::nullopt));
 }
 
 TEST(TimedTexts, SayWhatRunsWhenAndWhetherApplicationsAreClosed) {

@@ -373,6 +373,47 @@ TEST_F(TimedActionUiEntriesTest, StatusNamesTheEntriesNextRunOnItsDay) {
 
 namespace {
 
+// /status names every run that has not started, and /abort cancels each: a run due while
+// another entry's countdown stands waits its turn, a postponed run waits for its time; neither
+// runs after /abort, and the entries stay on.
+TEST_F(TimedActionUiEntriesTest, TheScriptCommandsSeeAndCancelWaitingAndPostponedRuns) {
+  WriteFileText("[Settings]\r\nAction=Shutdown\r\nTimerEnable=No\r\nTime=11:00:00 PM\r\n"
+                "[Schedule 2]\r\nTime=23:00\r\nAction=Hibernate\r\nWarnSeconds=120\r\n"
+                "[Schedule 3]\r\nTime=23:01\r\nAction=Lock\r\nWarnSeconds=0\r\n");
+  CreateWithEntries();
+  TrayScripting scripting(*timed_, settings_);
+  Play(80);  // 23:01:15: Hibernate counts down, the Lock of 23:01 waits its turn
+  PendingReport pending = scripting.Pending();
+  EXPECT_EQ(pending.countdown.rfind("Hibernate at 11:00 PM (", 0), 0u) << pending.countdown;
+  EXPECT_EQ(pending.waiting, "Lock at 11:01 PM");
+  EXPECT_EQ(pending.postponed, "");
+  const std::vector<std::string> cancelled = scripting.CancelPending();
+  ASSERT_EQ(cancelled.size(), 2u);
+  EXPECT_EQ(cancelled[0].rfind("countdown Hibernate at 11:00 PM (", 0), 0u) << cancelled[0];
+  EXPECT_EQ(cancelled[1], "waiting Lock at 11:01 PM");
+  pending = scripting.Pending();
+  EXPECT_EQ(pending.countdown + pending.waiting, "");
+  EXPECT_EQ(pending.schedule, "Hibernate Mon 11:00 PM");
+  Play(5 * 60);
+  EXPECT_EQ(actions_.actions(), Calls{});
+}
+
+// Postponed, an entry's run is named with its new time, and /abort takes it.
+TEST_F(TimedActionUiEntriesTest, AbortTakesAPostponedRunOfAnEntry) {
+  WriteFileText("[Settings]\r\nAction=Shutdown\r\nTimerEnable=No\r\nTime=11:00:00 PM\r\n"
+                "[Schedule 2]\r\nTime=23:00\r\nAction=Hibernate\r\nWarnSeconds=30\r\n");
+  CreateWithEntries();
+  TrayScripting scripting(*timed_, settings_);
+  Play(11);
+  ClickCountdown(kIdPostpone);
+  const PendingReport pending = scripting.Pending();
+  EXPECT_EQ(pending.postponed, "Hibernate at 11:10 PM");
+  EXPECT_EQ(scripting.CancelPending(), std::vector<std::string>{"postponed Hibernate at 11:10 PM"});
+  EXPECT_EQ(scripting.Pending().postponed, "");
+  Play(15 * 60);
+  EXPECT_EQ(actions_.actions(), Calls{});
+}
+
 // The Schedules window's State column says what an entry's run on the agenda is doing.
 TEST_F(TimedActionUiEntriesTest, TheStateOfAnEntrysRunIsWhatTheAgendaHolds) {
   WriteFileText("[Settings]\r\nAction=Shutdown\r\nTimerEnable=No\r\nTime=11:00:00 PM\r\n"
