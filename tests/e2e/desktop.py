@@ -24,6 +24,9 @@ ICON_X, ICON_Y = 1013, 758        # first notification icon, as PLATFORM notes i
 ICON_BOX = (1004, 750, 1022, 766)  # where that icon is drawn
 # Between the Start button and the notification area, where taskbar buttons would appear.
 BUTTON_STRIP = (60, 752, 960, 764)
+# The settings window's client area (96-DPI layout); Wine's desktop draws the frame around it
+# inside the window's X window.
+SETTINGS_CLIENT_W, SETTINGS_CLIENT_H = 169, 268
 
 
 def clock_text(moment):
@@ -353,12 +356,23 @@ class WineDesktop:
         return (field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
                 field("Height"), mapped)
 
+    @staticmethod
+    def _frames_settings_client(width, height):
+        """Whether an X window of this size is the settings window's: a border of a few pixels
+        on three sides and a caption on top around its client area. Size alone is not enough:
+        Wine's message box takes its title before its own size, so for a moment it is a
+        "Duskwatch" window of its template's size (330 x 277), larger than the settings window."""
+        border, odd = divmod(width - SETTINGS_CLIENT_W, 2)
+        caption = height - SETTINGS_CLIENT_H - 2 * border
+        return not odd and 0 < border <= 8 and 10 <= caption <= 40
+
     def _settings_window_now(self):
-        """The settings window if the program has made it (it does when the window is first
-        shown): its window titled "Duskwatch" that is larger than a message box."""
+        """The settings window if the program has made it (it does a moment after start, or
+        when the window is first shown): its window titled "Duskwatch" framing its client area.
+        Kept once found, so a mistaken window here hides a message box for the whole test."""
         if self.main_window is None:
             for wid, title, w, h in self.program_windows():
-                if title == "Duskwatch" and w > 100 and h > 200:
+                if title == "Duskwatch" and self._frames_settings_client(w, h):
                     self.main_window = wid
                     break
         return self.main_window
@@ -387,8 +401,8 @@ class WineDesktop:
         """Screen position of the settings window's client area: Wine's desktop draws the frame
         inside the X window, a border of equal width on three sides and the caption on top."""
         x, y, w, h, _ = self.geometry(window or self.find_main_window())
-        border = (w - 169) // 2
-        return x + border, y + h - 268 - border
+        border = (w - SETTINGS_CLIENT_W) // 2
+        return x + border, y + h - SETTINGS_CLIENT_H - border
 
     # ---- input ----------------------------------------------------------------------------
     def xdotool(self, *args):
