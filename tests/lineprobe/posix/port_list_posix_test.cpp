@@ -26,6 +26,7 @@
 #include "lineprobe/console.h"
 #include "lineprobe/port_list.h"
 #include "lineprobe/port_watch_posix.h"
+#include "lineprobe/serial_port.h"
 #include "lineprobe/unique_fd.h"
 
 namespace fs = std::filesystem;
@@ -170,6 +171,42 @@ TEST_F(SysfsFixture, IdentityFindsThePortInSysfs) {
   std::string resolved;
   EXPECT_NE(ResolvePortIdentity("usb:1546:01a8:X", ports, resolved), "");
   EXPECT_EQ(resolved, "");
+}
+
+// An identity whose device node is gone (unplugged after the listing, a node udev has not made)
+// fails to open with an error that names the port it resolved to; an error that is not a
+// missing node is the port's own.
+TEST_F(SysfsFixture, MissingNodeOfAnIdentityNamesThePortItResolvedTo) {
+  const auto ports = ListSerialPortsUnder(sys_.string(), dev_.string());
+  fs::remove(dev_ / "ttyUSB0");
+  fs::remove(dev_ / "ttyACM0");
+  fs::create_directory(dev_ / "ttyACM0");  // there, but no device: EISDIR, not ENOENT
+  const struct {
+    const char* identity;
+    std::string error;
+  } cases[] = {
+      {"serial:A50285BI",
+       PortErrorMessage(kErrOpen, ENOENT) + "; serial:A50285BI is " + Dev("ttyUSB0")},
+      {"path:pci-0000:00:14.0-usb-0:2:1.0-port0",
+       PortErrorMessage(kErrOpen, ENOENT) + "; path:pci-0000:00:14.0-usb-0:2:1.0-port0 is " +
+           Dev("ttyUSB0")},
+      {"usb:1546:01a8", PortErrorMessage(kErrOpen, EISDIR)},
+  };
+  for (const auto& c : cases) {
+    std::string resolved;
+    ASSERT_EQ(ResolvePortIdentity(c.identity, ports, resolved), "") << c.identity;
+    SystemSerialPort port;
+    port.SetPort(resolved);
+    ResolvedPort byIdentity(port, c.identity);
+    std::string error;
+    try {
+      byIdentity.OpenPort();
+    } catch (const PortError& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, c.error) << c.identity;
+    EXPECT_FALSE(port.Connected()) << c.identity;
+  }
 }
 
 // ---- A port given by identity, waited for ----------------------------------------------------
