@@ -15,9 +15,9 @@ void ResolvedPort::OpenPort() {
   // "No such file": ENOENT on Linux, ERROR_FILE_NOT_FOUND on Windows.
   constexpr int kMissingPortCode = 2;
   try {
-    port_.OpenPort();
+    Wrapped().OpenPort();
   } catch (const PortError& e) {
     if (!e.HasOsError() || e.OsError() != kMissingPortCode) throw;
-    throw PortError(kErrOpen, e.OsError(), "; " + identity_ + " is " + port_.Port());
+    throw PortError(kErrOpen, e.OsError(), "; " + identity_ + " is " + Port());
   }
 }

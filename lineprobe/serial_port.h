@@ -68,23 +68,13 @@ class SystemSerialPort final : public SerialPort {
 // The port an identity resolved to: when its device is missing (a stale link, a node udev has
 // not made), the error names the port the identity stood for ("; <identity> is <port>" after
 // the error number). Every other error, and every other step, is the wrapped port's own.
-class ResolvedPort final : public SerialPort {
+class ResolvedPort final : public ForwardingSerialPort {
  public:
   ResolvedPort(SerialPort& port, std::string identity)
-      : port_(port), identity_(std::move(identity)) {}
+      : ForwardingSerialPort(port), identity_(std::move(identity)) {}
 
-  void SetPort(const std::string& name) override { port_.SetPort(name); }
-  const std::string& Port() const override { return port_.Port(); }
   void OpenPort() override;
-  void WriteText(const std::string& text) override { port_.WriteText(text); }
-  void WaitForEvent(PortEvents& events, const CancelSignal& stop, int timeoutMs) override {
-    port_.WaitForEvent(events, stop, timeoutMs);
-  }
-  int InputQueueCount() override { return port_.InputQueueCount(); }
-  void ReadText(std::string& out, int count) override { port_.ReadText(out, count); }
-  void ClosePort() override { port_.ClosePort(); }
 
  private:
-  SerialPort& port_;
   std::string identity_;
 };

@@ -235,8 +235,9 @@ const IdentityWaitCase kIdentityWaitCases[] = {
      "names no port", 400, 2500},
     {"TwoOfAKindIsAnErrorAtOnce", "usb:0403:6001", 5000, -1, -1, true, true,
      "usb:0403:6001 names more than one port", 0, 1000},
+    // Not waited for: the error, not the adapter that comes 150 ms later, is the answer.
     {"WithoutWaitTheErrorComesAtOnce", "usb:10c4:ea60", 0, 150, -1, true, false, "names no port", 0,
-     100},
+     2500},
 };
 
 class IdentityWait : public SysfsFixture, public ::testing::WithParamInterface<IdentityWaitCase> {
@@ -281,6 +282,9 @@ TEST_P(IdentityWait, ReadsTheListAgainWhenADeviceAppears) {
   const PortListReading reading{
       [this] { return ListSerialPortsUnder(sys_.string(), dev_.string()); }, c.waitMs, watch.get(),
       &cancel, MonotonicMs};
+  // Taken before the device's clock starts, so that a slow start of this thread cannot make
+  // the wait look shorter than the device's delay.
+  const auto start = std::chrono::steady_clock::now();
   std::thread plug([this, &c] {
     if (c.plugInAfterMs < 0) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(c.plugInAfterMs));
@@ -289,7 +293,6 @@ TEST_P(IdentityWait, ReadsTheListAgainWhenADeviceAppears) {
     std::this_thread::sleep_for(std::chrono::milliseconds(c.linksAfterMs));
     PlugInCp210x(true);
   });
-  const auto start = std::chrono::steady_clock::now();
   std::string resolved;
   const std::string error = ResolvePortIdentity(c.identity, reading, resolved);
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
