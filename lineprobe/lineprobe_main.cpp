@@ -93,38 +93,6 @@ int ProbeAllPorts(const ProbeOptions& options) {
   return ProbeExitCode(outcome, options.exitCode);
 }
 
-// The port an identity resolved to: when its device is missing (a stale link, a node udev has
-// not made), the error names the port the identity stood for.
-class ResolvedPort final : public SerialPort {
- public:
-  ResolvedPort(SerialPort& port, std::string identity)
-      : port_(port), identity_(std::move(identity)) {}
-
-  void SetPort(const std::string& name) override { port_.SetPort(name); }
-  const std::string& Port() const override { return port_.Port(); }
-  void OpenPort() override {
-    try {
-      port_.OpenPort();
-    } catch (const PortError& e) {
-      if (!e.HasOsError() || e.OsError() != kMissingPortCode) throw;
-      throw PortError(kErrOpen, e.OsError(), "; " + identity_ + " is " + port_.Port());
-    }
-  }
-  void WriteText(const std::string& text) override { port_.WriteText(text); }
-  void WaitForEvent(PortEvents& events, const CancelSignal& stop, int timeoutMs) override {
-    port_.WaitForEvent(events, stop, timeoutMs);
-  }
-  int InputQueueCount() override { return port_.InputQueueCount(); }
-  void ReadText(std::string& out, int count) override { port_.ReadText(out, count); }
-  void ClosePort() override { port_.ClosePort(); }
-
- private:
-  // "No such file": ENOENT on Linux, ERROR_FILE_NOT_FOUND on Windows.
-  static constexpr int kMissingPortCode = 2;
-  SerialPort& port_;
-  std::string identity_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {

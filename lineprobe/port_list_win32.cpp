@@ -31,45 +31,62 @@ struct KeyCloser {
 };
 using UniqueKey = std::unique_ptr<std::remove_pointer_t<HKEY>, KeyCloser>;
 
+// `text` (UTF-16, `length` units) as UTF-8: names reach --list and its JSON in UTF-8 whatever
+// the system's ANSI code page.
+std::string Utf8(const wchar_t* text, size_t length) {
+  if (length == 0) return {};
+  const int units = static_cast<int>(length);
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text, units, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return {};
+  std::string out(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, units, &out[0], size, nullptr, nullptr);
+  return out;
+}
+
+// The text in `buffer` up to its first NUL (or its end), as UTF-8.
+std::string Utf8UpToNul(const std::wstring& buffer) {
+  const size_t end = buffer.find(L'\0');
+  return Utf8(buffer.data(), end == std::wstring::npos ? buffer.size() : end);
+}
+
 // A string value of `key`, or empty when it is missing or not a string.
-std::string StringValue(HKEY key, const char* name) {
+std::string StringValue(HKEY key, const wchar_t* name) {
   DWORD type = 0;
   DWORD size = 0;
-  if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+  if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
       (type != REG_SZ && type != REG_EXPAND_SZ) || size == 0) {
     return {};
   }
-  std::string value(size, '\0');
-  if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value[0]), &size) !=
+  // The stored string may or may not end in its NUL, and its size in bytes may be odd.
+  std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
+  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value[0]), &size) !=
       ERROR_SUCCESS) {
     return {};
   }
-  // The stored string may or may not end in its NUL.
-  value.resize(std::min<size_t>(size, value.size()));
-  value.resize(value.find('\0') == std::string::npos ? value.size() : value.find('\0'));
-  return value;
+  value.resize(std::min<size_t>(size / sizeof(wchar_t), value.size()));
+  return Utf8UpToNul(value);
 }
 
 // A text property of the device; for a list of strings (the hardware ids), the first.
 std::string DeviceProperty(HDEVINFO list, SP_DEVINFO_DATA& device, DWORD property) {
   DWORD size = 0;
-  SetupDiGetDeviceRegistryPropertyA(list, &device, property, nullptr, nullptr, 0, &size);
+  SetupDiGetDeviceRegistryPropertyW(list, &device, property, nullptr, nullptr, 0, &size);
   if (size == 0) return {};
-  std::string value(size, '\0');
-  if (!SetupDiGetDeviceRegistryPropertyA(list, &device, property, nullptr,
+  std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
+  if (!SetupDiGetDeviceRegistryPropertyW(list, &device, property, nullptr,
                                          reinterpret_cast<BYTE*>(&value[0]), size, nullptr)) {
     return {};
   }
-  return value.substr(0, value.find('\0'));
+  return Utf8UpToNul(value);
 }
 
 std::string InstanceId(HDEVINFO list, SP_DEVINFO_DATA& device) {
   DWORD size = 0;
-  SetupDiGetDeviceInstanceIdA(list, &device, nullptr, 0, &size);
+  SetupDiGetDeviceInstanceIdW(list, &device, nullptr, 0, &size);
   if (size == 0) return {};
-  std::string id(size, '\0');
-  if (!SetupDiGetDeviceInstanceIdA(list, &device, &id[0], size, nullptr)) return {};
-  return id.substr(0, id.find('\0'));
+  std::wstring id(size, L'\0');
+  if (!SetupDiGetDeviceInstanceIdW(list, &device, &id[0], size, nullptr)) return {};
+  return Utf8UpToNul(id);
 }
 
 std::string Upper(std::string text) {
@@ -100,7 +117,7 @@ std::vector<SerialPortInfo> PortsOfDeviceClass() {
       continue;
     }
     SerialPortInfo port;
-    port.name = StringValue(key.get(), "PortName");
+    port.name = StringValue(key.get(), L"PortName");
     // The class holds printer ports too.
     if (Upper(port.name).rfind("COM", 0) != 0) continue;
     port.description = DeviceProperty(list.get(), device, SPDRP_FRIENDLYNAME);
@@ -121,20 +138,20 @@ std::vector<SerialPortInfo> PortsOfDeviceClass() {
 std::vector<SerialPortInfo> PortsOfSerialCommKey(HKEY serialComm) {
   std::vector<SerialPortInfo> ports;
   for (DWORD i = 0;; ++i) {
-    char name[256];
-    DWORD nameSize = sizeof name;
+    wchar_t name[256];
+    DWORD nameSize = sizeof name / sizeof name[0];
     DWORD type = 0;
-    char data[256];
-    DWORD dataSize = sizeof data - 1;
-    const LONG r = RegEnumValueA(serialComm, i, name, &nameSize, nullptr, &type,
+    wchar_t data[256];
+    DWORD dataSize = sizeof data - sizeof data[0];
+    const LONG r = RegEnumValueW(serialComm, i, name, &nameSize, nullptr, &type,
                                  reinterpret_cast<BYTE*>(data), &dataSize);
     if (r == ERROR_NO_MORE_ITEMS) break;
     if (r != ERROR_SUCCESS || type != REG_SZ) continue;
-    data[dataSize] = '\0';
+    data[dataSize / sizeof data[0]] = L'\0';
     SerialPortInfo port;
-    port.name = data;
+    port.name = Utf8UpToNul(data);
     if (port.name.empty()) continue;
-    port.description = name;
+    port.description = Utf8(name, nameSize);
     ports.push_back(port);
   }
   return ports;

@@ -10,3 +10,14 @@ SystemSerialPort::~SystemSerialPort() {
   } catch (const PortError&) {
   }
 }
+
+void ResolvedPort::OpenPort() {
+  // "No such file": ENOENT on Linux, ERROR_FILE_NOT_FOUND on Windows.
+  constexpr int kMissingPortCode = 2;
+  try {
+    Wrapped().OpenPort();
+  } catch (const PortError& e) {
+    if (!e.HasOsError() || e.OsError() != kMissingPortCode) throw;
+    throw PortError(kErrOpen, e.OsError(), "; " + identity_ + " is " + Port());
+  }
+}

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "lineprobe/probe/probe_line.h"
 #include "lineprobe/probe/probe_port.h"
@@ -62,4 +63,18 @@ class SystemSerialPort final : public SerialPort {
   LineSettings line_ = kDefaultLine;
   ModemLines modemLines_;
   std::unique_ptr<Device, DeviceDeleter> device_;
+};
+
+// The port an identity resolved to: when its device is missing (a stale link, a node udev has
+// not made), the error names the port the identity stood for ("; <identity> is <port>" after
+// the error number). Every other error, and every other step, is the wrapped port's own.
+class ResolvedPort final : public ForwardingSerialPort {
+ public:
+  ResolvedPort(SerialPort& port, std::string identity)
+      : ForwardingSerialPort(port), identity_(std::move(identity)) {}
+
+  void OpenPort() override;
+
+ private:
+  std::string identity_;
 };

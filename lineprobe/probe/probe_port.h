@@ -174,3 +174,27 @@ class SerialPort {
   // purge fails the port is still closed and released, then PortError is raised.
   virtual void ClosePort() = 0;
 };
+
+// A port that passes every call on to another: the base of ports that change one step (how an
+// open failure is told, say) and leave the rest to the port they wrap.
+class ForwardingSerialPort : public SerialPort {
+ public:
+  explicit ForwardingSerialPort(SerialPort& port) : port_(port) {}
+
+  void SetPort(const std::string& name) override { port_.SetPort(name); }
+  const std::string& Port() const override { return port_.Port(); }
+  void OpenPort() override { port_.OpenPort(); }
+  void WriteText(const std::string& text) override { port_.WriteText(text); }
+  void WaitForEvent(PortEvents& events, const CancelSignal& stop, int timeoutMs) override {
+    port_.WaitForEvent(events, stop, timeoutMs);
+  }
+  int InputQueueCount() override { return port_.InputQueueCount(); }
+  void ReadText(std::string& out, int count) override { port_.ReadText(out, count); }
+  void ClosePort() override { port_.ClosePort(); }
+
+ protected:
+  SerialPort& Wrapped() { return port_; }
+
+ private:
+  SerialPort& port_;
+};

@@ -160,32 +160,23 @@ std::vector<SerialPortInfo> ListPortsUntil(
 
 // A port whose open, refused because another program holds it, names that program in its
 // error as far as `watch` knows it; everything else goes to `port` unchanged.
-class HolderNamingPort final : public SerialPort {
+class HolderNamingPort final : public ForwardingSerialPort {
  public:
-  HolderNamingPort(SerialPort& port, const PortWatch& watch) : port_(port), watch_(watch) {}
+  HolderNamingPort(SerialPort& port, const PortWatch& watch)
+      : ForwardingSerialPort(port), watch_(watch) {}
 
-  void SetPort(const std::string& name) override { port_.SetPort(name); }
-  const std::string& Port() const override { return port_.Port(); }
   void OpenPort() override {
     try {
-      port_.OpenPort();
+      Wrapped().OpenPort();
     } catch (const PortError& e) {
       if (!watch_.HeldElsewhere(e)) throw;
-      const std::string holders = watch_.Holders(port_.Port());
+      const std::string holders = watch_.Holders(Port());
       if (holders.empty()) throw;
       throw PortError(e.what() + holders);
     }
   }
-  void WriteText(const std::string& text) override { port_.WriteText(text); }
-  void WaitForEvent(PortEvents& events, const CancelSignal& stop, int timeoutMs) override {
-    port_.WaitForEvent(events, stop, timeoutMs);
-  }
-  int InputQueueCount() override { return port_.InputQueueCount(); }
-  void ReadText(std::string& out, int count) override { port_.ReadText(out, count); }
-  void ClosePort() override { port_.ClosePort(); }
 
  private:
-  SerialPort& port_;
   const PortWatch& watch_;
 };
 

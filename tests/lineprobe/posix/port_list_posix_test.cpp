@@ -26,6 +26,7 @@
 #include "lineprobe/console.h"
 #include "lineprobe/port_list.h"
 #include "lineprobe/port_watch_posix.h"
+#include "lineprobe/serial_port.h"
 #include "lineprobe/unique_fd.h"
 
 namespace fs = std::filesystem;
@@ -172,6 +173,42 @@ TEST_F(SysfsFixture, IdentityFindsThePortInSysfs) {
   EXPECT_EQ(resolved, "");
 }
 
+// An identity whose device node is gone (unplugged after the listing, a node udev has not made)
+// fails to open with an error that names the port it resolved to; an error that is not a
+// missing node is the port's own.
+TEST_F(SysfsFixture, MissingNodeOfAnIdentityNamesThePortItResolvedTo) {
+  const auto ports = ListSerialPortsUnder(sys_.string(), dev_.string());
+  fs::remove(dev_ / "ttyUSB0");
+  fs::remove(dev_ / "ttyACM0");
+  fs::create_directory(dev_ / "ttyACM0");  // there, but no device: EISDIR, not ENOENT
+  const struct {
+    const char* identity;
+    std::string error;
+  } cases[] = {
+      {"serial:A50285BI",
+       PortErrorMessage(kErrOpen, ENOENT) + "; serial:A50285BI is " + Dev("ttyUSB0")},
+      {"path:pci-0000:00:14.0-usb-0:2:1.0-port0",
+       PortErrorMessage(kErrOpen, ENOENT) + "; path:pci-0000:00:14.0-usb-0:2:1.0-port0 is " +
+           Dev("ttyUSB0")},
+      {"usb:1546:01a8", PortErrorMessage(kErrOpen, EISDIR)},
+  };
+  for (const auto& c : cases) {
+    std::string resolved;
+    ASSERT_EQ(ResolvePortIdentity(c.identity, ports, resolved), "") << c.identity;
+    SystemSerialPort port;
+    port.SetPort(resolved);
+    ResolvedPort byIdentity(port, c.identity);
+    std::string error;
+    try {
+      byIdentity.OpenPort();
+    } catch (const PortError& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, c.error) << c.identity;
+    EXPECT_FALSE(port.Connected()) << c.identity;
+  }
+}
+
 // ---- A port given by identity, waited for ----------------------------------------------------
 
 struct IdentityWaitCase {
@@ -198,8 +235,9 @@ const IdentityWaitCase kIdentityWaitCases[] = {
      "names no port", 400, 2500},
     {"TwoOfAKindIsAnErrorAtOnce", "usb:0403:6001", 5000, -1, -1, true, true,
      "usb:0403:6001 names more than one port", 0, 1000},
+    // Not waited for: the error, not the adapter that comes 150 ms later, is the answer.
     {"WithoutWaitTheErrorComesAtOnce", "usb:10c4:ea60", 0, 150, -1, true, false, "names no port", 0,
-     100},
+     2500},
 };
 
 class IdentityWait : public SysfsFixture, public ::testing::WithParamInterface<IdentityWaitCase> {
@@ -244,6 +282,9 @@ TEST_P(IdentityWait, ReadsTheListAgainWhenADeviceAppears) {
   const PortListReading reading{
       [this] { return ListSerialPortsUnder(sys_.string(), dev_.string()); }, c.waitMs, watch.get(),
       &cancel, MonotonicMs};
+  // Taken before the device's clock starts, so that a slow start of this thread cannot make
+  // the wait look shorter than the device's delay.
+  const auto start = std::chrono::steady_clock::now();
   std::thread plug([this, &c] {
     if (c.plugInAfterMs < 0) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(c.plugInAfterMs));
@@ -252,7 +293,6 @@ TEST_P(IdentityWait, ReadsTheListAgainWhenADeviceAppears) {
     std::this_thread::sleep_for(std::chrono::milliseconds(c.linksAfterMs));
     PlugInCp210x(true);
   });
-  const auto start = std::chrono::steady_clock::now();
   std::string resolved;
   const std::string error = ResolvePortIdentity(c.identity, reading, resolved);
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(

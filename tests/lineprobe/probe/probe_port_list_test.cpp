@@ -108,6 +108,7 @@ TEST(ResolvePortIdentity, FindsTheOnePortThatMatches) {
   } cases[] = {
       {"usb:1546:01A8", "/dev/ttyACM0"},
       {"usb:10c4:ea60", "COM5"},
+      {"usb:10C4:EA60", "COM5"},
       {"usb:0403:6001:B7", "/dev/ttyUSB1"},
       {"serial:A50285BI", "/dev/ttyUSB0"},
       {"serial:0001", "COM5"},
@@ -119,6 +120,32 @@ TEST(ResolvePortIdentity, FindsTheOnePortThatMatches) {
     EXPECT_TRUE(IsPortIdentity(c.identity)) << c.identity;
     std::string resolved;
     EXPECT_EQ(ResolvePortIdentity(c.identity, BenchPorts(), resolved), "") << c.identity;
+    EXPECT_EQ(resolved, c.port) << c.identity;
+  }
+}
+
+// Hex digits are one number whatever their case, on either side: an identity typed in capitals
+// finds the port a lister wrote in lower case, and the reverse.
+TEST(ResolvePortIdentity, UsbIdsMatchWhateverTheirCase) {
+  const std::vector<SerialPortInfo> ports = {
+      {"/dev/ttyUSB3", "CP2102", "10C4:EA60", "0001", ""},
+      {"/dev/ttyUSB4", "CP2105", "10c4:ea70", "0002", ""},
+  };
+  const struct {
+    const char* identity;
+    const char* port;
+  } cases[] = {
+      // The port's id written in capitals.
+      {"usb:10c4:ea60", "/dev/ttyUSB3"},
+      {"usb:10C4:EA60", "/dev/ttyUSB3"},
+      {"usb:10c4:EA60:0001", "/dev/ttyUSB3"},
+      // The port's id written in lower case.
+      {"usb:10C4:EA70", "/dev/ttyUSB4"},
+      {"usb:10c4:ea70", "/dev/ttyUSB4"},
+  };
+  for (const auto& c : cases) {
+    std::string resolved;
+    EXPECT_EQ(ResolvePortIdentity(c.identity, ports, resolved), "") << c.identity;
     EXPECT_EQ(resolved, c.port) << c.identity;
   }
 }
@@ -207,6 +234,9 @@ TEST(UsbIdentityFromDeviceIds, ReadsVendorProductAndSerial) {
       {"ACPI\\PNP0501", "ACPI\\PNP0501\\1", "", ""},
       {"", "", "", ""},
       {"USB\\VID_04&PID_6001", "USB\\VID_04&PID_6001\\X", "", ""},
+      // Five hex digits are no vendor or product id.
+      {"USB\\VID_04031&PID_6001", "USB\\VID_04031&PID_6001\\X", "", ""},
+      {"USB\\VID_0403&PID_60011", "USB\\VID_0403&PID_60011\\X", "", ""},
   };
   for (const IdCase& c : cases) {
     const UsbIdentity id = UsbIdentityFromDeviceIds(c.hardwareId, c.instanceId);

@@ -1043,22 +1043,9 @@ TEST(PortsToProbeAllWaiting, WaitsUntilThereIsAPortToProbe) {
 namespace {
 
 // A port that forwards to a fake the test keeps, so the fake outlives the run.
-class PortRef final : public SerialPort {
+class PortRef final : public ForwardingSerialPort {
  public:
-  explicit PortRef(FakeSerialPort& port) : port_(port) {}
-  void SetPort(const std::string& name) override { port_.SetPort(name); }
-  const std::string& Port() const override { return port_.Port(); }
-  void OpenPort() override { port_.OpenPort(); }
-  void WriteText(const std::string& text) override { port_.WriteText(text); }
-  void WaitForEvent(PortEvents& events, const CancelSignal& stop, int timeoutMs) override {
-    port_.WaitForEvent(events, stop, timeoutMs);
-  }
-  int InputQueueCount() override { return port_.InputQueueCount(); }
-  void ReadText(std::string& out, int count) override { port_.ReadText(out, count); }
-  void ClosePort() override { port_.ClosePort(); }
-
- private:
-  FakeSerialPort& port_;
+  explicit PortRef(FakeSerialPort& port) : ForwardingSerialPort(port) {}
 };
 
 TEST(ProbeAll, OneVerdictLinePerPortInOrderWhateverEachDid) {

@@ -60,6 +60,17 @@ TEST_F(SerialCommKey, EveryStringValueIsAPortNamedByItsData) {
   EXPECT_EQ(FormatPortList(ports), "COM1\t\\Device\\Serial0\r\nCOM10\t\\Device\\VCP0\r\n");
 }
 
+// A driver's device name is read as Unicode and listed in UTF-8, whatever the ANSI code page.
+TEST_F(SerialCommKey, NamesOutsideAsciiAreListedInUtf8) {
+  const std::wstring port = L"COM11";
+  ASSERT_EQ(RegSetValueExW(key_, L"\\Device\\Ger\u00e4t\u7aef\u53e3", 0, REG_SZ,
+                           reinterpret_cast<const BYTE*>(port.c_str()),
+                           static_cast<DWORD>((port.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+  EXPECT_EQ(FormatPortList(PortsOfSerialCommKey(key_)),
+            "COM11\t\\Device\\Ger\xc3\xa4t\xe7\xab\xaf\xe5\x8f\xa3\r\n");
+}
+
 TEST_F(SerialCommKey, EmptyKeyListsNothing) { EXPECT_TRUE(PortsOfSerialCommKey(key_).empty()); }
 
 TEST(MergePorts, AddsOnlyPortsNotFoundYet) {
@@ -126,6 +137,13 @@ class RegisteredPort {
                    static_cast<DWORD>(strlen(portName) + 1));
     RegCloseKey(key);
   }
+  // Gives the registered device a friendly name written as Unicode.
+  void FriendlyName(const std::wstring& name) {
+    ASSERT_TRUE(SetupDiSetDeviceRegistryPropertyW(
+        set_, &device_, SPDRP_FRIENDLYNAME, reinterpret_cast<const BYTE*>(name.c_str()),
+        static_cast<DWORD>((name.size() + 1) * sizeof(wchar_t))))
+        << GetLastError();
+  }
   ~RegisteredPort() {
     if (created_) SetupDiRemoveDevice(set_, &device_);
     if (set_ != INVALID_HANDLE_VALUE) SetupDiDestroyDeviceInfoList(set_);
@@ -163,6 +181,25 @@ TEST(PortsOfDeviceClass, NamesDescribesAndIdentifiesEachComPort) {
   const std::string all = FormatPortList(ListSerialPorts());
   EXPECT_NE(all.find("COM77\tUSB Serial Port (COM77)\tusb=0403:6001"), std::string::npos) << all;
   EXPECT_LT(all.find("COM77"), all.find("COM78")) << all;
+}
+
+// A friendly name outside ASCII reaches --list and --list --json as UTF-8, not in the ANSI
+// code page (where a Chinese name has no bytes at all).
+TEST(PortsOfDeviceClass, FriendlyNamesOutsideAsciiAreUtf8) {
+  RegisteredPort port;
+  ASSERT_NO_FATAL_FAILURE(port.Register("USB\\VID_10C4&PID_EA60\\LPTEST04",
+                                        "USB\\VID_10C4&PID_EA60&REV_0100", nullptr, "CP210x",
+                                        "COM79"));
+  ASSERT_NO_FATAL_FAILURE(port.FriendlyName(L"USB-Serial Ger\u00e4t \u7aef\u53e3 (COM79)"));
+  const char kUtf8[] = "USB-Serial Ger\xc3\xa4t \xe7\xab\xaf\xe5\x8f\xa3 (COM79)";
+  const std::string listing = FormatPortList(PortsOfDeviceClass());
+  EXPECT_NE(listing.find(std::string("COM79\t") + kUtf8 + "\tusb=10c4:ea60\tserial=LPTEST04\r\n"),
+            std::string::npos)
+      << listing;
+  const std::string json = FormatPortListJson(ListSerialPorts());
+  EXPECT_NE(json.find(std::string("\"name\":\"COM79\",\"description\":\"") + kUtf8 + "\""),
+            std::string::npos)
+      << json;
 }
 
 }  // namespace
