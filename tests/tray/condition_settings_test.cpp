@@ -1,5 +1,5 @@
 // The keys of "Run action when…" in the real settings file.
-#include "tray/condition_settings.h"
+#include "settings/settings_file.h"
 
 #include <gtest/gtest.h>
 
