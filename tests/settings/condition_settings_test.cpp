@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "settings_file_fixture.h"
+#include "tray/settings_file_fixture.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "fakes/recording_settings_store.h"
 #include "platform/locale_time.h"
 #include "settings/settings_file.h"
-#include "settings_file_fixture.h"
 #include "tray/configured_action.h"
+#include "tray/settings_file_fixture.h"
 
 namespace {
 

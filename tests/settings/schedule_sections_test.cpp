@@ -12,7 +12,7 @@
 
 #include "fakes/recording_settings_store.h"
 #include "settings/settings.h"
-#include "settings_file_fixture.h"
+#include "tray/settings_file_fixture.h"
 
 namespace {
 
