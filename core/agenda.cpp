@@ -48,9 +48,12 @@ void Agenda::SetRule(DailyRule rule, int64_t now, const LocalZone& zone) {
     plan_.ReleaseEntry(kMainScheduleNumber);
     const std::optional<int64_t> ran = watch_.RanAt(kMainScheduleNumber);
     if (ran && *ran == minuteStart) plan_.TakeMinute(minuteOfDay);
-  } else if (plan_.TakenMinute() == minuteOfDay) {
-    // The schedule's minute taken under the old rule is entry 1's occurrence that has run.
-    watch_.MarkRan(kMainScheduleNumber, minuteStart);
+    dailyRan_ = ran;
+  } else {
+    // What entry 1 ran before stays run; the schedule's minute taken under the old rule is
+    // entry 1's occurrence that has run.
+    if (dailyRan_) watch_.MarkRan(kMainScheduleNumber, *dailyRan_);
+    if (plan_.TakenMinute() == minuteOfDay) watch_.MarkRan(kMainScheduleNumber, minuteStart);
   }
   rule_ = rule;
 }

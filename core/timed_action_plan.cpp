@@ -148,6 +148,19 @@ void TimedActionPlan::FollowEntry(const EntryAction& entry, const ClockReading& 
   Recount(now.seconds);
 }
 
+void TimedActionPlan::SetConfiguredAction(const std::optional<EntryAction>& configured) {
+  const auto actionOf = [](const std::optional<EntryAction>& entry) {
+    return entry ? std::optional<PowerAction>(entry->action) : std::nullopt;
+  };
+  const bool another = actionOf(configured) != actionOf(configured_);
+  configured_ = configured;
+  if (!another || !countdown_ || countdown_->entry || countdown_->overdue) return;
+  const int64_t now = lastTick_.value_or(countdown_->startedAt);
+  countdown_->startedAt = now;
+  countdown_->runAt = now;
+  Recount(now);
+}
+
 template <typename Pred>
 void TimedActionPlan::Drop(Pred drop) {
   runs_.erase(std::remove_if(runs_.begin(), runs_.end(), drop), runs_.end());

@@ -168,9 +168,9 @@ class TimedActionPlan {
   // The configured action as it compares with the entries' when runs of both end up in one
   // countdown (number 0, so that it goes first among equals); nothing when its name is none of
   // the seven. Only countdowns that serve an entry look at it.
-  void SetConfiguredAction(const std::optional<EntryAction>& configured) {
-    configured_ = configured;
-  }
+  // A countdown that announces the configured action starts its warning again when that
+  // action becomes another (R1).
+  void SetConfiguredAction(const std::optional<EntryAction>& configured);
   // "Run action at" cleared: ends what the daily schedule started (its countdown, its postponed
   // and waiting runs), entry 1's included; other entries' runs stay. A countdown that also
   // serves another run goes on for that run.

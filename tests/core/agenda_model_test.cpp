@@ -52,6 +52,9 @@ struct Model {
   bool force = false;
   int warnSeconds = kConfiguredWarning;
   int64_t zoneOffset = 0;
+  // The daily rule: the daily schedule runs at the ticks of its minute (a file without entries
+  // or Days), or it is entry 1 among the entries.
+  bool everyTick = false;
 
   // Entry 1 is the daily schedule: the configured action, force flag and warning.
   ScheduleEntry Daily() const {
@@ -65,13 +68,17 @@ struct Model {
     return daily;
   }
   std::optional<ScheduleEntry> Entry(int number) const {
-    if (number == kMainScheduleNumber) return Daily();
+    if (number == kMainScheduleNumber) {
+      if (everyTick) return std::nullopt;
+      return Daily();
+    }
     const auto it = entries.find(number);
     if (it == entries.end()) return std::nullopt;
     return it->second;
   }
   std::vector<NumberedEntry> Numbered() const {
-    std::vector<NumberedEntry> numbered{{kMainScheduleNumber, Daily()}};
+    std::vector<NumberedEntry> numbered;
+    if (!everyTick) numbered.push_back({kMainScheduleNumber, Daily()});
     for (const auto& [number, entry] : entries) numbered.push_back({number, entry});
     return numbered;
   }
@@ -103,7 +110,13 @@ struct World {
   std::set<std::pair<RunKey, int64_t>> stale;  // (run, due time) first seen due too late
   std::set<std::pair<RunKey, int64_t>> fresh;  // ... and those seen due in time
   std::set<RunKey> served;                     // every run that has run
+  std::set<RunKey> taken;                      // every run that has been on the agenda
   std::map<int, int64_t> entryChanged;         // entry number: when it was last set
+  int64_t lastTick = kStart;
+  // When the agenda last watched entries other than before, and those entries.
+  std::optional<int64_t> watchedAt;
+  std::vector<NumberedEntry> watched;
+  bool jumpReported = false;  // the clock moved (a resume, set back) and the agenda was told
 
   ClockReading Reading() const {
     const LocalDateTime local = SplitLocalSeconds(LocalSecondsAt(now, zone));
@@ -133,12 +146,17 @@ std::set<RunKey> Keys(const std::vector<AgendaRun>& runs) {
 void CheckState(const Model& model, World& world, bool ticked = false) {
   const std::vector<AgendaRun> pending = world.agenda.Pending();
   for (const AgendaRun& run : pending) {
+    world.taken.insert(KeyOf(run));
     // Overdue or not: decided at the first tick that sees the run due.
+    const auto seen = std::make_pair(KeyOf(run), run.dueAt);
     if (ticked && world.now >= run.dueAt) {
-      const auto seen = std::make_pair(KeyOf(run), run.dueAt);
       if (!world.stale.count(seen) && !world.fresh.count(seen)) {
         (world.now - run.dueAt > kOverdueAfterSeconds ? world.stale : world.fresh).insert(seen);
       }
+    }
+    // A countdown a jump of the clock carried past its end is overdue from then on.
+    if (run.state == AgendaRun::State::kOverdue || run.state == AgendaRun::State::kStale) {
+      world.stale.insert(seen);
     }
     // R5: an entry's run runs the entry as it is now.
     if (!run.entry) continue;
@@ -170,13 +188,34 @@ void CheckState(const Model& model, World& world, bool ticked = false) {
 // One tick of the tray's timers, and what it ran.
 void Tick(const Model& model, World& world, bool scheduleTick) {
   const std::vector<AgendaRun> before = world.agenda.Pending();
+  const std::optional<Countdown> countdownBefore = world.agenda.ActiveCountdown();
+  // What this tick sees due is stale when it is seen late, and a jump of the clock turns what
+  // waited, and a countdown it carried past its end, stale (R2).
+  const bool jumped = world.jumpReported || world.now - world.lastTick > kOverdueAfterSeconds;
+  world.jumpReported = false;
+  world.lastTick = world.now;
+  for (const AgendaRun& run : before) {
+    const auto seen = std::make_pair(KeyOf(run), run.dueAt);
+    if (world.now < run.dueAt) continue;
+    const bool waited = run.state == AgendaRun::State::kWaiting ||
+                        (run.state == AgendaRun::State::kCountingDown && countdownBefore &&
+                         countdownBefore->runAt <= world.now);
+    if (jumped && waited) world.stale.insert(seen);
+    if (!world.stale.count(seen) && !world.fresh.count(seen)) {
+      (world.now - run.dueAt > kOverdueAfterSeconds ? world.stale : world.fresh).insert(seen);
+    }
+  }
   const std::optional<std::pair<std::string, int64_t>> shown = world.shown;
-  DailySchedule off;
+  // Under the every-tick rule the daily schedule is given to each tick; otherwise entry 1
+  // stands in for it.
+  const DailySchedule daily = model.everyTick
+                                  ? DailySchedule{model.scheduleOn, model.dailyHour, model.dailyMinute}
+                                  : DailySchedule{};
   // The tray gives the configured action as it is at each tick.
   world.agenda.SetConfiguredAction(
       EntryAction{0, model.configured, model.force, model.warnSeconds});
   const TickResult result =
-      world.agenda.Tick(world.Reading(), off, model.warnSeconds, scheduleTick, world.zone);
+      world.agenda.Tick(world.Reading(), daily, model.warnSeconds, scheduleTick, world.zone);
   if (scheduleTick) world.lastScheduleTick = world.now;
   const std::vector<AgendaRun> after = world.agenda.Pending();
   const std::set<RunKey> afterKeys = Keys(after);
@@ -188,17 +227,38 @@ void Tick(const Model& model, World& world, bool scheduleTick) {
     const ScheduleEntry& e = numbered.entry;
     const std::optional<int64_t> latest =
         LatestOccurrence(e.hour, e.minute, e.days, world.now, world.zone);
-    if (!latest || *latest <= world.highWater) continue;
-    const auto changed = world.entryChanged.find(numbered.number);
-    if (changed != world.entryChanged.end() && *latest < changed->second + 60) continue;
+    if (!latest) continue;
+    // Entries watched anew in this minute still take their occurrence earlier in it (as a
+    // schedule set for this very minute runs at its next tick), though the clock has passed it.
+    const int64_t minuteStart = world.now - LocalSecondsAt(world.now, world.zone) % 60;
+    const bool setThisMinute =
+        world.watchedAt && *world.watchedAt >= minuteStart && *latest >= minuteStart;
+    if (*latest <= world.highWater && !setThisMinute) continue;
     const RunKey key{TimedSource::kSchedule, numbered.number, *latest};
-    if (Keys(before).count(key) || world.served.count(key)) continue;
+    // An occurrence the watch has taken (run, cancelled or pending) does not come again.
+    if (world.taken.count(key) || world.served.count(key)) continue;
+    // The daily schedule's occurrence taken under the every-tick rule is entry 1's.
+    const RunKey daily{TimedSource::kSchedule, 0, *latest};
+    if (numbered.number == kMainScheduleNumber &&
+        (world.taken.count(daily) || world.served.count(daily))) {
+      continue;
+    }
     const AgendaRun run{TimedSource::kSchedule,
                         EntryAction{numbered.number, e.action, e.terminate, e.warnSeconds},
                         *latest, *latest, AgendaRun::State::kWaiting};
     candidates.push_back(run);
     if (world.now - *latest > kOverdueAfterSeconds) world.stale.insert({key, *latest});
   }
+  // Under the every-tick rule without a warning the ticks of the schedule's minute run the
+  // configured action: a configured run due in that minute is served by them.
+  const LocalDateTime local = SplitLocalSeconds(LocalSecondsAt(world.now, world.zone));
+  const int64_t minuteStart = world.now - local.second;
+  const bool servedByTicks = model.everyTick && model.scheduleOn && model.warnSeconds == 0 &&
+                             local.hour == model.dailyHour && local.minute == model.dailyMinute;
+  const auto servedInMinute = [&](const AgendaRun& run) {
+    return servedByTicks && !run.entry && run.dueAt >= minuteStart &&
+           !world.stale.count({KeyOf(run), run.dueAt});
+  };
   std::vector<AgendaRun> ended;
   std::set<RunKey> endedKeys;  // two conditions met in one second are one run here
   for (const AgendaRun& run : candidates) {
@@ -206,19 +266,19 @@ void Tick(const Model& model, World& world, bool scheduleTick) {
   }
   // Another occurrence of the same source, due in time, stands in for one the clock jumped
   // over.
-  const auto superseded = [&](const RunKey& key) {
+  const auto superseded = [&](const RunKey& key, int64_t dueAt) {
     const auto newer = [&key](const RunKey& other) {
       return std::get<0>(other) == std::get<0>(key) && std::get<1>(other) == std::get<1>(key) &&
              std::get<2>(other) != std::get<2>(key);
     };
-    return world.stale.count({key, std::get<2>(key)}) &&
+    return world.stale.count({key, dueAt}) &&
            (std::any_of(afterKeys.begin(), afterKeys.end(), newer) ||
             std::any_of(endedKeys.begin(), endedKeys.end(), newer));
   };
   if (result == TickResult::kRun) {
     const std::string action = ActionShown(model, world.agenda.RunEntry());
     for (const AgendaRun& run : ended) {
-      if (superseded(KeyOf(run))) continue;
+      if (superseded(KeyOf(run), run.dueAt)) continue;
       // R2: nothing the clock jumped over runs without an answer.
       if (world.stale.count({KeyOf(run), run.dueAt})) {
         RC_FAIL("R2: " + Describe(KeyOf(run)) + ", overdue, ran " + action + " unanswered");
@@ -240,7 +300,7 @@ void Tick(const Model& model, World& world, bool scheduleTick) {
     // occurrence of its source stands in for it after the clock jumped over both.
     for (const AgendaRun& run : ended) {
       const RunKey key = KeyOf(run);
-      if (superseded(key)) continue;
+      if (superseded(key, run.dueAt) || servedInMinute(run)) continue;
       RC_FAIL("R4: " + Describe(key) + " fell due and is nowhere");
     }
   }
@@ -280,6 +340,8 @@ enum class Op {
   kRunNow,
   kPostpone,
   kCancel,
+  kRule,    // the first entry or Days added, or the last removed
+  kAction,  // the configured action changed
 };
 
 struct Step : rc::state::Command<Model, World> {
@@ -297,7 +359,8 @@ struct Step : rc::state::Command<Model, World> {
                                         {2, Op::kForce},       {3, Op::kOneShot},
                                         {2, Op::kCancelOneShot}, {2, Op::kConditionMet},
                                         {2, Op::kRunNow},      {3, Op::kPostpone},
-                                        {2, Op::kCancel}});
+                                        {2, Op::kCancel},      {2, Op::kRule},
+                                        {2, Op::kAction}});
     switch (op) {
       case Op::kPass:
         value = *rc::gen::inRange(1, 900);
@@ -319,6 +382,9 @@ struct Step : rc::state::Command<Model, World> {
       case Op::kDailyTime:
       case Op::kOneShot:
         value = *rc::gen::inRange(0, 40);  // minutes from now
+        break;
+      case Op::kAction:
+        value = *rc::gen::inRange(0, int(kPowerActionCount));
         break;
       default:
         break;
@@ -363,6 +429,12 @@ struct Step : rc::state::Command<Model, World> {
       case Op::kForce:
         model.force = !model.force;
         break;
+      case Op::kRule:
+        model.everyTick = !model.everyTick;
+        break;
+      case Op::kAction:
+        model.configured = static_cast<PowerAction>(value);
+        break;
       case Op::kDailyTime: {
         const int minute = (model.dailyHour * 60 + model.dailyMinute + value) % 1440;
         model.dailyHour = static_cast<uint16_t>(minute / 60);
@@ -378,7 +450,14 @@ struct Step : rc::state::Command<Model, World> {
     const Model model = nextState(before);
     const std::vector<AgendaRun> pending = world.agenda.Pending();
     const auto follow = [&] {
-      world.agenda.FollowEntries(model.Numbered(), world.now, world.zone);
+      const std::vector<NumberedEntry> numbered = model.Numbered();
+      const bool same = std::equal(numbered.begin(), numbered.end(), world.watched.begin(),
+                                   world.watched.end(), [](const auto& a, const auto& b) {
+                                     return a.number == b.number && a.entry == b.entry;
+                                   });
+      if (!same) world.watchedAt = world.now;
+      world.watched = numbered;
+      world.agenda.FollowEntries(numbered, world.now, world.zone);
     };
     // The runs a source's cancel may drop; every other run stays (R3).
     std::optional<std::pair<TimedSource, int>> dropped;
@@ -389,16 +468,28 @@ struct Step : rc::state::Command<Model, World> {
         return;
       case Op::kSleep:
         world.now += value;
+        world.jumpReported = world.now - world.lastTick > 10;
         world.agenda.ClockOrZoneChanged(world.now, world.zone);
         Tick(model, world, true);
         return;
       case Op::kSetBack:
         world.now -= value;
+        // Under the every-tick rule a minute the clock brings back runs again, as it always has.
+        if (model.everyTick) {
+          for (auto* keys : {&world.served, &world.taken}) {
+            for (auto it = keys->begin(); it != keys->end();) {
+              const bool daily = std::get<0>(*it) == TimedSource::kSchedule && std::get<1>(*it) == 0;
+              it = daily && std::get<2>(*it) >= world.now - 60 ? keys->erase(it) : std::next(it);
+            }
+          }
+        }
+        world.jumpReported = world.now - world.lastTick > 10;
         world.agenda.ClockOrZoneChanged(world.now, world.zone);
         Tick(model, world, true);
         return;
       case Op::kZone:
         world.zone.offset = model.zoneOffset;
+        world.jumpReported = world.jumpReported || world.now - world.lastTick > 10;
         world.agenda.ClockOrZoneChanged(world.now, world.zone);
         CheckState(model, world);
         return;
@@ -410,8 +501,10 @@ struct Step : rc::state::Command<Model, World> {
         if (before.entries.count(number)) {
           dropped = {TimedSource::kSchedule, number};
           // A new entry under this number is a new source.
-          for (auto it = world.served.begin(); it != world.served.end();) {
-            it = std::get<1>(*it) == number ? world.served.erase(it) : std::next(it);
+          for (std::set<RunKey>* keys : {&world.served, &world.taken}) {
+            for (auto it = keys->begin(); it != keys->end();) {
+              it = std::get<1>(*it) == number ? keys->erase(it) : std::next(it);
+            }
           }
         }
         follow();
@@ -423,10 +516,38 @@ struct Step : rc::state::Command<Model, World> {
         }
         follow();
         break;
+      case Op::kRule:
+        // Entry 1's runs become the daily schedule's and the reverse: no run is lost or added.
+        world.entryChanged[kMainScheduleNumber] = world.now;
+        for (auto* seen : {&world.stale, &world.fresh}) {
+          std::set<std::pair<RunKey, int64_t>> copies;
+          for (const auto& [key, due] : *seen) {
+            if (std::get<0>(key) != TimedSource::kSchedule || std::get<1>(key) > 1) continue;
+            copies.insert({{TimedSource::kSchedule, 1 - std::get<1>(key), std::get<2>(key)}, due});
+          }
+          seen->insert(copies.begin(), copies.end());
+        }
+        for (auto* keys : {&world.served, &world.taken}) {
+          std::set<RunKey> copies;
+          for (const RunKey& key : *keys) {
+            if (std::get<0>(key) != TimedSource::kSchedule || std::get<1>(key) > 1) continue;
+            // Under the every-tick rule an occurrence the clock has yet to reach runs anew.
+            if (model.everyTick && std::get<2>(key) > world.now) continue;
+            copies.insert({TimedSource::kSchedule, 1 - std::get<1>(key), std::get<2>(key)});
+          }
+          keys->insert(copies.begin(), copies.end());
+        }
+        world.agenda.SetRule(
+            model.everyTick ? Agenda::DailyRule::kEveryTick : Agenda::DailyRule::kOccurrences,
+            world.now, world.zone);
+        follow();
+        CheckState(model, world);
+        return;
       case Op::kScheduleOn:
       case Op::kDailyTime:
       case Op::kWarn:
       case Op::kForce:
+      case Op::kAction:
         world.entryChanged[kMainScheduleNumber] = world.now;
         if (op == Op::kScheduleOn && !model.scheduleOn) {
           dropped = {TimedSource::kSchedule, kMainScheduleNumber};
@@ -444,6 +565,7 @@ struct Step : rc::state::Command<Model, World> {
         added = RunKey{TimedSource::kOneShot, 0, world.now + int64_t{value} * 60};
         world.agenda.StartOneShotAt(world.now + int64_t{value} * 60);
         world.served.erase(*added);
+        world.taken.erase(*added);
         break;
       case Op::kCancelOneShot:
         dropped = {TimedSource::kOneShot, 0};
@@ -453,6 +575,7 @@ struct Step : rc::state::Command<Model, World> {
         if (Keys(pending).count(RunKey{TimedSource::kCondition, 0, world.now})) return;
         world.agenda.ConditionMet(world.Reading());
         world.served.erase({TimedSource::kCondition, 0, world.now});
+        world.taken.erase({TimedSource::kCondition, 0, world.now});
         break;
       case Op::kRunNow:
       case Op::kCancel: {
@@ -490,7 +613,9 @@ struct Step : rc::state::Command<Model, World> {
     const std::set<RunKey> afterKeys = Keys(after);
     const auto ofDropped = [&](const RunKey& key) {
       return dropped && std::get<0>(key) == dropped->first &&
-             (dropped->first != TimedSource::kSchedule || std::get<1>(key) == dropped->second);
+             (dropped->first != TimedSource::kSchedule || std::get<1>(key) == dropped->second ||
+              // "Run action at" cleared also ends the daily schedule's own runs.
+              (dropped->second == kMainScheduleNumber && std::get<1>(key) == 0));
     };
     for (const AgendaRun& run : after) {
       // A new one-shot replaces the one that has not started; one counting down goes on.
@@ -513,7 +638,7 @@ struct Step : rc::state::Command<Model, World> {
     static const char* const kNames[] = {
         "Pass",       "Sleep", "SetBack", "Zone",     "SetEntry",      "RemoveEntry",
         "SwitchEntry", "ScheduleOn", "DailyTime", "Warn", "Force",    "OneShot",
-        "CancelOneShot", "ConditionMet", "RunNow", "Postpone", "Cancel"};
+        "CancelOneShot", "ConditionMet", "RunNow", "Postpone", "Cancel", "Rule", "Action"};
     os << kNames[static_cast<int>(op)];
     if (number) os << " " << number;
     if (value) os << " " << value;
@@ -548,7 +673,8 @@ TEST(AgendaModel, KeepsItsRulesThroughRandomSequences) {
         world.agenda.SetRule(Agenda::DailyRule::kOccurrences, world.now, world.zone);
         world.agenda.SetConfiguredAction(EntryAction{0, model.configured, model.force,
                                                      model.warnSeconds});
-        world.agenda.FollowEntries(model.Numbered(), world.now, world.zone);
+        world.watched = model.Numbered();
+        world.agenda.FollowEntries(world.watched, world.now, world.zone);
         rc::state::check(model, world, rc::state::gen::execOneOfWithArgs<Step>());
       },
       metadata, params);
