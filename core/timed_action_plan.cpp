@@ -1,6 +1,7 @@
 #include "core/timed_action_plan.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/power_action.h"
 #include "core/schedule_entry.h"
@@ -154,11 +155,8 @@ void TimedActionPlan::SetConfiguredAction(const std::optional<EntryAction>& conf
   };
   const bool another = actionOf(configured) != actionOf(configured_);
   configured_ = configured;
-  if (!another || !countdown_ || countdown_->entry || countdown_->overdue) return;
-  const int64_t now = lastTick_.value_or(countdown_->startedAt);
-  countdown_->startedAt = now;
-  countdown_->runAt = now;
-  Recount(now);
+  // The next tick starts the warning again (the tray gives the action before each tick).
+  if (another && countdown_ && !countdown_->entry) configuredChanged_ = true;
 }
 
 template <typename Pred>
@@ -354,6 +352,13 @@ TickResult TimedActionPlan::Tick(const ClockReading& now, const DailySchedule& s
   const int64_t minuteStart = now.seconds - now.local.second;
 
   warnSeconds_ = warnSeconds;
+  if (std::exchange(configuredChanged_, false) && countdown_ && !countdown_->entry &&
+      !countdown_->overdue) {
+    // The countdown announces the configured action, which is another now.
+    countdown_->startedAt = now.seconds;
+    countdown_->runAt = now.seconds;
+    Recount(now.seconds);
+  }
   // A run that waited through a jump of the clock (a sleep) asks before it runs, and so does a
   // countdown that the jump carried past its end.
   const bool jumped = jumpSeen_ || (lastTick_ && Late(now, *lastTick_));

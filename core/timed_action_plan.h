@@ -251,6 +251,7 @@ class TimedActionPlan {
   std::optional<int64_t> lastTick_;
   bool jumpSeen_ = false;  // ClockMoved saw a jump the next tick has not handled yet
   int warnSeconds_ = 0;    // the configured warning at the last tick
+  bool configuredChanged_ = false;  // the configured action became another since the last tick
   std::optional<EntryAction> runEntry_;
   std::optional<EntryAction> configured_;
 };

@@ -48,6 +48,7 @@ enum class Do {
   kSleep,  // `minutes` and `seconds`; the tray reports the resume
   kZone,   // switch to `zone`
   kRule,   // the daily rule switched: the daily schedule leaves the entries or joins them
+  kAction,  // the configured action becomes `entry.action` (entry 1's too)
 };
 
 struct Event {
@@ -184,6 +185,11 @@ struct Tray {
       case Do::kZone:
         zone.Switch(e.zone);
         agenda.ClockOrZoneChanged(now, zone);
+        break;
+      case Do::kAction:
+        configured = e.entry.action;
+        daily.action = e.entry.action;
+        Follow();
         break;
       case Do::kRule:
         everyTick = !everyTick;
@@ -383,6 +389,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {"23:00:30", Do::kEntry, 2, Entry(6, 0, PowerAction::Lock, 0)},
                     {"23:00:30", Do::kRule}},
                    {"countdown 23:00:05 Shutdown 30s"}},
+        AgendaCase{"a countdown of the configured action starts again when the action changes",
+                   Off(PowerAction::Shutdown, 60),
+                   "10:00:00",
+                   "10:05:00",
+                   {{"10:00:00", Do::kConditionMet},
+                    {"10:00:02", Do::kAction, 0, Entry(0, 0, PowerAction::Logoff, 0)}},
+                   {"countdown 10:00:00 Shutdown 60s", "countdown 10:00:02 Logoff 60s",
+                    "run 10:01:02 Logoff"}},
         // Shrunk by the model from random sequences on the plan before the agenda.
         AgendaCase{"entries of different times missed in one sleep are each on the agenda",
                    Entry(6, 0, PowerAction::Shutdown, 60),
