@@ -1,7 +1,9 @@
 // The agenda's rules (core/agenda.h, R1 to R6) tried on random sequences of what a user and the
 // machine do: time passes, entries are added, edited, removed and switched, "Run action at",
 // "Warn" and "Force terminate" are toggled, a one-shot is set and cancelled, a condition is
-// met, the countdown is answered, the machine sleeps, the clock is set back, the zone changes.
+// met, the countdown is answered, the machine sleeps, the clock is set back, the zone changes,
+// the daily rule is switched (the first entry added, the last removed), the configured action
+// changes.
 // RapidCheck's state machine generates the sequences and shrinks a failing one to its shortest
 // form; the seed is fixed so that every run of the suite tries the same sequences. A sequence
 // it found became a row of tests/core/agenda_test.cpp.
