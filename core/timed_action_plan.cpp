@@ -352,18 +352,19 @@ TickResult TimedActionPlan::Tick(const ClockReading& now, const DailySchedule& s
   const int64_t minuteStart = now.seconds - now.local.second;
 
   warnSeconds_ = warnSeconds;
-  if (std::exchange(configuredChanged_, false) && countdown_ && !countdown_->entry &&
-      !countdown_->overdue) {
-    // The countdown announces the configured action, which is another now.
-    countdown_->startedAt = now.seconds;
-    countdown_->runAt = now.seconds;
-    Recount(now.seconds);
-  }
   // A run that waited through a jump of the clock (a sleep) asks before it runs, and so does a
   // countdown that the jump carried past its end.
   const bool jumped = jumpSeen_ || (lastTick_ && Late(now, *lastTick_));
   jumpSeen_ = false;
   lastTick_ = now.seconds;
+  if (std::exchange(configuredChanged_, false) && countdown_ && !countdown_->entry &&
+      !countdown_->overdue && !(jumped && now.seconds >= countdown_->runAt)) {
+    // The countdown announces the configured action, which is another now. (One a jump
+    // carried past its end waits for an answer instead, below.)
+    countdown_->startedAt = now.seconds;
+    countdown_->runAt = now.seconds;
+    Recount(now.seconds);
+  }
   for (TimedRun& run : runs_) {
     if (run.waiting) {
       run.stale = run.stale || jumped;
