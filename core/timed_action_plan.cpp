@@ -281,9 +281,10 @@ void TimedActionPlan::JoinCountdown(const ClockReading& now, Pred join) {
 }
 
 void TimedActionPlan::TakeConfiguredWarning(TimedRun& run) const {
-  // The configured warning as it is when the run's countdown starts; a postponed run keeps the
-  // warning it was promised, an entry's run its entry's.
-  if (!run.entry && run.postponedWarn == 0) run.warnSeconds = warnSeconds_;
+  // The configured warning as it is when the run's countdown starts; a postponed run warns as
+  // long as it was promised, and no less than the configured warning now asks (as an entry's
+  // postponed run follows its entry). An entry's run keeps its entry's.
+  if (!run.entry) run.warnSeconds = std::max(run.postponedWarn, warnSeconds_);
 }
 
 void TimedActionPlan::ClockMoved(int64_t now) {

@@ -235,7 +235,8 @@ class TimedActionPlan {
   // After the runs of the countdown changed: which action it runs, and how long it warns
   // (`now`: when a new action's warning starts).
   void Recount(int64_t now);
-  // A configured run that starts or joins a countdown takes the configured warning as it is.
+  // A configured run that starts or joins a countdown takes the configured warning as it is
+  // (a postponed one, no less than it was promised).
   void TakeConfiguredWarning(TimedRun& run) const;
   // Ends the countdown and returns kRun for its action.
   TickResult RunCountdown();

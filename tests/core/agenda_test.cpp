@@ -46,7 +46,9 @@ enum class Do {
   kRunNow,
   kCancel,
   kSleep,  // `minutes` and `seconds`; the tray reports the resume
+  kSetBack,  // the clock set back by `minutes` and `seconds`; the tray reports it
   kZone,   // switch to `zone`
+  kWarn,   // the configured warning (entry 1's too) becomes `seconds`
   kRule,   // the daily rule switched: the daily schedule leaves the entries or joins them
   kAction,  // the configured action becomes `entry.action` (entry 1's too)
 };
@@ -182,6 +184,15 @@ struct Tray {
         agenda.ClockOrZoneChanged(now, zone);
         Tick(true);
         break;
+      case Do::kWarn:
+        daily.warnSeconds = e.seconds;
+        Follow();
+        break;
+      case Do::kSetBack:
+        now -= e.minutes * 60 + e.seconds;
+        agenda.ClockOrZoneChanged(now, zone);
+        Tick(true);
+        break;
       case Do::kZone:
         zone.Switch(e.zone);
         agenda.ClockOrZoneChanged(now, zone);
@@ -207,9 +218,14 @@ struct Tray {
     agenda.SetRule(Agenda::DailyRule::kOccurrences, now, zone);
     Follow();
     const int64_t stop = now + SecondOfDay(end) - SecondOfDay(start);
+    // Each event once, also when the clock set back comes to its time again.
+    std::vector<bool> done(events.size());
     for (; now < stop; ++now) {
-      for (const Event& e : events) {
-        if (InstantOfLocalTime(day * kSecondsPerDay + SecondOfDay(e.at), zone).instant == now) {
+      for (size_t i = 0; i < events.size(); ++i) {
+        const Event& e = events[i];
+        if (!done[i] &&
+            InstantOfLocalTime(day * kSecondsPerDay + SecondOfDay(e.at), zone).instant == now) {
+          done[i] = true;
           Do(e);
         }
       }
@@ -412,7 +428,27 @@ INSTANTIATE_TEST_SUITE_P(
                    "06:03:00",
                    {{"05:56:38", Do::kOneShot, 0, {}, 0}, {"05:56:38", Do::kSleep, 0, {}, 3}},
                    {"countdown 05:59:38 Shutdown 0s overdue", "countdown 06:00:00 Shutdown 60s",
-                    "run 06:01:00 Shutdown", "countdown 06:01:01 Shutdown 0s overdue"}}),
+                    "run 06:01:00 Shutdown", "countdown 06:01:01 Shutdown 0s overdue"}},
+        // Shrunk by the model from random sequences on the agenda.
+        AgendaCase{"an entry moved before the occurrence it ran, the clock set back, runs at its "
+                   "new time",
+                   Off(),
+                   "05:59:50",
+                   "06:02:00",
+                   {{"05:59:50", Do::kEntry, 2, Entry(6, 0, PowerAction::Lock, 0)},
+                    {"06:00:30", Do::kSetBack, 0, {}, 2},
+                    {"05:58:40", Do::kEntry, 2, Entry(5, 59, PowerAction::Lock, 0)}},
+                   {"run 06:00:00 Lock", "run 05:59:00 Lock"}},
+        AgendaCase{"a postponed run of the configured action whose warning is raised warns as long "
+                   "as the warning",
+                   Off(PowerAction::Shutdown, 30),
+                   "10:00:00",
+                   "10:20:00",
+                   {{"10:00:00", Do::kOneShot, 0, {}, 1},
+                    {"10:01:10", Do::kPostpone},
+                    {"10:05:00", Do::kWarn, 0, {}, 0, nullptr, 300}},
+                   {"countdown 10:01:00 Shutdown 30s", "countdown 10:11:10 Shutdown 300s",
+                    "run 10:16:10 Shutdown"}}),
     [](const ::testing::TestParamInfo<AgendaCase>& info) {
       std::string name;
       for (const char* p = info.param.name; *p; ++p) name += std::isalnum(*p) ? *p : '_';
