@@ -50,10 +50,14 @@ void Agenda::SetRule(DailyRule rule, int64_t now, const LocalZone& zone) {
     if (ran && *ran == minuteStart) plan_.TakeMinute(minuteOfDay);
     dailyRan_ = ran;
   } else {
-    // What entry 1 ran before stays run; the schedule's minute taken under the old rule is
-    // entry 1's occurrence that has run.
+    // What entry 1 ran before stays run; the schedule's minutes taken under the old rule are
+    // entry 1's occurrences that have run, this one and the last (R4: the clock set back over
+    // it does not bring it again).
     if (dailyRan_) watch_.MarkRan(kMainScheduleNumber, *dailyRan_);
     if (plan_.TakenMinute() == minuteOfDay) watch_.MarkRan(kMainScheduleNumber, minuteStart);
+    if (const std::optional<int64_t> taken = plan_.LastScheduleMinute()) {
+      watch_.MarkRan(kMainScheduleNumber, *taken);
+    }
   }
   rule_ = rule;
 }

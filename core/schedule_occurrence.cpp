@@ -114,13 +114,16 @@ void ScheduleWatch::Watch(const std::vector<NumberedEntry>& entries, int64_t now
                             }),
              ran_.end());
   watched_.clear();
+  const int64_t from = BeforeThisMinute(now, zone);
   for (const NumberedEntry& numbered : entries) {
     if (!numbered.entry.enabled) continue;
     Watched watched{numbered, 0};
-    Plan(watched, BeforeThisMinute(now, zone), zone);
+    Plan(watched, from, zone);
     watched_.push_back(watched);
   }
-  checkedAt_ = now;
+  // Read from the minute's start: a replan before the next reading (a sleep) keeps this
+  // minute's occurrence.
+  checkedAt_ = from;
   checkedOffset_ = zone.OffsetAt(now);
 }
 

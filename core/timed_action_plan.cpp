@@ -386,6 +386,7 @@ TickResult TimedActionPlan::Tick(const ClockReading& now, const DailySchedule& s
   }
 
   if (scheduleTick && scheduleMinute && !startedMinute_) {
+    scheduleMinuteAt_ = minuteStart;
     const bool anyWaiting =
         std::any_of(runs_.begin(), runs_.end(), [](const TimedRun& run) { return run.waiting; });
     // Without a warning every tick of the minute runs the action, as the schedule always has.

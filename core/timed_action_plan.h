@@ -181,6 +181,8 @@ class TimedActionPlan {
   // The scheduled minute (minute of the day) whose occurrence has been taken, and taking it
   // (the daily rule switched within the minute: what ran under one rule does not run again).
   std::optional<int> TakenMinute() const { return startedMinute_; }
+  // The start of the last minute whose occurrence the daily schedule's ticks took or ran.
+  std::optional<int64_t> LastScheduleMinute() const { return scheduleMinuteAt_; }
   void TakeMinute(int minute) { startedMinute_ = minute; }
   // An entry removed or switched off: its runs go, as StopSchedule's do.
   void DropEntry(int number);
@@ -248,6 +250,7 @@ class TimedActionPlan {
   // first tick in another minute, so a minute that comes twice (the clock set back) runs
   // twice, as it does without a warning.
   std::optional<int> startedMinute_;
+  std::optional<int64_t> scheduleMinuteAt_;
   // The time of the previous tick: a longer gap than ticks leave means the clock jumped.
   std::optional<int64_t> lastTick_;
   bool jumpSeen_ = false;  // ClockMoved saw a jump the next tick has not handled yet

@@ -27,6 +27,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/agenda.h"
@@ -105,7 +106,6 @@ struct World {
   SwitchedZone zone;
   int64_t now = kStart;
   int64_t lastScheduleTick = kStart;
-  int64_t highWater = kStart;  // the latest time the clock has shown
   int64_t awake = 0;           // seconds the user has been in front of the machine
   // Since when (in `awake` seconds) the countdown window has shown the action it shows now.
   std::optional<std::pair<std::string, int64_t>> shown;
@@ -115,10 +115,34 @@ struct World {
   std::set<RunKey> taken;                      // every run that has been on the agenda
   std::map<int, int64_t> entryChanged;         // entry number: when it was last set
   int64_t lastTick = kStart;
-  // When the agenda last watched entries other than before, and those entries.
-  std::optional<int64_t> watchedAt;
+  // The entries the agenda last watched.
   std::vector<NumberedEntry> watched;
   bool jumpReported = false;  // the clock moved (a resume, set back) and the agenda was told
+  // Since the previous tick the occurrences were worked out anew from the minute the clock
+  // showed (entries watched other than before, the clock set back, the zone changed): the
+  // start of the earliest such minute. An occurrence in it still falls due, though the clock
+  // has passed it (as a schedule set for this very minute runs at its next tick).
+  std::optional<int64_t> replanFrom;
+  // The configured action as the agenda was last told it (at each tick, as the tray does):
+  // what a countdown of the configured action shows.
+  PowerAction configuredShown = PowerAction::Shutdown;
+  // The stretches of time the clock was set back over (from the minute it was set to, to the
+  // time it showed before). Under the every-tick rule the daily schedule keeps no record of
+  // having run, so a minute the clock brings back runs again, as it always has.
+  std::vector<std::pair<int64_t, int64_t>> setBackOver;
+
+  // Whether the daily schedule's run `key` (under the every-tick rule) may be a second coming
+  // of its minute.
+  void Replanned() {
+    const int64_t minuteStart = now - LocalSecondsAt(now, zone) % 60;
+    replanFrom = std::min(replanFrom.value_or(minuteStart), minuteStart);
+  }
+  bool CameAgain(const RunKey& key) const {
+    if (std::get<0>(key) != TimedSource::kSchedule || std::get<1>(key) != 0) return false;
+    return std::any_of(setBackOver.begin(), setBackOver.end(), [&](const auto& over) {
+      return over.first <= std::get<2>(key) && std::get<2>(key) <= over.second;
+    });
+  }
 
   ClockReading Reading() const {
     const LocalDateTime local = SplitLocalSeconds(LocalSecondsAt(now, zone));
@@ -128,8 +152,8 @@ struct World {
 
 // The action a countdown announces. The force flag is the user's to change meanwhile: it
 // counts for what runs (R5), not for how long the action was announced.
-std::string ActionShown(const Model& model, const std::optional<EntryAction>& entry) {
-  return ActionName(entry ? entry->action : model.configured);
+std::string ActionShown(const World& world, const std::optional<EntryAction>& entry) {
+  return ActionName(entry ? entry->action : world.configuredShown);
 }
 
 int OwnWarning(const Model& model, const AgendaRun& run) {
@@ -172,7 +196,7 @@ void CheckState(const Model& model, World& world, bool ticked = false) {
   const std::optional<PendingRun> next = world.agenda.NextPending();
   RC_ASSERT(next.has_value() == !pending.empty());
   if (const std::optional<Countdown>& countdown = world.agenda.ActiveCountdown()) {
-    const std::string action = ActionShown(model, countdown->entry);
+    const std::string action = ActionShown(world, countdown->entry);
     if (!world.shown || world.shown->first != action) world.shown = {{action, world.awake}};
   } else {
     world.shown.reset();
@@ -194,6 +218,8 @@ void Tick(const Model& model, World& world, bool scheduleTick) {
   // What this tick sees due is stale when it is seen late, and a jump of the clock turns what
   // waited, and a countdown it carried past its end, stale (R2).
   const bool jumped = world.jumpReported || world.now - world.lastTick > kOverdueAfterSeconds;
+  const int64_t previousTick = world.lastTick;
+  const std::optional<int64_t> replanFrom = std::exchange(world.replanFrom, std::nullopt);
   world.jumpReported = false;
   world.lastTick = world.now;
   for (const AgendaRun& run : before) {
@@ -216,6 +242,7 @@ void Tick(const Model& model, World& world, bool scheduleTick) {
   // The tray gives the configured action as it is at each tick.
   world.agenda.SetConfiguredAction(
       EntryAction{0, model.configured, model.force, model.warnSeconds});
+  world.configuredShown = model.configured;
   const TickResult result =
       world.agenda.Tick(world.Reading(), daily, model.warnSeconds, scheduleTick, world.zone);
   if (scheduleTick) world.lastScheduleTick = world.now;
@@ -230,12 +257,9 @@ void Tick(const Model& model, World& world, bool scheduleTick) {
     const std::optional<int64_t> latest =
         LatestOccurrence(e.hour, e.minute, e.days, world.now, world.zone);
     if (!latest) continue;
-    // Entries watched anew in this minute still take their occurrence earlier in it (as a
-    // schedule set for this very minute runs at its next tick), though the clock has passed it.
-    const int64_t minuteStart = world.now - LocalSecondsAt(world.now, world.zone) % 60;
-    const bool setThisMinute =
-        world.watchedAt && *world.watchedAt >= minuteStart && *latest >= minuteStart;
-    if (*latest <= world.highWater && !setThisMinute) continue;
+    // What came since the previous tick, and since the minute the occurrences were worked out
+    // anew from (after the clock was set back, occurrences come anew except those taken).
+    if (*latest <= previousTick && !(replanFrom && *latest >= *replanFrom)) continue;
     const RunKey key{TimedSource::kSchedule, numbered.number, *latest};
     // An occurrence the watch has taken (run, cancelled or pending) does not come again.
     if (world.taken.count(key) || world.served.count(key)) continue;
@@ -278,11 +302,12 @@ void Tick(const Model& model, World& world, bool scheduleTick) {
             std::any_of(endedKeys.begin(), endedKeys.end(), newer));
   };
   if (result == TickResult::kRun) {
-    const std::string action = ActionShown(model, world.agenda.RunEntry());
+    const std::string action = ActionShown(world, world.agenda.RunEntry());
     for (const AgendaRun& run : ended) {
       if (superseded(KeyOf(run), run.dueAt)) continue;
-      // R2: nothing the clock jumped over runs without an answer.
-      if (world.stale.count({KeyOf(run), run.dueAt})) {
+      // R2: nothing the clock jumped over runs without an answer. (Under the every-tick rule a
+      // minute the clock brought back is a run of its own under the same key.)
+      if (world.stale.count({KeyOf(run), run.dueAt}) && !world.CameAgain(KeyOf(run))) {
         RC_FAIL("R2: " + Describe(KeyOf(run)) + ", overdue, ran " + action + " unanswered");
       }
       // R1: warned of the action that runs for as long as the run's own warning.
@@ -293,7 +318,7 @@ void Tick(const Model& model, World& world, bool scheduleTick) {
                 std::to_string(OwnWarning(model, run)));
       }
       // R4: at most once.
-      if (!world.served.insert(KeyOf(run)).second) {
+      if (!world.served.insert(KeyOf(run)).second && !world.CameAgain(KeyOf(run))) {
         RC_FAIL("R4: " + Describe(KeyOf(run)) + " ran twice");
       }
     }
@@ -306,7 +331,6 @@ void Tick(const Model& model, World& world, bool scheduleTick) {
       RC_FAIL("R4: " + Describe(key) + " fell due and is nowhere");
     }
   }
-  world.highWater = std::max(world.highWater, world.now);
   CheckState(model, world, true);
 }
 
@@ -457,7 +481,7 @@ struct Step : rc::state::Command<Model, World> {
                                    world.watched.end(), [](const auto& a, const auto& b) {
                                      return a.number == b.number && a.entry == b.entry;
                                    });
-      if (!same) world.watchedAt = world.now;
+      if (!same) world.Replanned();
       world.watched = numbered;
       world.agenda.FollowEntries(numbered, world.now, world.zone);
     };
@@ -475,7 +499,9 @@ struct Step : rc::state::Command<Model, World> {
         Tick(model, world, true);
         return;
       case Op::kSetBack:
+        world.setBackOver.emplace_back(world.now - value - 60, world.now);
         world.now -= value;
+        world.Replanned();
         // Under the every-tick rule a minute the clock brings back runs again, as it always has.
         if (model.everyTick) {
           for (auto* keys : {&world.served, &world.taken}) {
@@ -491,6 +517,7 @@ struct Step : rc::state::Command<Model, World> {
         return;
       case Op::kZone:
         world.zone.offset = model.zoneOffset;
+        world.Replanned();
         world.jumpReported = world.jumpReported || world.now - world.lastTick > 10;
         world.agenda.ClockOrZoneChanged(world.now, world.zone);
         CheckState(model, world);
@@ -506,6 +533,11 @@ struct Step : rc::state::Command<Model, World> {
           for (std::set<RunKey>* keys : {&world.served, &world.taken}) {
             for (auto it = keys->begin(); it != keys->end();) {
               it = std::get<1>(*it) == number ? keys->erase(it) : std::next(it);
+            }
+          }
+          for (auto* seen : {&world.stale, &world.fresh}) {
+            for (auto it = seen->begin(); it != seen->end();) {
+              it = std::get<1>(it->first) == number ? seen->erase(it) : std::next(it);
             }
           }
         }
@@ -591,7 +623,9 @@ struct Step : rc::state::Command<Model, World> {
         }
         if (op == Op::kRunNow) {
           world.agenda.RunNow();
-          for (const RunKey& key : answered) RC_ASSERT(world.served.insert(key).second);
+          for (const RunKey& key : answered) {
+            RC_ASSERT(world.served.insert(key).second || world.CameAgain(key));
+          }
         } else {
           world.agenda.Cancel();
         }

@@ -448,7 +448,24 @@ INSTANTIATE_TEST_SUITE_P(
                     {"10:01:10", Do::kPostpone},
                     {"10:05:00", Do::kWarn, 0, {}, 0, nullptr, 300}},
                    {"countdown 10:01:00 Shutdown 30s", "countdown 10:11:10 Shutdown 300s",
-                    "run 10:16:10 Shutdown"}}),
+                    "run 10:16:10 Shutdown"}},
+        AgendaCase{"the daily schedule's minute run by its ticks is entry 1's occurrence that "
+                   "has run when the first entry comes",
+                   Entry(6, 0, PowerAction::Shutdown, 60),
+                   "05:50:00",
+                   "06:05:00",
+                   {{"05:50:42", Do::kRule},
+                    {"06:01:05", Do::kRule},
+                    {"06:01:05", Do::kSetBack, 0, {}, 1, nullptr, 5}},
+                   {"countdown 06:00:00 Shutdown 60s", "run 06:01:00 Shutdown"}},
+        AgendaCase{"an entry set for this very minute and slept over before a tick still comes, "
+                   "and asks",
+                   Off(),
+                   "06:10:00",
+                   "06:15:00",
+                   {{"06:11:05", Do::kEntry, 2, Entry(6, 11, PowerAction::Lock, 0)},
+                    {"06:11:05", Do::kSleep, 0, {}, 1}},
+                   {"countdown 06:12:05 Lock 0s overdue"}}),
     [](const ::testing::TestParamInfo<AgendaCase>& info) {
       std::string name;
       for (const char* p = info.param.name; *p; ++p) name += std::isalnum(*p) ? *p : '_';
