@@ -133,7 +133,9 @@ void ScheduleWatch::Replan(int64_t now, const LocalZone& zone) {
   const int64_t after = now < checkedAt_ ? BeforeThisMinute(now, zone)
                                          : std::min(checkedAt_, BeforeThisMinute(now, zone));
   for (Watched& watched : watched_) Plan(watched, after, zone);
-  checkedAt_ = now;
+  // Read up to where the occurrences were planned from: another replan before the next reading
+  // (a sleep right after the zone changed) keeps what this one brought.
+  checkedAt_ = after;
   checkedOffset_ = zone.OffsetAt(now);
 }
 

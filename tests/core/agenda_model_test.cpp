@@ -285,6 +285,12 @@ void Tick(const Model& model, World& world, bool scheduleTick) {
     return servedByTicks && !run.entry && run.dueAt >= minuteStart &&
            !world.stale.count({KeyOf(run), run.dueAt});
   };
+  // What such a tick runs is the daily schedule's occurrence of the minute: once the first
+  // entry comes, it is entry 1's occurrence that has run.
+  if (servedByTicks && scheduleTick && result == TickResult::kRun && !world.agenda.RunEntry()) {
+    world.served.insert({TimedSource::kSchedule, 0, minuteStart});
+    world.taken.insert({TimedSource::kSchedule, 0, minuteStart});
+  }
   std::vector<AgendaRun> ended;
   std::set<RunKey> endedKeys;  // two conditions met in one second are one run here
   for (const AgendaRun& run : candidates) {
@@ -502,15 +508,6 @@ struct Step : rc::state::Command<Model, World> {
         world.setBackOver.emplace_back(world.now - value - 60, world.now);
         world.now -= value;
         world.Replanned();
-        // Under the every-tick rule a minute the clock brings back runs again, as it always has.
-        if (model.everyTick) {
-          for (auto* keys : {&world.served, &world.taken}) {
-            for (auto it = keys->begin(); it != keys->end();) {
-              const bool daily = std::get<0>(*it) == TimedSource::kSchedule && std::get<1>(*it) == 0;
-              it = daily && std::get<2>(*it) >= world.now - 60 ? keys->erase(it) : std::next(it);
-            }
-          }
-        }
         world.jumpReported = world.now - world.lastTick > 10;
         world.agenda.ClockOrZoneChanged(world.now, world.zone);
         Tick(model, world, true);

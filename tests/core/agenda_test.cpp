@@ -465,7 +465,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "06:15:00",
                    {{"06:11:05", Do::kEntry, 2, Entry(6, 11, PowerAction::Lock, 0)},
                     {"06:11:05", Do::kSleep, 0, {}, 1}},
-                   {"countdown 06:12:05 Lock 0s overdue"}}),
+                   {"countdown 06:12:05 Lock 0s overdue"}},
+        AgendaCase{"an entry's minute a change of the zone brings, slept over before a tick, "
+                   "still comes",
+                   Off(),
+                   "05:59:30",
+                   "06:05:00",
+                   {{"05:59:30", Do::kEntry, 2, Entry(8, 0, PowerAction::Lock, 0)},
+                    {"06:00:30", Do::kZone, 0, {}, 0, &kBerlin},
+                    {"08:00:30", Do::kSleep, 0, {}, 0, nullptr, 30}},
+                   {"run 08:01:00 Lock"}}),
     [](const ::testing::TestParamInfo<AgendaCase>& info) {
       std::string name;
       for (const char* p = info.param.name; *p; ++p) name += std::isalnum(*p) ? *p : '_';
