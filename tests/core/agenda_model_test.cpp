@@ -137,6 +137,12 @@ struct World {
     const int64_t minuteStart = now - LocalSecondsAt(now, zone) % 60;
     replanFrom = std::min(replanFrom.value_or(minuteStart), minuteStart);
   }
+  // The minutes the every-tick rule's ticks ran without a warning.
+  std::set<int64_t> ranByTicks;
+  bool RanByTicks(const RunKey& key) const {
+    return std::get<0>(key) == TimedSource::kSchedule && std::get<1>(key) == 0 &&
+           ranByTicks.count(std::get<2>(key));
+  }
   bool CameAgain(const RunKey& key) const {
     if (std::get<0>(key) != TimedSource::kSchedule || std::get<1>(key) != 0) return false;
     return std::any_of(setBackOver.begin(), setBackOver.end(), [&](const auto& over) {
@@ -285,11 +291,10 @@ void Tick(const Model& model, World& world, bool scheduleTick) {
     return servedByTicks && !run.entry && run.dueAt >= minuteStart &&
            !world.stale.count({KeyOf(run), run.dueAt});
   };
-  // What such a tick runs is the daily schedule's occurrence of the minute: once the first
-  // entry comes, it is entry 1's occurrence that has run.
+  // What such a tick runs is the daily schedule's occurrence of the minute (each tick of it
+  // runs again); once the first entry comes, it is entry 1's occurrence that has run.
   if (servedByTicks && scheduleTick && result == TickResult::kRun && !world.agenda.RunEntry()) {
-    world.served.insert({TimedSource::kSchedule, 0, minuteStart});
-    world.taken.insert({TimedSource::kSchedule, 0, minuteStart});
+    world.ranByTicks.insert(minuteStart);
   }
   std::vector<AgendaRun> ended;
   std::set<RunKey> endedKeys;  // two conditions met in one second are one run here
@@ -324,7 +329,8 @@ void Tick(const Model& model, World& world, bool scheduleTick) {
                 std::to_string(OwnWarning(model, run)));
       }
       // R4: at most once.
-      if (!world.served.insert(KeyOf(run)).second && !world.CameAgain(KeyOf(run))) {
+      if (!world.served.insert(KeyOf(run)).second && !world.CameAgain(KeyOf(run)) &&
+          !world.RanByTicks(KeyOf(run))) {
         RC_FAIL("R4: " + Describe(KeyOf(run)) + " ran twice");
       }
     }
@@ -567,6 +573,11 @@ struct Step : rc::state::Command<Model, World> {
             copies.insert({TimedSource::kSchedule, 1 - std::get<1>(key), std::get<2>(key)});
           }
           keys->insert(copies.begin(), copies.end());
+          if (!model.everyTick) {
+            for (const int64_t minute : world.ranByTicks) {
+              keys->insert({TimedSource::kSchedule, kMainScheduleNumber, minute});
+            }
+          }
         }
         world.agenda.SetRule(
             model.everyTick ? Agenda::DailyRule::kEveryTick : Agenda::DailyRule::kOccurrences,
