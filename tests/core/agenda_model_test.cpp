@@ -137,6 +137,9 @@ struct World {
     const int64_t minuteStart = now - LocalSecondsAt(now, zone) % 60;
     replanFrom = std::min(replanFrom.value_or(minuteStart), minuteStart);
   }
+  // The configured warning when the countdown that serves a run of the configured action
+  // started, for each such run while the countdown stands.
+  std::map<RunKey, int> countdownWarning;
   // The minutes the every-tick rule's ticks ran without a warning.
   std::set<int64_t> ranByTicks;
   bool RanByTicks(const RunKey& key) const {
@@ -162,8 +165,13 @@ std::string ActionShown(const World& world, const std::optional<EntryAction>& en
   return ActionName(entry ? entry->action : world.configuredShown);
 }
 
-int OwnWarning(const Model& model, const AgendaRun& run) {
-  if (!run.entry) return model.warnSeconds;
+// A run of the configured action takes the configured warning as it is when its countdown
+// starts; an entry's run follows its entry.
+int OwnWarning(const Model& model, const World& world, const AgendaRun& run) {
+  if (!run.entry) {
+    const auto started = world.countdownWarning.find(KeyOf(run));
+    return started != world.countdownWarning.end() ? started->second : model.warnSeconds;
+  }
   const std::optional<ScheduleEntry> entry = model.Entry(run.entry->number);
   return entry ? entry->warnSeconds : run.entry->warnSeconds;
 }
@@ -177,6 +185,17 @@ std::set<RunKey> Keys(const std::vector<AgendaRun>& runs) {
 // What every step must leave true, whatever came before.
 void CheckState(const Model& model, World& world, bool ticked = false) {
   const std::vector<AgendaRun> pending = world.agenda.Pending();
+  std::map<RunKey, int> countdownWarning;
+  for (const AgendaRun& run : pending) {
+    if (run.entry || (run.state != AgendaRun::State::kCountingDown &&
+                      run.state != AgendaRun::State::kOverdue)) {
+      continue;
+    }
+    const auto started = world.countdownWarning.find(KeyOf(run));
+    countdownWarning[KeyOf(run)] =
+        started != world.countdownWarning.end() ? started->second : model.warnSeconds;
+  }
+  world.countdownWarning = std::move(countdownWarning);
   for (const AgendaRun& run : pending) {
     world.taken.insert(KeyOf(run));
     // Overdue or not: decided at the first tick that sees the run due.
@@ -296,6 +315,10 @@ void Tick(const Model& model, World& world, bool scheduleTick) {
   if (servedByTicks && scheduleTick && result == TickResult::kRun && !world.agenda.RunEntry()) {
     world.ranByTicks.insert(minuteStart);
   }
+  // The every-tick rule's run of this minute, which a tick may start and end at once.
+  const bool tickMinute = model.everyTick && model.scheduleOn && scheduleTick &&
+                          local.hour == model.dailyHour && local.minute == model.dailyMinute;
+  const RunKey tickMinuteKey{TimedSource::kSchedule, 0, minuteStart};
   std::vector<AgendaRun> ended;
   std::set<RunKey> endedKeys;  // two conditions met in one second are one run here
   for (const AgendaRun& run : candidates) {
@@ -310,7 +333,8 @@ void Tick(const Model& model, World& world, bool scheduleTick) {
     };
     return world.stale.count({key, dueAt}) &&
            (std::any_of(afterKeys.begin(), afterKeys.end(), newer) ||
-            std::any_of(endedKeys.begin(), endedKeys.end(), newer));
+            std::any_of(endedKeys.begin(), endedKeys.end(), newer) ||
+            (result == TickResult::kRun && tickMinute && newer(tickMinuteKey)));
   };
   if (result == TickResult::kRun) {
     const std::string action = ActionShown(world, world.agenda.RunEntry());
@@ -323,10 +347,10 @@ void Tick(const Model& model, World& world, bool scheduleTick) {
       }
       // R1: warned of the action that runs for as long as the run's own warning.
       const int64_t warned = shown && shown->first == action ? world.awake - shown->second : 0;
-      if (warned < OwnWarning(model, run)) {
+      if (warned < OwnWarning(model, world, run)) {
         RC_FAIL("R1: " + Describe(KeyOf(run)) + " ran " + action + " after " +
                 std::to_string(warned) + " s of warning, its own is " +
-                std::to_string(OwnWarning(model, run)));
+                std::to_string(OwnWarning(model, world, run)));
       }
       // R4: at most once.
       if (!world.served.insert(KeyOf(run)).second && !world.CameAgain(KeyOf(run)) &&
