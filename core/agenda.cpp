@@ -48,9 +48,16 @@ void Agenda::SetRule(DailyRule rule, int64_t now, const LocalZone& zone) {
     plan_.ReleaseEntry(kMainScheduleNumber);
     const std::optional<int64_t> ran = watch_.RanAt(kMainScheduleNumber);
     if (ran && *ran == minuteStart) plan_.TakeMinute(minuteOfDay);
-  } else if (plan_.TakenMinute() == minuteOfDay) {
-    // The schedule's minute taken under the old rule is entry 1's occurrence that has run.
-    watch_.MarkRan(kMainScheduleNumber, minuteStart);
+    dailyRan_ = ran;
+  } else {
+    // What entry 1 ran before stays run; the schedule's minutes taken under the old rule are
+    // entry 1's occurrences that have run, this one and the last (R4: the clock set back over
+    // it does not bring it again).
+    if (dailyRan_) watch_.MarkRan(kMainScheduleNumber, *dailyRan_);
+    if (plan_.TakenMinute() == minuteOfDay) watch_.MarkRan(kMainScheduleNumber, minuteStart);
+    if (const std::optional<int64_t> taken = plan_.LastScheduleMinute()) {
+      watch_.MarkRan(kMainScheduleNumber, *taken);
+    }
   }
   rule_ = rule;
 }

@@ -97,4 +97,6 @@ class Agenda {
   ScheduleWatch watch_;
   std::vector<NumberedEntry> watched_;
   DailyRule rule_ = DailyRule::kEveryTick;
+  // Entry 1's occurrence that ran last, kept while the daily schedule is not an entry.
+  std::optional<int64_t> dailyRan_;
 };

@@ -67,28 +67,38 @@ const NumberedEntry& RunningEntry(const std::vector<NumberedEntry>& due) {
 }
 
 std::optional<int64_t> ScheduleWatch::RanAt(int number) const {
+  std::optional<int64_t> latest;
   for (const auto& [ranNumber, at] : ran_) {
-    if (ranNumber == number) return at;
+    if (ranNumber == number && (!latest || at > *latest)) latest = at;
   }
-  return std::nullopt;
+  return latest;
+}
+
+bool ScheduleWatch::HasRun(int number, int64_t at) const {
+  return std::find(ran_.begin(), ran_.end(), std::make_pair(number, at)) != ran_.end();
 }
 
 void ScheduleWatch::MarkRan(int number, int64_t at) {
-  for (auto& ran : ran_) {
-    if (ran.first != number) continue;
-    ran.second = std::max(ran.second, at);
-    return;
-  }
-  ran_.emplace_back(number, at);
+  if (!HasRun(number, at)) ran_.emplace_back(number, at);
+  // Older occurrences than the clock can be set back over are forgotten.
+  const int64_t keepFrom = *RanAt(number) - kRanKeptSeconds;
+  ran_.erase(std::remove_if(ran_.begin(), ran_.end(),
+                            [&](const std::pair<int, int64_t>& ran) {
+                              return ran.first == number && ran.second < keepFrom;
+                            }),
+             ran_.end());
 }
 
 void ScheduleWatch::Plan(Watched& watched, int64_t after, const LocalZone& zone) const {
   const ScheduleEntry& entry = watched.numbered.entry;
-  if (const std::optional<int64_t> ran = RanAt(watched.numbered.number)) {
-    after = std::max(after, *ran);
+  const int number = watched.numbered.number;
+  // The first occurrence after `after` that has not run: one that ran stays run when the
+  // clock is set back over it, and one that never ran before it comes anew.
+  std::optional<int64_t> next = NextOccurrence(entry.hour, entry.minute, entry.days, after, zone);
+  while (next && HasRun(number, *next)) {
+    next = NextOccurrence(entry.hour, entry.minute, entry.days, *next, zone);
   }
-  watched.nextAt = NextOccurrence(entry.hour, entry.minute, entry.days, after, zone)
-                       .value_or(std::numeric_limits<int64_t>::max());
+  watched.nextAt = next.value_or(std::numeric_limits<int64_t>::max());
 }
 
 void ScheduleWatch::Watch(const std::vector<NumberedEntry>& entries, int64_t now,
@@ -104,13 +114,16 @@ void ScheduleWatch::Watch(const std::vector<NumberedEntry>& entries, int64_t now
                             }),
              ran_.end());
   watched_.clear();
+  const int64_t from = BeforeThisMinute(now, zone);
   for (const NumberedEntry& numbered : entries) {
     if (!numbered.entry.enabled) continue;
     Watched watched{numbered, 0};
-    Plan(watched, BeforeThisMinute(now, zone), zone);
+    Plan(watched, from, zone);
     watched_.push_back(watched);
   }
-  checkedAt_ = now;
+  // Read from the minute's start: a replan before the next reading (a sleep) keeps this
+  // minute's occurrence.
+  checkedAt_ = from;
   checkedOffset_ = zone.OffsetAt(now);
 }
 
@@ -120,7 +133,9 @@ void ScheduleWatch::Replan(int64_t now, const LocalZone& zone) {
   const int64_t after = now < checkedAt_ ? BeforeThisMinute(now, zone)
                                          : std::min(checkedAt_, BeforeThisMinute(now, zone));
   for (Watched& watched : watched_) Plan(watched, after, zone);
-  checkedAt_ = now;
+  // Read up to where the occurrences were planned from: another replan before the next reading
+  // (a sleep right after the zone changed) keeps what this one brought.
+  checkedAt_ = after;
   checkedOffset_ = zone.OffsetAt(now);
 }
 
@@ -137,17 +152,12 @@ std::optional<DueRun> ScheduleWatch::Check(int64_t now, const LocalZone& zone) {
     if (watched.nextAt > now) continue;
     const ScheduleEntry& entry = watched.numbered.entry;
     // The latest of the occurrences passed since the last reading is the one that runs.
-    const int64_t at =
+    int64_t at =
         LatestOccurrence(entry.hour, entry.minute, entry.days, now, zone).value_or(watched.nextAt);
+    if (HasRun(watched.numbered.number, at)) at = watched.nextAt;
     due.push_back(watched.numbered);
     dueAt.push_back(at);
-    bool known = false;
-    for (auto& ran : ran_) {
-      if (ran.first != watched.numbered.number) continue;
-      ran.second = at;
-      known = true;
-    }
-    if (!known) ran_.emplace_back(watched.numbered.number, at);
+    MarkRan(watched.numbered.number, at);
     Plan(watched, now, zone);
   }
   if (due.empty()) return std::nullopt;

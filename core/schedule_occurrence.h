@@ -75,8 +75,10 @@ class ScheduleWatch {
   // clock go back or the zone's offset change.
   void Replan(int64_t now, const LocalZone& zone);
 
-  // The occurrence of entry `number` that ran last, if any.
+  // The latest occurrence of entry `number` that has run, if any.
   std::optional<int64_t> RanAt(int number) const;
+  // Whether entry `number` has run its occurrence at `at`.
+  bool HasRun(int number, int64_t at) const;
   // Records that entry `number` has run its occurrence at `at`: it does not run it again.
   void MarkRan(int number, int64_t at);
 
@@ -93,7 +95,9 @@ class ScheduleWatch {
   void Plan(Watched& watched, int64_t after, const LocalZone& zone) const;
 
   std::vector<Watched> watched_;
-  std::vector<std::pair<int, int64_t>> ran_;  // section number, occurrence that last ran
+  // Section number and an occurrence that has run, kept for two days after the latest.
+  std::vector<std::pair<int, int64_t>> ran_;
+  static constexpr int64_t kRanKeptSeconds = 2 * kSecondsPerDay;
   int64_t checkedAt_ = 0;
   int64_t checkedOffset_ = 0;  // the zone's offset at checkedAt_
 };

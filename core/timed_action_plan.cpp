@@ -1,6 +1,7 @@
 #include "core/timed_action_plan.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/power_action.h"
 #include "core/schedule_entry.h"
@@ -148,6 +149,16 @@ void TimedActionPlan::FollowEntry(const EntryAction& entry, const ClockReading& 
   Recount(now.seconds);
 }
 
+void TimedActionPlan::SetConfiguredAction(const std::optional<EntryAction>& configured) {
+  const auto actionOf = [](const std::optional<EntryAction>& entry) {
+    return entry ? std::optional<PowerAction>(entry->action) : std::nullopt;
+  };
+  const bool another = actionOf(configured) != actionOf(configured_);
+  configured_ = configured;
+  // The next tick starts the warning again (the tray gives the action before each tick).
+  if (another && countdown_ && !countdown_->entry) configuredChanged_ = true;
+}
+
 template <typename Pred>
 void TimedActionPlan::Drop(Pred drop) {
   runs_.erase(std::remove_if(runs_.begin(), runs_.end(), drop), runs_.end());
@@ -270,9 +281,10 @@ void TimedActionPlan::JoinCountdown(const ClockReading& now, Pred join) {
 }
 
 void TimedActionPlan::TakeConfiguredWarning(TimedRun& run) const {
-  // The configured warning as it is when the run's countdown starts; a postponed run keeps the
-  // warning it was promised, an entry's run its entry's.
-  if (!run.entry && run.postponedWarn == 0) run.warnSeconds = warnSeconds_;
+  // The configured warning as it is when the run's countdown starts; a postponed run warns as
+  // long as it was promised, and no less than the configured warning now asks (as an entry's
+  // postponed run follows its entry). An entry's run keeps its entry's.
+  if (!run.entry) run.warnSeconds = std::max(run.postponedWarn, warnSeconds_);
 }
 
 void TimedActionPlan::ClockMoved(int64_t now) {
@@ -346,6 +358,14 @@ TickResult TimedActionPlan::Tick(const ClockReading& now, const DailySchedule& s
   const bool jumped = jumpSeen_ || (lastTick_ && Late(now, *lastTick_));
   jumpSeen_ = false;
   lastTick_ = now.seconds;
+  if (std::exchange(configuredChanged_, false) && countdown_ && !countdown_->entry &&
+      !countdown_->overdue && !(jumped && now.seconds >= countdown_->runAt)) {
+    // The countdown announces the configured action, which is another now. (One a jump
+    // carried past its end waits for an answer instead, below.)
+    countdown_->startedAt = now.seconds;
+    countdown_->runAt = now.seconds;
+    Recount(now.seconds);
+  }
   for (TimedRun& run : runs_) {
     if (run.waiting) {
       run.stale = run.stale || jumped;
@@ -366,6 +386,7 @@ TickResult TimedActionPlan::Tick(const ClockReading& now, const DailySchedule& s
   }
 
   if (scheduleTick && scheduleMinute && !startedMinute_) {
+    scheduleMinuteAt_ = minuteStart;
     const bool anyWaiting =
         std::any_of(runs_.begin(), runs_.end(), [](const TimedRun& run) { return run.waiting; });
     // Without a warning every tick of the minute runs the action, as the schedule always has.

@@ -168,9 +168,9 @@ class TimedActionPlan {
   // The configured action as it compares with the entries' when runs of both end up in one
   // countdown (number 0, so that it goes first among equals); nothing when its name is none of
   // the seven. Only countdowns that serve an entry look at it.
-  void SetConfiguredAction(const std::optional<EntryAction>& configured) {
-    configured_ = configured;
-  }
+  // A countdown that announces the configured action starts its warning again when that
+  // action becomes another (R1).
+  void SetConfiguredAction(const std::optional<EntryAction>& configured);
   // "Run action at" cleared: ends what the daily schedule started (its countdown, its postponed
   // and waiting runs), entry 1's included; other entries' runs stay. A countdown that also
   // serves another run goes on for that run.
@@ -181,6 +181,8 @@ class TimedActionPlan {
   // The scheduled minute (minute of the day) whose occurrence has been taken, and taking it
   // (the daily rule switched within the minute: what ran under one rule does not run again).
   std::optional<int> TakenMinute() const { return startedMinute_; }
+  // The start of the last minute whose occurrence the daily schedule's ticks took or ran.
+  std::optional<int64_t> LastScheduleMinute() const { return scheduleMinuteAt_; }
   void TakeMinute(int minute) { startedMinute_ = minute; }
   // An entry removed or switched off: its runs go, as StopSchedule's do.
   void DropEntry(int number);
@@ -235,7 +237,8 @@ class TimedActionPlan {
   // After the runs of the countdown changed: which action it runs, and how long it warns
   // (`now`: when a new action's warning starts).
   void Recount(int64_t now);
-  // A configured run that starts or joins a countdown takes the configured warning as it is.
+  // A configured run that starts or joins a countdown takes the configured warning as it is
+  // (a postponed one, no less than it was promised).
   void TakeConfiguredWarning(TimedRun& run) const;
   // Ends the countdown and returns kRun for its action.
   TickResult RunCountdown();
@@ -247,10 +250,12 @@ class TimedActionPlan {
   // first tick in another minute, so a minute that comes twice (the clock set back) runs
   // twice, as it does without a warning.
   std::optional<int> startedMinute_;
+  std::optional<int64_t> scheduleMinuteAt_;
   // The time of the previous tick: a longer gap than ticks leave means the clock jumped.
   std::optional<int64_t> lastTick_;
   bool jumpSeen_ = false;  // ClockMoved saw a jump the next tick has not handled yet
   int warnSeconds_ = 0;    // the configured warning at the last tick
+  bool configuredChanged_ = false;  // the configured action became another since the last tick
   std::optional<EntryAction> runEntry_;
   std::optional<EntryAction> configured_;
 };

@@ -1,5 +1,6 @@
 #include "tray/tray_controller.h"
 
+#include "core/setting_change.h"
 #include "core/settings_values.h"
 #include "power/wake_timers.h"
 #include "resources/settings_window_layout.h"
@@ -110,8 +111,10 @@ LRESULT TrayController::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SETTINGCHANGE:
       // A change of the time zone comes as a change of the "intl" settings or with none named;
-      // the agenda works its occurrences out anew either way, which costs little.
-      if (timed_) timed_->ClockMoved();
+      // other areas (the environment, the colours) leave the agenda as it is.
+      if (timed_ && SettingChangeConcernsTime(reinterpret_cast<const char*>(lParam))) {
+        timed_->ClockMoved();
+      }
       break;
     case WM_MEASUREITEM:
       if (menu_ && menu_->MeasureItem(*reinterpret_cast<MEASUREITEMSTRUCT*>(lParam))) return TRUE;

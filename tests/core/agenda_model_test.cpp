@@ -1,7 +1,9 @@
 // The agenda's rules (core/agenda.h, R1 to R6) tried on random sequences of what a user and the
 // machine do: time passes, entries are added, edited, removed and switched, "Run action at",
 // "Warn" and "Force terminate" are toggled, a one-shot is set and cancelled, a condition is
-// met, the countdown is answered, the machine sleeps, the clock is set back, the zone changes.
+// met, the countdown is answered, the machine sleeps, the clock is set back, the zone changes,
+// the daily rule is switched (the first entry added, the last removed), the configured action
+// changes.
 // RapidCheck's state machine generates the sequences and shrinks a failing one to its shortest
 // form; the seed is fixed so that every run of the suite tries the same sequences. A sequence
 // it found became a row of tests/core/agenda_test.cpp.
@@ -25,6 +27,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/agenda.h"
@@ -52,6 +55,9 @@ struct Model {
   bool force = false;
   int warnSeconds = kConfiguredWarning;
   int64_t zoneOffset = 0;
+  // The daily rule: the daily schedule runs at the ticks of its minute (a file without entries
+  // or Days), or it is entry 1 among the entries.
+  bool everyTick = false;
 
   // Entry 1 is the daily schedule: the configured action, force flag and warning.
   ScheduleEntry Daily() const {
@@ -65,13 +71,17 @@ struct Model {
     return daily;
   }
   std::optional<ScheduleEntry> Entry(int number) const {
-    if (number == kMainScheduleNumber) return Daily();
+    if (number == kMainScheduleNumber) {
+      if (everyTick) return std::nullopt;
+      return Daily();
+    }
     const auto it = entries.find(number);
     if (it == entries.end()) return std::nullopt;
     return it->second;
   }
   std::vector<NumberedEntry> Numbered() const {
-    std::vector<NumberedEntry> numbered{{kMainScheduleNumber, Daily()}};
+    std::vector<NumberedEntry> numbered;
+    if (!everyTick) numbered.push_back({kMainScheduleNumber, Daily()});
     for (const auto& [number, entry] : entries) numbered.push_back({number, entry});
     return numbered;
   }
@@ -96,14 +106,52 @@ struct World {
   SwitchedZone zone;
   int64_t now = kStart;
   int64_t lastScheduleTick = kStart;
-  int64_t highWater = kStart;  // the latest time the clock has shown
   int64_t awake = 0;           // seconds the user has been in front of the machine
   // Since when (in `awake` seconds) the countdown window has shown the action it shows now.
   std::optional<std::pair<std::string, int64_t>> shown;
   std::set<std::pair<RunKey, int64_t>> stale;  // (run, due time) first seen due too late
   std::set<std::pair<RunKey, int64_t>> fresh;  // ... and those seen due in time
   std::set<RunKey> served;                     // every run that has run
+  std::set<RunKey> taken;                      // every run that has been on the agenda
   std::map<int, int64_t> entryChanged;         // entry number: when it was last set
+  int64_t lastTick = kStart;
+  // The entries the agenda last watched.
+  std::vector<NumberedEntry> watched;
+  bool jumpReported = false;  // the clock moved (a resume, set back) and the agenda was told
+  // Since the previous tick the occurrences were worked out anew from the minute the clock
+  // showed (entries watched other than before, the clock set back, the zone changed): the
+  // start of the earliest such minute. An occurrence in it still falls due, though the clock
+  // has passed it (as a schedule set for this very minute runs at its next tick).
+  std::optional<int64_t> replanFrom;
+  // The configured action as the agenda was last told it (at each tick, as the tray does):
+  // what a countdown of the configured action shows.
+  PowerAction configuredShown = PowerAction::Shutdown;
+  // The stretches of time the clock was set back over (from the minute it was set to, to the
+  // time it showed before). Under the every-tick rule the daily schedule keeps no record of
+  // having run, so a minute the clock brings back runs again, as it always has.
+  std::vector<std::pair<int64_t, int64_t>> setBackOver;
+
+  // Whether the daily schedule's run `key` (under the every-tick rule) may be a second coming
+  // of its minute.
+  void Replanned() {
+    const int64_t minuteStart = now - LocalSecondsAt(now, zone) % 60;
+    replanFrom = std::min(replanFrom.value_or(minuteStart), minuteStart);
+  }
+  // The configured warning when the countdown that serves a run of the configured action
+  // started, for each such run while the countdown stands.
+  std::map<RunKey, int> countdownWarning;
+  // The minutes the every-tick rule's ticks ran without a warning.
+  std::set<int64_t> ranByTicks;
+  bool RanByTicks(const RunKey& key) const {
+    return std::get<0>(key) == TimedSource::kSchedule && std::get<1>(key) == 0 &&
+           ranByTicks.count(std::get<2>(key));
+  }
+  bool CameAgain(const RunKey& key) const {
+    if (std::get<0>(key) != TimedSource::kSchedule || std::get<1>(key) != 0) return false;
+    return std::any_of(setBackOver.begin(), setBackOver.end(), [&](const auto& over) {
+      return over.first <= std::get<2>(key) && std::get<2>(key) <= over.second;
+    });
+  }
 
   ClockReading Reading() const {
     const LocalDateTime local = SplitLocalSeconds(LocalSecondsAt(now, zone));
@@ -113,12 +161,17 @@ struct World {
 
 // The action a countdown announces. The force flag is the user's to change meanwhile: it
 // counts for what runs (R5), not for how long the action was announced.
-std::string ActionShown(const Model& model, const std::optional<EntryAction>& entry) {
-  return ActionName(entry ? entry->action : model.configured);
+std::string ActionShown(const World& world, const std::optional<EntryAction>& entry) {
+  return ActionName(entry ? entry->action : world.configuredShown);
 }
 
-int OwnWarning(const Model& model, const AgendaRun& run) {
-  if (!run.entry) return model.warnSeconds;
+// A run of the configured action takes the configured warning as it is when its countdown
+// starts; an entry's run follows its entry.
+int OwnWarning(const Model& model, const World& world, const AgendaRun& run) {
+  if (!run.entry) {
+    const auto started = world.countdownWarning.find(KeyOf(run));
+    return started != world.countdownWarning.end() ? started->second : model.warnSeconds;
+  }
   const std::optional<ScheduleEntry> entry = model.Entry(run.entry->number);
   return entry ? entry->warnSeconds : run.entry->warnSeconds;
 }
@@ -132,13 +185,29 @@ std::set<RunKey> Keys(const std::vector<AgendaRun>& runs) {
 // What every step must leave true, whatever came before.
 void CheckState(const Model& model, World& world, bool ticked = false) {
   const std::vector<AgendaRun> pending = world.agenda.Pending();
+  std::map<RunKey, int> countdownWarning;
   for (const AgendaRun& run : pending) {
+    if (run.entry || (run.state != AgendaRun::State::kCountingDown &&
+                      run.state != AgendaRun::State::kOverdue)) {
+      continue;
+    }
+    const auto started = world.countdownWarning.find(KeyOf(run));
+    countdownWarning[KeyOf(run)] =
+        started != world.countdownWarning.end() ? started->second : model.warnSeconds;
+  }
+  world.countdownWarning = std::move(countdownWarning);
+  for (const AgendaRun& run : pending) {
+    world.taken.insert(KeyOf(run));
     // Overdue or not: decided at the first tick that sees the run due.
+    const auto seen = std::make_pair(KeyOf(run), run.dueAt);
     if (ticked && world.now >= run.dueAt) {
-      const auto seen = std::make_pair(KeyOf(run), run.dueAt);
       if (!world.stale.count(seen) && !world.fresh.count(seen)) {
         (world.now - run.dueAt > kOverdueAfterSeconds ? world.stale : world.fresh).insert(seen);
       }
+    }
+    // A countdown a jump of the clock carried past its end is overdue from then on.
+    if (run.state == AgendaRun::State::kOverdue || run.state == AgendaRun::State::kStale) {
+      world.stale.insert(seen);
     }
     // R5: an entry's run runs the entry as it is now.
     if (!run.entry) continue;
@@ -152,7 +221,7 @@ void CheckState(const Model& model, World& world, bool ticked = false) {
   const std::optional<PendingRun> next = world.agenda.NextPending();
   RC_ASSERT(next.has_value() == !pending.empty());
   if (const std::optional<Countdown>& countdown = world.agenda.ActiveCountdown()) {
-    const std::string action = ActionShown(model, countdown->entry);
+    const std::string action = ActionShown(world, countdown->entry);
     if (!world.shown || world.shown->first != action) world.shown = {{action, world.awake}};
   } else {
     world.shown.reset();
@@ -170,13 +239,37 @@ void CheckState(const Model& model, World& world, bool ticked = false) {
 // One tick of the tray's timers, and what it ran.
 void Tick(const Model& model, World& world, bool scheduleTick) {
   const std::vector<AgendaRun> before = world.agenda.Pending();
+  const std::optional<Countdown> countdownBefore = world.agenda.ActiveCountdown();
+  // What this tick sees due is stale when it is seen late, and a jump of the clock turns what
+  // waited, and a countdown it carried past its end, stale (R2).
+  const bool jumped = world.jumpReported || world.now - world.lastTick > kOverdueAfterSeconds;
+  const int64_t previousTick = world.lastTick;
+  const std::optional<int64_t> replanFrom = std::exchange(world.replanFrom, std::nullopt);
+  world.jumpReported = false;
+  world.lastTick = world.now;
+  for (const AgendaRun& run : before) {
+    const auto seen = std::make_pair(KeyOf(run), run.dueAt);
+    if (world.now < run.dueAt) continue;
+    const bool waited = run.state == AgendaRun::State::kWaiting ||
+                        (run.state == AgendaRun::State::kCountingDown && countdownBefore &&
+                         countdownBefore->runAt <= world.now);
+    if (jumped && waited) world.stale.insert(seen);
+    if (!world.stale.count(seen) && !world.fresh.count(seen)) {
+      (world.now - run.dueAt > kOverdueAfterSeconds ? world.stale : world.fresh).insert(seen);
+    }
+  }
   const std::optional<std::pair<std::string, int64_t>> shown = world.shown;
-  DailySchedule off;
+  // Under the every-tick rule the daily schedule is given to each tick; otherwise entry 1
+  // stands in for it.
+  const DailySchedule daily = model.everyTick
+                                  ? DailySchedule{model.scheduleOn, model.dailyHour, model.dailyMinute}
+                                  : DailySchedule{};
   // The tray gives the configured action as it is at each tick.
   world.agenda.SetConfiguredAction(
       EntryAction{0, model.configured, model.force, model.warnSeconds});
+  world.configuredShown = model.configured;
   const TickResult result =
-      world.agenda.Tick(world.Reading(), off, model.warnSeconds, scheduleTick, world.zone);
+      world.agenda.Tick(world.Reading(), daily, model.warnSeconds, scheduleTick, world.zone);
   if (scheduleTick) world.lastScheduleTick = world.now;
   const std::vector<AgendaRun> after = world.agenda.Pending();
   const std::set<RunKey> afterKeys = Keys(after);
@@ -188,17 +281,44 @@ void Tick(const Model& model, World& world, bool scheduleTick) {
     const ScheduleEntry& e = numbered.entry;
     const std::optional<int64_t> latest =
         LatestOccurrence(e.hour, e.minute, e.days, world.now, world.zone);
-    if (!latest || *latest <= world.highWater) continue;
-    const auto changed = world.entryChanged.find(numbered.number);
-    if (changed != world.entryChanged.end() && *latest < changed->second + 60) continue;
+    if (!latest) continue;
+    // What came since the previous tick, and since the minute the occurrences were worked out
+    // anew from (after the clock was set back, occurrences come anew except those taken).
+    if (*latest <= previousTick && !(replanFrom && *latest >= *replanFrom)) continue;
     const RunKey key{TimedSource::kSchedule, numbered.number, *latest};
-    if (Keys(before).count(key) || world.served.count(key)) continue;
+    // An occurrence the watch has taken (run, cancelled or pending) does not come again.
+    if (world.taken.count(key) || world.served.count(key)) continue;
+    // The daily schedule's occurrence taken under the every-tick rule is entry 1's.
+    const RunKey daily{TimedSource::kSchedule, 0, *latest};
+    if (numbered.number == kMainScheduleNumber &&
+        (world.taken.count(daily) || world.served.count(daily))) {
+      continue;
+    }
     const AgendaRun run{TimedSource::kSchedule,
                         EntryAction{numbered.number, e.action, e.terminate, e.warnSeconds},
                         *latest, *latest, AgendaRun::State::kWaiting};
     candidates.push_back(run);
     if (world.now - *latest > kOverdueAfterSeconds) world.stale.insert({key, *latest});
   }
+  // Under the every-tick rule without a warning the ticks of the schedule's minute run the
+  // configured action: a configured run due in that minute is served by them.
+  const LocalDateTime local = SplitLocalSeconds(LocalSecondsAt(world.now, world.zone));
+  const int64_t minuteStart = world.now - local.second;
+  const bool servedByTicks = model.everyTick && model.scheduleOn && model.warnSeconds == 0 &&
+                             local.hour == model.dailyHour && local.minute == model.dailyMinute;
+  const auto servedInMinute = [&](const AgendaRun& run) {
+    return servedByTicks && !run.entry && run.dueAt >= minuteStart &&
+           !world.stale.count({KeyOf(run), run.dueAt});
+  };
+  // What such a tick runs is the daily schedule's occurrence of the minute (each tick of it
+  // runs again); once the first entry comes, it is entry 1's occurrence that has run.
+  if (servedByTicks && scheduleTick && result == TickResult::kRun && !world.agenda.RunEntry()) {
+    world.ranByTicks.insert(minuteStart);
+  }
+  // The every-tick rule's run of this minute, which a tick may start and end at once.
+  const bool tickMinute = model.everyTick && model.scheduleOn && scheduleTick &&
+                          local.hour == model.dailyHour && local.minute == model.dailyMinute;
+  const RunKey tickMinuteKey{TimedSource::kSchedule, 0, minuteStart};
   std::vector<AgendaRun> ended;
   std::set<RunKey> endedKeys;  // two conditions met in one second are one run here
   for (const AgendaRun& run : candidates) {
@@ -206,32 +326,35 @@ void Tick(const Model& model, World& world, bool scheduleTick) {
   }
   // Another occurrence of the same source, due in time, stands in for one the clock jumped
   // over.
-  const auto superseded = [&](const RunKey& key) {
+  const auto superseded = [&](const RunKey& key, int64_t dueAt) {
     const auto newer = [&key](const RunKey& other) {
       return std::get<0>(other) == std::get<0>(key) && std::get<1>(other) == std::get<1>(key) &&
              std::get<2>(other) != std::get<2>(key);
     };
-    return world.stale.count({key, std::get<2>(key)}) &&
+    return world.stale.count({key, dueAt}) &&
            (std::any_of(afterKeys.begin(), afterKeys.end(), newer) ||
-            std::any_of(endedKeys.begin(), endedKeys.end(), newer));
+            std::any_of(endedKeys.begin(), endedKeys.end(), newer) ||
+            (result == TickResult::kRun && tickMinute && newer(tickMinuteKey)));
   };
   if (result == TickResult::kRun) {
-    const std::string action = ActionShown(model, world.agenda.RunEntry());
+    const std::string action = ActionShown(world, world.agenda.RunEntry());
     for (const AgendaRun& run : ended) {
-      if (superseded(KeyOf(run))) continue;
-      // R2: nothing the clock jumped over runs without an answer.
-      if (world.stale.count({KeyOf(run), run.dueAt})) {
+      if (superseded(KeyOf(run), run.dueAt)) continue;
+      // R2: nothing the clock jumped over runs without an answer. (Under the every-tick rule a
+      // minute the clock brought back is a run of its own under the same key.)
+      if (world.stale.count({KeyOf(run), run.dueAt}) && !world.CameAgain(KeyOf(run))) {
         RC_FAIL("R2: " + Describe(KeyOf(run)) + ", overdue, ran " + action + " unanswered");
       }
       // R1: warned of the action that runs for as long as the run's own warning.
       const int64_t warned = shown && shown->first == action ? world.awake - shown->second : 0;
-      if (warned < OwnWarning(model, run)) {
+      if (warned < OwnWarning(model, world, run)) {
         RC_FAIL("R1: " + Describe(KeyOf(run)) + " ran " + action + " after " +
                 std::to_string(warned) + " s of warning, its own is " +
-                std::to_string(OwnWarning(model, run)));
+                std::to_string(OwnWarning(model, world, run)));
       }
       // R4: at most once.
-      if (!world.served.insert(KeyOf(run)).second) {
+      if (!world.served.insert(KeyOf(run)).second && !world.CameAgain(KeyOf(run)) &&
+          !world.RanByTicks(KeyOf(run))) {
         RC_FAIL("R4: " + Describe(KeyOf(run)) + " ran twice");
       }
     }
@@ -240,11 +363,10 @@ void Tick(const Model& model, World& world, bool scheduleTick) {
     // occurrence of its source stands in for it after the clock jumped over both.
     for (const AgendaRun& run : ended) {
       const RunKey key = KeyOf(run);
-      if (superseded(key)) continue;
+      if (superseded(key, run.dueAt) || servedInMinute(run)) continue;
       RC_FAIL("R4: " + Describe(key) + " fell due and is nowhere");
     }
   }
-  world.highWater = std::max(world.highWater, world.now);
   CheckState(model, world, true);
 }
 
@@ -280,6 +402,8 @@ enum class Op {
   kRunNow,
   kPostpone,
   kCancel,
+  kRule,    // the first entry or Days added, or the last removed
+  kAction,  // the configured action changed
 };
 
 struct Step : rc::state::Command<Model, World> {
@@ -297,7 +421,8 @@ struct Step : rc::state::Command<Model, World> {
                                         {2, Op::kForce},       {3, Op::kOneShot},
                                         {2, Op::kCancelOneShot}, {2, Op::kConditionMet},
                                         {2, Op::kRunNow},      {3, Op::kPostpone},
-                                        {2, Op::kCancel}});
+                                        {2, Op::kCancel},      {2, Op::kRule},
+                                        {2, Op::kAction}});
     switch (op) {
       case Op::kPass:
         value = *rc::gen::inRange(1, 900);
@@ -319,6 +444,9 @@ struct Step : rc::state::Command<Model, World> {
       case Op::kDailyTime:
       case Op::kOneShot:
         value = *rc::gen::inRange(0, 40);  // minutes from now
+        break;
+      case Op::kAction:
+        value = *rc::gen::inRange(0, int(kPowerActionCount));
         break;
       default:
         break;
@@ -363,6 +491,12 @@ struct Step : rc::state::Command<Model, World> {
       case Op::kForce:
         model.force = !model.force;
         break;
+      case Op::kRule:
+        model.everyTick = !model.everyTick;
+        break;
+      case Op::kAction:
+        model.configured = static_cast<PowerAction>(value);
+        break;
       case Op::kDailyTime: {
         const int minute = (model.dailyHour * 60 + model.dailyMinute + value) % 1440;
         model.dailyHour = static_cast<uint16_t>(minute / 60);
@@ -378,7 +512,14 @@ struct Step : rc::state::Command<Model, World> {
     const Model model = nextState(before);
     const std::vector<AgendaRun> pending = world.agenda.Pending();
     const auto follow = [&] {
-      world.agenda.FollowEntries(model.Numbered(), world.now, world.zone);
+      const std::vector<NumberedEntry> numbered = model.Numbered();
+      const bool same = std::equal(numbered.begin(), numbered.end(), world.watched.begin(),
+                                   world.watched.end(), [](const auto& a, const auto& b) {
+                                     return a.number == b.number && a.entry == b.entry;
+                                   });
+      if (!same) world.Replanned();
+      world.watched = numbered;
+      world.agenda.FollowEntries(numbered, world.now, world.zone);
     };
     // The runs a source's cancel may drop; every other run stays (R3).
     std::optional<std::pair<TimedSource, int>> dropped;
@@ -389,16 +530,22 @@ struct Step : rc::state::Command<Model, World> {
         return;
       case Op::kSleep:
         world.now += value;
+        world.jumpReported = world.now - world.lastTick > 10;
         world.agenda.ClockOrZoneChanged(world.now, world.zone);
         Tick(model, world, true);
         return;
       case Op::kSetBack:
+        world.setBackOver.emplace_back(world.now - value - 60, world.now);
         world.now -= value;
+        world.Replanned();
+        world.jumpReported = world.now - world.lastTick > 10;
         world.agenda.ClockOrZoneChanged(world.now, world.zone);
         Tick(model, world, true);
         return;
       case Op::kZone:
         world.zone.offset = model.zoneOffset;
+        world.Replanned();
+        world.jumpReported = world.jumpReported || world.now - world.lastTick > 10;
         world.agenda.ClockOrZoneChanged(world.now, world.zone);
         CheckState(model, world);
         return;
@@ -410,8 +557,15 @@ struct Step : rc::state::Command<Model, World> {
         if (before.entries.count(number)) {
           dropped = {TimedSource::kSchedule, number};
           // A new entry under this number is a new source.
-          for (auto it = world.served.begin(); it != world.served.end();) {
-            it = std::get<1>(*it) == number ? world.served.erase(it) : std::next(it);
+          for (std::set<RunKey>* keys : {&world.served, &world.taken}) {
+            for (auto it = keys->begin(); it != keys->end();) {
+              it = std::get<1>(*it) == number ? keys->erase(it) : std::next(it);
+            }
+          }
+          for (auto* seen : {&world.stale, &world.fresh}) {
+            for (auto it = seen->begin(); it != seen->end();) {
+              it = std::get<1>(it->first) == number ? seen->erase(it) : std::next(it);
+            }
           }
         }
         follow();
@@ -423,10 +577,43 @@ struct Step : rc::state::Command<Model, World> {
         }
         follow();
         break;
+      case Op::kRule:
+        // Entry 1's runs become the daily schedule's and the reverse: no run is lost or added.
+        world.entryChanged[kMainScheduleNumber] = world.now;
+        for (auto* seen : {&world.stale, &world.fresh}) {
+          std::set<std::pair<RunKey, int64_t>> copies;
+          for (const auto& [key, due] : *seen) {
+            if (std::get<0>(key) != TimedSource::kSchedule || std::get<1>(key) > 1) continue;
+            copies.insert({{TimedSource::kSchedule, 1 - std::get<1>(key), std::get<2>(key)}, due});
+          }
+          seen->insert(copies.begin(), copies.end());
+        }
+        for (auto* keys : {&world.served, &world.taken}) {
+          std::set<RunKey> copies;
+          for (const RunKey& key : *keys) {
+            if (std::get<0>(key) != TimedSource::kSchedule || std::get<1>(key) > 1) continue;
+            // Under the every-tick rule an occurrence the clock has yet to reach runs anew.
+            if (model.everyTick && std::get<2>(key) > world.now) continue;
+            copies.insert({TimedSource::kSchedule, 1 - std::get<1>(key), std::get<2>(key)});
+          }
+          keys->insert(copies.begin(), copies.end());
+          if (!model.everyTick) {
+            for (const int64_t minute : world.ranByTicks) {
+              keys->insert({TimedSource::kSchedule, kMainScheduleNumber, minute});
+            }
+          }
+        }
+        world.agenda.SetRule(
+            model.everyTick ? Agenda::DailyRule::kEveryTick : Agenda::DailyRule::kOccurrences,
+            world.now, world.zone);
+        follow();
+        CheckState(model, world);
+        return;
       case Op::kScheduleOn:
       case Op::kDailyTime:
       case Op::kWarn:
       case Op::kForce:
+      case Op::kAction:
         world.entryChanged[kMainScheduleNumber] = world.now;
         if (op == Op::kScheduleOn && !model.scheduleOn) {
           dropped = {TimedSource::kSchedule, kMainScheduleNumber};
@@ -444,6 +631,7 @@ struct Step : rc::state::Command<Model, World> {
         added = RunKey{TimedSource::kOneShot, 0, world.now + int64_t{value} * 60};
         world.agenda.StartOneShotAt(world.now + int64_t{value} * 60);
         world.served.erase(*added);
+        world.taken.erase(*added);
         break;
       case Op::kCancelOneShot:
         dropped = {TimedSource::kOneShot, 0};
@@ -453,6 +641,7 @@ struct Step : rc::state::Command<Model, World> {
         if (Keys(pending).count(RunKey{TimedSource::kCondition, 0, world.now})) return;
         world.agenda.ConditionMet(world.Reading());
         world.served.erase({TimedSource::kCondition, 0, world.now});
+        world.taken.erase({TimedSource::kCondition, 0, world.now});
         break;
       case Op::kRunNow:
       case Op::kCancel: {
@@ -466,7 +655,9 @@ struct Step : rc::state::Command<Model, World> {
         }
         if (op == Op::kRunNow) {
           world.agenda.RunNow();
-          for (const RunKey& key : answered) RC_ASSERT(world.served.insert(key).second);
+          for (const RunKey& key : answered) {
+            RC_ASSERT(world.served.insert(key).second || world.CameAgain(key));
+          }
         } else {
           world.agenda.Cancel();
         }
@@ -490,7 +681,9 @@ struct Step : rc::state::Command<Model, World> {
     const std::set<RunKey> afterKeys = Keys(after);
     const auto ofDropped = [&](const RunKey& key) {
       return dropped && std::get<0>(key) == dropped->first &&
-             (dropped->first != TimedSource::kSchedule || std::get<1>(key) == dropped->second);
+             (dropped->first != TimedSource::kSchedule || std::get<1>(key) == dropped->second ||
+              // "Run action at" cleared also ends the daily schedule's own runs.
+              (dropped->second == kMainScheduleNumber && std::get<1>(key) == 0));
     };
     for (const AgendaRun& run : after) {
       // A new one-shot replaces the one that has not started; one counting down goes on.
@@ -513,7 +706,7 @@ struct Step : rc::state::Command<Model, World> {
     static const char* const kNames[] = {
         "Pass",       "Sleep", "SetBack", "Zone",     "SetEntry",      "RemoveEntry",
         "SwitchEntry", "ScheduleOn", "DailyTime", "Warn", "Force",    "OneShot",
-        "CancelOneShot", "ConditionMet", "RunNow", "Postpone", "Cancel"};
+        "CancelOneShot", "ConditionMet", "RunNow", "Postpone", "Cancel", "Rule", "Action"};
     os << kNames[static_cast<int>(op)];
     if (number) os << " " << number;
     if (value) os << " " << value;
@@ -548,7 +741,8 @@ TEST(AgendaModel, KeepsItsRulesThroughRandomSequences) {
         world.agenda.SetRule(Agenda::DailyRule::kOccurrences, world.now, world.zone);
         world.agenda.SetConfiguredAction(EntryAction{0, model.configured, model.force,
                                                      model.warnSeconds});
-        world.agenda.FollowEntries(model.Numbered(), world.now, world.zone);
+        world.watched = model.Numbered();
+        world.agenda.FollowEntries(world.watched, world.now, world.zone);
         rc::state::check(model, world, rc::state::gen::execOneOfWithArgs<Step>());
       },
       metadata, params);

@@ -46,8 +46,11 @@ enum class Do {
   kRunNow,
   kCancel,
   kSleep,  // `minutes` and `seconds`; the tray reports the resume
+  kSetBack,  // the clock set back by `minutes` and `seconds`; the tray reports it
   kZone,   // switch to `zone`
+  kWarn,   // the configured warning (entry 1's too) becomes `seconds`
   kRule,   // the daily rule switched: the daily schedule leaves the entries or joins them
+  kAction,  // the configured action becomes `entry.action` (entry 1's too)
 };
 
 struct Event {
@@ -181,9 +184,23 @@ struct Tray {
         agenda.ClockOrZoneChanged(now, zone);
         Tick(true);
         break;
+      case Do::kWarn:
+        daily.warnSeconds = e.seconds;
+        Follow();
+        break;
+      case Do::kSetBack:
+        now -= e.minutes * 60 + e.seconds;
+        agenda.ClockOrZoneChanged(now, zone);
+        Tick(true);
+        break;
       case Do::kZone:
         zone.Switch(e.zone);
         agenda.ClockOrZoneChanged(now, zone);
+        break;
+      case Do::kAction:
+        configured = e.entry.action;
+        daily.action = e.entry.action;
+        Follow();
         break;
       case Do::kRule:
         everyTick = !everyTick;
@@ -201,9 +218,14 @@ struct Tray {
     agenda.SetRule(Agenda::DailyRule::kOccurrences, now, zone);
     Follow();
     const int64_t stop = now + SecondOfDay(end) - SecondOfDay(start);
+    // Each event once, also when the clock set back comes to its time again.
+    std::vector<bool> done(events.size());
     for (; now < stop; ++now) {
-      for (const Event& e : events) {
-        if (InstantOfLocalTime(day * kSecondsPerDay + SecondOfDay(e.at), zone).instant == now) {
+      for (size_t i = 0; i < events.size(); ++i) {
+        const Event& e = events[i];
+        if (!done[i] &&
+            InstantOfLocalTime(day * kSecondsPerDay + SecondOfDay(e.at), zone).instant == now) {
+          done[i] = true;
           Do(e);
         }
       }
@@ -383,6 +405,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {"23:00:30", Do::kEntry, 2, Entry(6, 0, PowerAction::Lock, 0)},
                     {"23:00:30", Do::kRule}},
                    {"countdown 23:00:05 Shutdown 30s"}},
+        AgendaCase{"a countdown of the configured action starts again when the action changes",
+                   Off(PowerAction::Shutdown, 60),
+                   "10:00:00",
+                   "10:05:00",
+                   {{"10:00:00", Do::kConditionMet},
+                    {"10:00:02", Do::kAction, 0, Entry(0, 0, PowerAction::Logoff, 0)}},
+                   {"countdown 10:00:00 Shutdown 60s", "countdown 10:00:02 Logoff 60s",
+                    "run 10:01:02 Logoff"}},
         // Shrunk by the model from random sequences on the plan before the agenda.
         AgendaCase{"entries of different times missed in one sleep are each on the agenda",
                    Entry(6, 0, PowerAction::Shutdown, 60),
@@ -398,7 +428,53 @@ INSTANTIATE_TEST_SUITE_P(
                    "06:03:00",
                    {{"05:56:38", Do::kOneShot, 0, {}, 0}, {"05:56:38", Do::kSleep, 0, {}, 3}},
                    {"countdown 05:59:38 Shutdown 0s overdue", "countdown 06:00:00 Shutdown 60s",
-                    "run 06:01:00 Shutdown", "countdown 06:01:01 Shutdown 0s overdue"}}),
+                    "run 06:01:00 Shutdown", "countdown 06:01:01 Shutdown 0s overdue"}},
+        // Shrunk by the model from random sequences on the agenda.
+        AgendaCase{"an entry moved before the occurrence it ran, the clock set back, runs at its "
+                   "new time",
+                   Off(),
+                   "05:59:50",
+                   "06:02:00",
+                   {{"05:59:50", Do::kEntry, 2, Entry(6, 0, PowerAction::Lock, 0)},
+                    {"06:00:30", Do::kSetBack, 0, {}, 2},
+                    {"05:58:40", Do::kEntry, 2, Entry(5, 59, PowerAction::Lock, 0)}},
+                   {"run 06:00:00 Lock", "run 05:59:00 Lock"}},
+        AgendaCase{"a postponed run of the configured action whose warning is raised warns as long "
+                   "as the warning",
+                   Off(PowerAction::Shutdown, 30),
+                   "10:00:00",
+                   "10:20:00",
+                   {{"10:00:00", Do::kOneShot, 0, {}, 1},
+                    {"10:01:10", Do::kPostpone},
+                    {"10:05:00", Do::kWarn, 0, {}, 0, nullptr, 300}},
+                   {"countdown 10:01:00 Shutdown 30s", "countdown 10:11:10 Shutdown 300s",
+                    "run 10:16:10 Shutdown"}},
+        AgendaCase{"the daily schedule's minute run by its ticks is entry 1's occurrence that "
+                   "has run when the first entry comes",
+                   Entry(6, 0, PowerAction::Shutdown, 60),
+                   "05:50:00",
+                   "06:05:00",
+                   {{"05:50:42", Do::kRule},
+                    {"06:01:05", Do::kRule},
+                    {"06:01:05", Do::kSetBack, 0, {}, 1, nullptr, 5}},
+                   {"countdown 06:00:00 Shutdown 60s", "run 06:01:00 Shutdown"}},
+        AgendaCase{"an entry set for this very minute and slept over before a tick still comes, "
+                   "and asks",
+                   Off(),
+                   "06:10:00",
+                   "06:15:00",
+                   {{"06:11:05", Do::kEntry, 2, Entry(6, 11, PowerAction::Lock, 0)},
+                    {"06:11:05", Do::kSleep, 0, {}, 1}},
+                   {"countdown 06:12:05 Lock 0s overdue"}},
+        AgendaCase{"an entry's minute a change of the zone brings, slept over before a tick, "
+                   "still comes",
+                   Off(),
+                   "05:59:30",
+                   "06:05:00",
+                   {{"05:59:30", Do::kEntry, 2, Entry(8, 0, PowerAction::Lock, 0)},
+                    {"06:00:30", Do::kZone, 0, {}, 0, &kBerlin},
+                    {"08:00:30", Do::kSleep, 0, {}, 0, nullptr, 30}},
+                   {"run 08:01:00 Lock"}}),
     [](const ::testing::TestParamInfo<AgendaCase>& info) {
       std::string name;
       for (const char* p = info.param.name; *p; ++p) name += std::isalnum(*p) ? *p : '_';

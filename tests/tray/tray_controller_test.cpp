@@ -217,8 +217,9 @@ TEST_F(TrayControllerTest, ExitEndsTheMessageLoop) {
 }
 
 // The wake timer of an entry that wakes the machine is armed when the tray starts, again when
-// the machine resumes, the clock is set, the power source or the zone changes, and released when
-// the entry leaves the file and when the tray ends.
+// the machine resumes, the clock is set, the power source or the zone changes (not at other
+// changes of the system's settings), and released when the entry leaves the file and when the
+// tray ends.
 TEST_F(TrayControllerTest, WakeTimersAreArmedAgainOnResumeAndClockChangesAndReleased) {
   FakePowerApi api;
   ScopedPowerApi scope(api);
@@ -239,6 +240,12 @@ TEST_F(TrayControllerTest, WakeTimersAreArmedAgainOnResumeAndClockChangesAndRele
   EXPECT_EQ(armings(), 4u) << "plugged in or unplugged: the power plan may answer otherwise";
   SendMessageA(tray_->Handle(), WM_SETTINGCHANGE, 0, 0);
   EXPECT_EQ(armings(), 5u) << "another time zone: the occurrences move";
+  for (const char* area : {"Environment", "ImmersiveColorSet", "Policy"}) {
+    SendMessageA(tray_->Handle(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(area));
+    EXPECT_EQ(armings(), 5u) << area << " concerns neither the clock nor the zone";
+  }
+  SendMessageA(tray_->Handle(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>("intl"));
+  EXPECT_EQ(armings(), 6u) << "the regional settings, which a change of the zone names";
 
   WriteFileText("[Settings]\r\nShowOnClick=No\r\nAction=Lock\r\n"
                 "[Schedule 2]\r\nTime=06:00\r\nAction=Hibernate\r\nWake=No\r\n");
