@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "core/settings_values.h"
+#include "platform/installed_folder.h"
 #include "platform/module_path.h"
+#include "platform/policy_registry.h"
 #include "tray/ini_file.h"
 #include "tray/locale_time.h"
 #include "tray/schedule_entries.h"
@@ -78,7 +80,14 @@ std::string QuotedTime(const std::string& text, unsigned codePage) {
   return text.substr(0, cut) + kCutMark;
 }
 
-std::string SettingsFilePath() { return DirectoryOf(RunningModulePath()) + kFileName; }
+std::string SettingsFilePath() {
+  const std::string folder = DirectoryOf(RunningModulePath());
+  // Installed under Program Files, each user keeps a file of his own.
+  if (const std::optional<std::string> own = InstalledSettingsFolder(folder)) {
+    return *own + kFileName;
+  }
+  return folder + kFileName;
+}
 
 void LoadSettings(SettingsFields& fields) {
   SettingsFile file;
@@ -175,9 +184,27 @@ std::optional<std::string> Settings::Reload() {
   }
   LoadScheduleSettings(fields_);
   schedules_ = LoadScheduleSections();
+  policy_ = ReadSystemPolicy();
+  ApplyPolicy();
+  // A time the policy fixes stands in for the file's, readable or not.
+  if (policy_.FixesTime()) {
+    error.reset();
+    timeKnown_ = true;
+  }
   Changed();
   if (onReload_) onReload_();
   return error;
+}
+
+void Settings::ApplyPolicy() {
+  if (policy_.action) fields_.ConfiguredAction = *policy_.action;
+  if (policy_.hour) {
+    fields_.ActionTime = TimeOfDayToFraction(TimeOfDay{*policy_.hour, *policy_.minute, 0, 0});
+  }
+  if (policy_.days) fields_.Days = WeekdaysText(*policy_.days);
+  if (policy_.timerEnabled) fields_.TimerEnabled = *policy_.timerEnabled;
+  if (policy_.terminate) fields_.ForceTerminate = *policy_.terminate;
+  if (policy_.warnSeconds) fields_.WarnSeconds = *policy_.warnSeconds;
 }
 
 void Settings::ReloadSchedules() {
@@ -195,13 +222,32 @@ void Settings::Changed() {
 
 void Settings::SaveChoices(const std::string& action, bool timerEnabled, bool showOnClick,
                            double time) {
-  fields_.ConfiguredAction = action;
-  fields_.TimerEnabled = timerEnabled;
+  if (!policy_.FixesAnything()) {
+    fields_.ConfiguredAction = action;
+    fields_.TimerEnabled = timerEnabled;
+    fields_.ShowOnClick = showOnClick;
+    fields_.ActionTime = time;
+    timeKnown_ = true;
+    Changed();
+    SaveSettings(action, timerEnabled, showOnClick ? 0 : 1, time);
+    return;
+  }
+  // The same keys in the same order, less those the policy holds.
+  if (!policy_.action) fields_.ConfiguredAction = action;
+  if (!policy_.timerEnabled) fields_.TimerEnabled = timerEnabled;
   fields_.ShowOnClick = showOnClick;
-  fields_.ActionTime = time;
-  timeKnown_ = true;
+  if (!policy_.hour) {
+    fields_.ActionTime = time;
+    timeKnown_ = true;
+  }
   Changed();
-  SaveSettings(action, timerEnabled, showOnClick ? 0 : 1, time);
+  if (!policy_.action) StoreAction(action);
+  if (!policy_.timerEnabled) {
+    SettingsFile file;
+    file.Write("TimerEnable", YesNo(timerEnabled));
+  }
+  StoreShowOnClick(showOnClick ? 0 : 1);
+  if (!policy_.hour) StoreTime(time);
 }
 
 void Settings::SetShowOnClick(bool showOnClick) {
@@ -211,12 +257,14 @@ void Settings::SetShowOnClick(bool showOnClick) {
 }
 
 void Settings::SetForceTerminate(bool force) {
+  if (policy_.terminate) return;
   fields_.ForceTerminate = force;
   Changed();
   StoreForceTerminate(force);
 }
 
 void Settings::SetTime(double time) {
+  if (policy_.hour) return;
   fields_.ActionTime = time;
   timeKnown_ = true;
   Changed();
@@ -224,6 +272,17 @@ void Settings::SetTime(double time) {
 }
 
 void Settings::SetTimerEnabled(bool enabled, double time) {
+  if (policy_.timerEnabled || policy_.hour) {
+    // Whichever of the two the policy leaves to the user, alone.
+    if (!policy_.timerEnabled) {
+      fields_.TimerEnabled = enabled;
+      Changed();
+      SettingsFile file;
+      file.Write("TimerEnable", YesNo(enabled));
+    }
+    if (!policy_.hour) SetTime(time);
+    return;
+  }
   fields_.TimerEnabled = enabled;
   fields_.ActionTime = time;
   timeKnown_ = true;
@@ -232,18 +291,21 @@ void Settings::SetTimerEnabled(bool enabled, double time) {
 }
 
 void Settings::SetWarnSeconds(int seconds) {
+  if (policy_.warnSeconds) return;
   fields_.WarnSeconds = seconds;
   Changed();
   StoreWarnSeconds(seconds);
 }
 
 void Settings::SetAction(const std::string& action) {
+  if (policy_.action) return;
   fields_.ConfiguredAction = action;
   Changed();
   StoreAction(action);
 }
 
 void Settings::SetDays(const std::string& days) {
+  if (policy_.days) return;
   fields_.Days = days;
   Changed();
   StoreDays(days);

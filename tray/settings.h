@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/policy_values.h"
 #include "core/schedule_entry.h"
 
 // The settings fields as the file holds them.
@@ -37,7 +38,8 @@ class SettingsError : public std::runtime_error {
 // system's ANSI code page, CP_ACP).
 std::string QuotedTime(const std::string& text, unsigned codePage = 0);
 
-// Full path of the settings file: directory of the running executable + "duskwatch.ini".
+// Full path of the settings file: directory of the running executable + "duskwatch.ini"; for a
+// copy run from the folder the installer registered, "%APPDATA%\Duskwatch\duskwatch.ini".
 std::string SettingsFilePath();
 
 // Reads "Terminate", "ShowOnClick", "TimerEnable", "Action", "Time" and "WarnSeconds"
@@ -95,6 +97,11 @@ class Settings {
   // window. False while every read met an unreadable time and the user has set none.
   bool TimeKnown() const { return timeKnown_; }
 
+  // What an administrator fixed by policy, as read at the last reload. The copy holds the
+  // policy's values in place of the file's; the user's changes leave them as they are, and
+  // none is ever written to the file.
+  const PolicySettings& Policy() const { return policy_; }
+
   // The sections "Schedule 2".. as last read or changed, readable or not, by number.
   const std::vector<ScheduleSection>& Schedules() const { return schedules_; }
 
@@ -137,10 +144,13 @@ class Settings {
 
  private:
   void Changed();
+  // Puts what the policy fixes into the copy.
+  void ApplyPolicy();
 
   ScheduleSection* FindSchedule(int number);
 
   SettingsFields fields_;
+  PolicySettings policy_;
   std::vector<ScheduleSection> schedules_;
   bool timeKnown_ = false;
   std::function<void()> onChange_;

@@ -132,6 +132,14 @@ class Installer(unittest.TestCase):
         run = harness.run_wine(prefix, exe, "/hibernate")
         self.assertEqual(run.returncode, 0, run.stderr[-2000:])
         self.assertEqual([(t, i) for t, i, _ in harness.parse_events(run.stderr)], [(0, 6)])
+        # Run from Program Files, the user's settings are in the user's profile; /check names
+        # the file it would use and that the user can create it.
+        check = harness.run_wine(prefix, exe, "/check", debug="-all")
+        settings = [line for line in check.stdout.splitlines() if "Settings file" in line]
+        self.assertEqual(len(settings), 1, check.stdout)
+        self.assertRegex(settings[0],
+                         r"^OK +Settings file C:\\users\\[^\\]+\\AppData\\Roaming"
+                         r"\\Duskwatch\\duskwatch.ini: ")
         # Its own registration of the source (it may write under HKLM here) names the same file.
         self.assertEqual(self.values(prefix, EVENT_SOURCE),
                          {"EventMessageFile": ("REG_EXPAND_SZ", exe)})
