@@ -110,7 +110,7 @@ class Installer(unittest.TestCase):
         self.assertEqual(rc, 0, out)
 
         self.msiexec(prefix, "/i", rf"C:\duskwatch-{version}.msi", "/qn", "STARTATLOGON=1",
-                     "ACTION=Hibernate", "TIME=22:00", "WARNSECONDS=300")
+                     "POWERACTION=Hibernate", "TIME=22:00", "WARNSECONDS=300")
         self.assertEqual(self.installed_files(prefix), INSTALLED)
         # The settings given are policy values, as text; those not given are not written.
         self.assertEqual(self.values(prefix, POLICY), {
