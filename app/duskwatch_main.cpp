@@ -16,7 +16,7 @@
 #include "app/tray_mode.h"
 #include "control/script_mode.h"
 #include "power/system_power_actions.h"
-#include "tray/settings.h"
+#include "settings/settings.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "control/instance_channel.h"
 #include "power/system_power_actions.h"
+#include "settings/settings_store.h"
 #include "tray/application.h"
 #include "tray/configured_action.h"
 #include "tray/machine_state_win32.h"
@@ -32,7 +33,8 @@ int RunTrayMode(HINSTANCE instance) {
   if (!onlyTray) return 0;
   DeclareDpiAware();
   Application application(instance);
-  TrayController tray(application, SystemPowerActions(), SystemClock(), SystemMachineState());
+  TrayController tray(application, PrivateProfileStore(), SystemPowerActions(), SystemClock(),
+                      SystemMachineState());
   const int exitCode = application.Run();
   // The icon goes while its window still exists, before the window and the application.
   tray.RemoveFromTray();

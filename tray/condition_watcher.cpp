@@ -1,26 +1,29 @@
 #include "tray/condition_watcher.h"
 
-ConditionWatcher::ConditionWatcher(MachineState& machine,
+ConditionWatcher::ConditionWatcher(MachineState& machine, Settings& settings,
                                    std::function<void(const RunCondition&)> onMet,
                                    std::function<void()> onChange)
-    : machine_(machine), onMet_(std::move(onMet)), onChange_(std::move(onChange)) {}
+    : machine_(machine),
+      settings_(settings),
+      onMet_(std::move(onMet)),
+      onChange_(std::move(onChange)) {}
 
 void ConditionWatcher::RestoreKept() {
-  const ConditionSettings settings = ReadConditionSettings();
-  if (!settings.kept) return;
+  const ConditionSettings conditions = settings_.ReloadConditions();
+  if (!conditions.kept) return;
   std::unique_ptr<WatchedProcess> process;
-  if (settings.kept->kind == ConditionKind::ProgramEnds) {
-    process = StartProgramWatch(machine_, settings.kept->pid, settings.kept->program).process;
+  if (conditions.kept->kind == ConditionKind::ProgramEnds) {
+    process = StartProgramWatch(machine_, conditions.kept->pid, conditions.kept->program).process;
     if (!process) {
-      StoreKeptCondition(settings, nullptr);
+      settings_.SetKeptCondition(nullptr);
       return;
     }
   }
-  Start(*settings.kept, std::move(process), settings);
+  Start(*conditions.kept, std::move(process), conditions);
 }
 
 void ConditionWatcher::Set(const RunCondition& condition) {
-  Start(condition, nullptr, ReadConditionSettings());
+  Start(condition, nullptr, settings_.ReloadConditions());
 }
 
 void ConditionWatcher::WatchProgram(const RunningProgram& program) {
@@ -37,14 +40,14 @@ void ConditionWatcher::WatchProgram(const RunningProgram& program) {
   condition.kind = ConditionKind::ProgramEnds;
   condition.pid = program.pid;
   condition.program = program.name;
-  Start(condition, std::move(watch.process), ReadConditionSettings());
+  Start(condition, std::move(watch.process), settings_.ReloadConditions());
 }
 
 void ConditionWatcher::Cancel() {
   if (!pending_) return;
   Drop();
   if (onChange_) onChange_();
-  StoreKeptCondition(settings_, nullptr);
+  settings_.SetKeptCondition(nullptr);
 }
 
 void ConditionWatcher::Tick() {
@@ -57,17 +60,16 @@ void ConditionWatcher::Tick() {
   if (onChange_) onChange_();
   if (onMet_) onMet_(met);
   // Last: a file that cannot be written must not keep the action from running.
-  StoreKeptCondition(settings_, nullptr);
+  settings_.SetKeptCondition(nullptr);
 }
 
 void ConditionWatcher::Start(const RunCondition& condition, std::unique_ptr<WatchedProcess> process,
-                             const ConditionSettings& settings) {
-  settings_ = settings;
-  pending_ = std::make_unique<PendingCondition>(condition, settings_.quiet, settings_.vetoes,
+                             const ConditionSettings& conditions) {
+  pending_ = std::make_unique<PendingCondition>(condition, conditions.quiet, conditions.vetoes,
                                                 machine_, std::move(process));
   heldBack_ = false;
   if (onChange_) onChange_();
-  StoreKeptCondition(settings_, &pending_->Condition());
+  settings_.SetKeptCondition(&pending_->Condition());
 }
 
 void ConditionWatcher::Drop() {

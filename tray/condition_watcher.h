@@ -13,7 +13,8 @@
 
 #include "core/machine_state.h"
 #include "core/run_condition.h"
-#include "tray/condition_settings.h"
+#include "settings/condition_settings.h"
+#include "settings/settings.h"
 
 // Raised when a chosen program cannot be waited for; what() is the error box's text.
 class ConditionError : public std::runtime_error {
@@ -24,9 +25,10 @@ class ConditionError : public std::runtime_error {
 class ConditionWatcher {
  public:
   // `onMet` runs with the condition once it is met (it is no longer pending then); `onChange`
-  // after every change of what is pending.
-  ConditionWatcher(MachineState& machine, std::function<void(const RunCondition&)> onMet,
-                   std::function<void()> onChange);
+  // after every change of what is pending. The condition's keys are read from and written
+  // through `settings`: a reload of the copy counts for every later write of "Condition".
+  ConditionWatcher(MachineState& machine, Settings& settings,
+                   std::function<void(const RunCondition&)> onMet, std::function<void()> onChange);
   ConditionWatcher(const ConditionWatcher&) = delete;
   ConditionWatcher& operator=(const ConditionWatcher&) = delete;
 
@@ -50,13 +52,13 @@ class ConditionWatcher {
 
  private:
   void Start(const RunCondition& condition, std::unique_ptr<WatchedProcess> process,
-             const ConditionSettings& settings);
+             const ConditionSettings& conditions);
   void Drop();
 
   MachineState& machine_;
+  Settings& settings_;
   std::function<void(const RunCondition&)> onMet_;
   std::function<void()> onChange_;
-  ConditionSettings settings_;
   std::unique_ptr<PendingCondition> pending_;
   bool heldBack_ = false;
 };

@@ -1,6 +1,6 @@
 #include "tray/conditions_ui.h"
 
-ConditionsUi::ConditionsUi(Application& application, TimedActionUi& timed, const Settings& settings,
+ConditionsUi::ConditionsUi(Application& application, TimedActionUi& timed, Settings& settings,
                            MachineState& machine,
                            std::function<std::vector<RunningProgram>()> listPrograms)
     : application_(application),
@@ -9,7 +9,7 @@ ConditionsUi::ConditionsUi(Application& application, TimedActionUi& timed, const
       machine_(machine),
       listPrograms_(std::move(listPrograms)),
       watcher_(
-          machine, [this](const RunCondition& met) { timed_.ConditionMet(met); },
+          machine, settings, [this](const RunCondition& met) { timed_.ConditionMet(met); },
           [this] { Changed(); }) {
   timed_.SetConditionCanceller([this] { watcher_.Cancel(); });
 }

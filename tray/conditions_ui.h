@@ -7,17 +7,17 @@
 
 #include "core/machine_state.h"
 #include "core/run_condition.h"
+#include "settings/settings.h"
 #include "tray/application.h"
 #include "tray/condition_watcher.h"
 #include "tray/conditions_menu.h"
 #include "tray/program_picker_window.h"
-#include "tray/settings.h"
 #include "tray/timed_action_ui.h"
 
 class ConditionsUi {
  public:
   // `listPrograms` gives the program list's rows.
-  ConditionsUi(Application& application, TimedActionUi& timed, const Settings& settings,
+  ConditionsUi(Application& application, TimedActionUi& timed, Settings& settings,
                MachineState& machine, std::function<std::vector<RunningProgram>()> listPrograms);
   ConditionsUi(const ConditionsUi&) = delete;
   ConditionsUi& operator=(const ConditionsUi&) = delete;
@@ -39,7 +39,7 @@ class ConditionsUi {
 
   Application& application_;
   TimedActionUi& timed_;
-  const Settings& settings_;
+  Settings& settings_;
   MachineState& machine_;
   std::function<std::vector<RunningProgram>()> listPrograms_;
   ConditionWatcher watcher_;

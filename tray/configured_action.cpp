@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "tray/system_time.h"
+#include "platform/system_time.h"
 
 namespace {
 

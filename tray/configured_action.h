@@ -3,7 +3,7 @@
 
 #include "core/power_action.h"
 #include "core/time_text.h"
-#include "tray/settings.h"
+#include "settings/settings.h"
 
 // Runs the action named by fields.ConfiguredAction (exact, case-sensitive) with
 // fields.ForceTerminate, by the rules of RunAction; a name that is none of the seven runs

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "platform/locale_time.h"
 #include "resources/schedules_window_layout.h"
 #include "tray/control_table.h"
-#include "tray/locale_time.h"
 #include "tray/owned_window_proc.h"
 #include "tray/window_placement.h"
 

@@ -56,23 +56,6 @@ ScheduleListRow MainRow(const SettingsFields& fields, const std::string& mainTim
 
 }  // namespace
 
-std::optional<ScheduleEntry> MainScheduleEntry(const SettingsFields& fields) {
-  const WeekdaysRead days = ReadWeekdays(fields.Days);
-  const std::optional<PowerAction> action = ActionFromName(fields.ConfiguredAction);
-  if (!days.ok || !action) return std::nullopt;
-  const TimeOfDay time = SplitTimeOfDay(fields.ActionTime);
-  ScheduleEntry entry;
-  entry.enabled = fields.TimerEnabled;
-  entry.hour = time.hour;
-  entry.minute = time.minute;
-  entry.days = days.days;
-  entry.action = *action;
-  entry.terminate = fields.ForceTerminate;
-  entry.warnSeconds = fields.WarnSeconds;
-  entry.wake = fields.Wake;
-  return entry;
-}
-
 std::vector<ScheduleListRow> ScheduleListRows(const SettingsFields& fields,
                                               const std::string& mainTimeText,
                                               const std::vector<ScheduleSection>& sections,
@@ -98,7 +81,8 @@ std::vector<ScheduleListRow> ScheduleListRows(const SettingsFields& fields,
   return rows;
 }
 
-void ShowPendingRuns(std::vector<ScheduleListRow>& rows, const std::map<int, std::string>& pending) {
+void ShowPendingRuns(std::vector<ScheduleListRow>& rows,
+                     const std::map<int, std::string>& pending) {
   for (ScheduleListRow& row : rows) {
     const auto it = pending.find(row.number);
     if (it != pending.end() && row.readable) row.texts.state += ", " + it->second;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/schedule_entry.h"
-#include "tray/settings.h"
+#include "settings/settings.h"
 
 // One row of the list.
 struct ScheduleListRow {
@@ -19,11 +19,6 @@ struct ScheduleListRow {
   bool enabled = false;
   ScheduleRowTexts texts;
 };
-
-// The daily schedule as an entry: TimerEnabled, the hour and minute of ActionTime, Days,
-// ConfiguredAction, ForceTerminate, WarnSeconds and Wake. Nothing when Days or the action name
-// cannot be read (the schedule then runs nothing).
-std::optional<ScheduleEntry> MainScheduleEntry(const SettingsFields& fields);
 
 // The rows: the daily schedule with `mainTimeText` (its time as the settings window shows it;
 // empty while its stored time cannot be read) and on while `fields.TimerEnabled`, then

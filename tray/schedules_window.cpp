@@ -6,11 +6,11 @@
 
 #include "core/settings_values.h"
 #include "core/time_text.h"
+#include "platform/locale_time.h"
 #include "resources/schedules_window_layout.h"
 #include "resources/settings_window_layout.h"
 #include "tray/control_table.h"
 #include "tray/list_view.h"
-#include "tray/locale_time.h"
 #include "tray/owned_window_proc.h"
 #include "tray/window_placement.h"
 

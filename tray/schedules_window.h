@@ -13,12 +13,12 @@
 #include <optional>
 #include <vector>
 
+#include "settings/settings.h"
 #include "tray/application.h"
 #include "tray/control_table.h"
 #include "tray/schedule_editor.h"
 #include "tray/schedule_list.h"
 #include "tray/scoped_handles.h"
-#include "tray/settings.h"
 
 // What the window asks of the rest of tray mode.
 struct SchedulesWindowHooks {

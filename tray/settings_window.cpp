@@ -5,13 +5,13 @@
 #include <string>
 
 #include "core/window_choices.h"
+#include "platform/locale_time.h"
+#include "platform/system_time.h"
 #include "resources/resource_ids.h"
 #include "resources/settings_window_layout.h"
 #include "tray/configured_action.h"
 #include "tray/control_table.h"
-#include "tray/locale_time.h"
 #include "tray/owned_window_proc.h"
-#include "tray/system_time.h"
 #include "tray/version_label.h"
 #include "tray/window_placement.h"
 
@@ -289,7 +289,9 @@ void SettingsWindow::OnRestore() {
 
 // ---- Helpers ---------------------------------------------------------------------------
 
-bool SettingsWindow::FadeInWanted() { return FadesIn(ReadUseAlphaBlend(), actions_.IsWinXP()); }
+bool SettingsWindow::FadeInWanted() {
+  return FadesIn(settings_.ReloadUseAlphaBlend(), actions_.IsWinXP());
+}
 
 void SettingsWindow::HideApplicationWindow() { ShowWindow(application_.Handle(), SW_HIDE); }
 

@@ -6,10 +6,10 @@
 #include <windows.h>
 
 #include "core/power_action.h"
+#include "settings/settings.h"
 #include "tray/application.h"
 #include "tray/control_table.h"
 #include "tray/scoped_handles.h"
-#include "tray/settings.h"
 #include "tray/timed_action_ui.h"
 
 class SettingsWindow {

@@ -5,7 +5,7 @@
 
 #include "core/schedule_occurrence.h"
 #include "core/timed_action_plan.h"
-#include "tray/locale_time.h"
+#include "platform/locale_time.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 
 #include "core/run_condition.h"
 #include "power/wake_timers.h"
+#include "settings/settings.h"
 #include "tray/application.h"
 #include "tray/configured_action.h"
 #include "tray/countdown_window.h"
-#include "tray/settings.h"
 #include "tray/timed_actions.h"
 #include "tray/tray_icon.h"
 
@@ -139,7 +139,7 @@ class TimedActionUi {
   std::optional<RunCondition> condition_;  // pending
   std::function<void()> sampleCondition_;
   std::function<void()> cancelCondition_;
-  bool keptAwake_ = false;  // SetThreadExecutionState holds the machine awake
+  bool keptAwake_ = false;                    // SetThreadExecutionState holds the machine awake
   std::optional<RunCondition> metCondition_;  // the last one met, for its countdown
   WakeTimers wakeTimers_;
   std::vector<WakeTimers::Wake> armed_;

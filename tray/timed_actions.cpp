@@ -34,19 +34,9 @@ void TimedActions::FollowSettings(bool scheduleOn) {
       daysReported_ = fields.Days;
     } else {
       daysReported_.reset();
-      const std::optional<PowerAction> action = ActionFromName(fields.ConfiguredAction);
-      if (action) {
-        const TimeOfDay time = SplitTimeOfDay(fields.ActionTime);
-        ScheduleEntry daily;
-        daily.enabled = scheduleOn;
-        daily.hour = time.hour;
-        daily.minute = time.minute;
-        daily.days = days.days;
-        daily.action = *action;
-        daily.terminate = fields.ForceTerminate;
-        daily.warnSeconds = fields.WarnSeconds;
-        daily.wake = fields.Wake;
-        entries.push_back(NumberedEntry{kMainScheduleNumber, daily});
+      if (std::optional<ScheduleEntry> daily = MainScheduleEntry(fields)) {
+        daily->enabled = scheduleOn;
+        entries.push_back(NumberedEntry{kMainScheduleNumber, *daily});
       }
     }
   } else {
@@ -104,8 +94,7 @@ void TimedActions::Tick(bool scheduleOn, bool scheduleTick) {
   const TimeOfDay due = SplitTimeOfDay(fields.ActionTime);
   // The agenda's rule decides whether it reads the daily schedule or entry 1.
   const DailySchedule schedule{scheduleOn, due.hour, due.minute};
-  const TickResult result =
-      agenda_.Tick(now, schedule, WarningFor(fields), scheduleTick, zone_);
+  const TickResult result = agenda_.Tick(now, schedule, WarningFor(fields), scheduleTick, zone_);
   const std::optional<Countdown>& countdown = agenda_.ActiveCountdown();
   if (!ActionKnown(fields) && countdown && !countdown->entry) agenda_.Cancel();
   if (result == TickResult::kRun) Run(agenda_.RunEntry());

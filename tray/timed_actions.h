@@ -20,8 +20,8 @@
 #include "core/local_calendar.h"
 #include "core/schedule_occurrence.h"
 #include "core/timed_action_plan.h"
+#include "settings/settings.h"
 #include "tray/configured_action.h"
-#include "tray/settings.h"
 #include "tray/system_zone.h"
 
 class TimedActions {

@@ -16,9 +16,9 @@ constexpr UINT kMakeSettingsDelay = 2000;
 
 }  // namespace
 
-TrayController::TrayController(Application& application, PowerActions& actions, const Clock& clock,
-                               MachineState& machine)
-    : application_(application), actions_(actions) {
+TrayController::TrayController(Application& application, SettingsStore& store,
+                               PowerActions& actions, const Clock& clock, MachineState& machine)
+    : application_(application), actions_(actions), settings_(store) {
   // Never shown: it only receives the icon's messages, the shell's broadcasts (a top-level
   // window, so "TaskbarCreated" reaches it) and the timers.
   window_.Reset(application.CreateOwnedWindow(kTrayWindowClass, OwnedWindowProc<TrayController>,

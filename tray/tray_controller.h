@@ -10,12 +10,13 @@
 #include "control/instance_channel.h"
 #include "core/machine_state.h"
 #include "core/power_action.h"
+#include "settings/settings.h"
+#include "settings/settings_store.h"
 #include "tray/application.h"
 #include "tray/conditions_ui.h"
 #include "tray/configured_action.h"
 #include "tray/schedules_window.h"
 #include "tray/scoped_handles.h"
-#include "tray/settings.h"
 #include "tray/settings_window.h"
 #include "tray/timed_action_ui.h"
 #include "tray/tray_icon.h"
@@ -25,11 +26,11 @@
 class TrayController {
  public:
   // Adds the icon, then reads the settings and switches the schedule on when they say so and
-  // their time can be read; an unreadable time is shown in the standard error box. Every
-  // action and probe goes through `actions`; the timed actions read `clock`, the conditions of
-  // "Run action when…" `machine`.
-  TrayController(Application& application, PowerActions& actions, const Clock& clock,
-                 MachineState& machine);
+  // their time can be read; an unreadable time is shown in the standard error box. The
+  // settings file is read and written through `store`; every action and probe goes through
+  // `actions`; the timed actions read `clock`, the conditions of "Run action when…" `machine`.
+  TrayController(Application& application, SettingsStore& store, PowerActions& actions,
+                 const Clock& clock, MachineState& machine);
   TrayController(const TrayController&) = delete;
   TrayController& operator=(const TrayController&) = delete;
   ~TrayController();

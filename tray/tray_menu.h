@@ -10,10 +10,10 @@
 #include <string>
 
 #include "core/power_action.h"
+#include "settings/settings.h"
 #include "tray/conditions_menu.h"
 #include "tray/menu_glyphs.h"
 #include "tray/scoped_handles.h"
-#include "tray/settings.h"
 
 // The items a user can choose; the values are the menu command ids, which stay as they are
 // when an item is added (it is added at the end, wherever the menu shows it).

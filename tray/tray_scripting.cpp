@@ -2,7 +2,7 @@
 
 #include "core/time_text.h"
 #include "core/timed_action_plan.h"
-#include "tray/locale_time.h"
+#include "platform/locale_time.h"
 
 namespace {
 

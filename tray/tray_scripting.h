@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/instance_protocol.h"
-#include "tray/settings.h"
+#include "settings/settings.h"
 #include "tray/timed_action_ui.h"
 
 class TrayScripting : public ScriptableTray {

@@ -1,17 +1,15 @@
 // A SettingsStore that records every private-profile call ("Read Terminate",
 // "Write Action=Reboot", "Flush") and passes it on to the system's store, so that the file
-// behaves as usual. Installed for its lifetime.
+// behaves as usual. Passed to what is under test in place of PrivateProfileStore().
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "tray/ini_file.h"
+#include "settings/settings_store.h"
 
 class RecordingSettingsStore : public SettingsStore {
  public:
-  RecordingSettingsStore() : scope_(*this) {}
-
   std::string ReadString(const std::string& path, const char* section, const char* key,
                          const char* defaultValue, int bufferSize) override {
     calls_.push_back(std::string("Read ") + (key ? key : section ? "(section)" : "(sections)"));
@@ -33,5 +31,4 @@ class RecordingSettingsStore : public SettingsStore {
 
  private:
   std::vector<std::string> calls_;
-  ScopedSettingsStore scope_;
 };

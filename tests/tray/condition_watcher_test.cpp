@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "fakes/fake_machine_state.h"
+#include "settings/settings_file.h"
 #include "settings_file_fixture.h"
 
 namespace {
@@ -17,7 +19,7 @@ class ConditionWatcherTest : public SettingsFileTest {
  protected:
   ConditionWatcher MakeWatcher() {
     return ConditionWatcher(
-        machine, [this](const RunCondition& c) { met.push_back(ConditionMetText(c)); },
+        machine, settings, [this](const RunCondition& c) { met.push_back(ConditionMetText(c)); },
         [this] { ++changes; });
   }
   // Ticks every 10 seconds of the fake machine until the condition is met or `limit` ticks
@@ -32,6 +34,7 @@ class ConditionWatcherTest : public SettingsFileTest {
   }
 
   FakeMachineState machine;
+  Settings settings{PrivateProfileStore()};
   std::vector<std::string> met;
   int changes = 0;
 };
@@ -96,6 +99,33 @@ TEST_F(ConditionWatcherTest, KeepConditionCarriesItIntoTheNextStart) {
   ConditionWatcher third = MakeWatcher();
   third.RestoreKept();
   EXPECT_FALSE(third.Pending());
+}
+
+// KeepCondition is the copy's: switched off in the file and reloaded (as the tray menu does
+// before it opens), it holds for the condition already pending, whose end then writes nothing.
+TEST_F(ConditionWatcherTest, AReloadCountsForThePendingConditionsKeepCondition) {
+  WriteFileText("[Settings]\r\nKeepCondition=Yes\r\n");
+  const std::string switchedOff = "[Settings]\r\nKeepCondition=No\r\nCondition=Idle 30\r\n";
+  const struct {
+    const char* name;
+    std::function<void(ConditionWatcher&)> end;
+  } ends[] = {
+      {"cancelled", [](ConditionWatcher& watcher) { watcher.Cancel(); }},
+      {"met", [this](ConditionWatcher& watcher) { EXPECT_EQ(TickUntilMet(watcher, 200), 180); }},
+  };
+  for (const auto& end : ends) {
+    WriteFileText("[Settings]\r\nKeepCondition=Yes\r\n");
+    settings.Reload();
+    ConditionWatcher watcher = MakeWatcher();
+    watcher.Set({ConditionKind::Idle, 30, 0, ""});
+    EXPECT_EQ(ReadFileText(), "[Settings]\r\nKeepCondition=Yes\r\nCondition=Idle 30\r\n")
+        << end.name;
+    WriteFileText(switchedOff);
+    settings.Reload();
+    end.end(watcher);
+    EXPECT_FALSE(watcher.Pending()) << end.name;
+    EXPECT_EQ(ReadFileText(), switchedOff) << end.name;
+  }
 }
 
 TEST_F(ConditionWatcherTest, WithoutKeepConditionNothingSurvivesAStart) {

@@ -10,8 +10,8 @@
 #include "allocation_count.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_power_actions.h"
-#include "fakes/recording_settings_store.h"
 #include "power/system_power_actions.h"
+#include "settings/settings_file.h"
 #include "settings_file_fixture.h"
 
 namespace {
@@ -146,7 +146,8 @@ TEST(Schedule, UnsupportedSuspendOnlyAsksTheProbe) {
   EXPECT_EQ(actions.calls(), Calls{"SuspendAllowed"});
 }
 
-// A tick that does not match costs two splits and two comparisons: no file, no allocation.
+// A tick that does not match costs two splits and two comparisons: no allocation. (No file
+// either: the tick is given the fields alone, no settings store.)
 TEST(Schedule, TickThatDoesNotMatchTouchesNoFileAndAllocatesNothing) {
   SettingsFields fields = Configured("Shutdown", false, At(23, 0));
   FakePowerActions actions;
@@ -154,7 +155,6 @@ TEST(Schedule, TickThatDoesNotMatchTouchesNoFileAndAllocatesNothing) {
   TimeOfDay now = SystemClock().Now();
   SettingsFields elsewhere = Configured("Shutdown", false, At((now.hour + 2) % 24, now.minute));
 
-  RecordingSettingsStore store;
   unsigned long allocationsBefore = AllocationCount();
   for (int i = 0; i < 100; ++i) {
     RunScheduleTick(fields, clock, actions);
@@ -162,17 +162,14 @@ TEST(Schedule, TickThatDoesNotMatchTouchesNoFileAndAllocatesNothing) {
   }
   unsigned long allocations = AllocationCount() - allocationsBefore;
   EXPECT_EQ(allocations, 0u);
-  EXPECT_EQ(store.calls(), std::vector<std::string>{});
   EXPECT_TRUE(actions.calls().empty());
 }
 
 TEST(Schedule, MatchingTickDoesNotReloadTheFile) {
   FakePowerActions actions;
   FakeClock clock(23, 0, 0);
-  RecordingSettingsStore store;
   RunScheduleTick(Configured("Shutdown", true), clock, actions);
   EXPECT_EQ(actions.calls(), Calls{"Shutdown(true)"});
-  EXPECT_EQ(store.calls(), std::vector<std::string>{});
 }
 
 TEST(SystemClock, FollowsTheLocalTime) {

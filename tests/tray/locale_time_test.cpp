@@ -2,7 +2,7 @@
 // prefix is set to: a fresh prefix is en-US, and the end-to-end script test_locale_time.py runs
 // these tests again in prefixes set to other regions, passing what to expect in
 // DUSKWATCH_TEST_REGION as "separator|decimal|AM|PM|picture|text of 19:05:09|text of 07:05:09".
-#include "tray/locale_time.h"
+#include "platform/locale_time.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "settings/settings.h"
+#include "settings/settings_file.h"
 #include "settings_file_fixture.h"
 #include "support/time_text_oracle.h"
-#include "tray/settings.h"
 
 namespace {
 
@@ -165,7 +166,7 @@ TEST_F(LocaleTimeSettings, AnotherRegionsSeparatorIsNotAValidTimeButTwentyFourHo
 TEST_F(LocaleTimeSettings, ATwentyFourHourTimeReadsInAnyRegionAndIsKeptAsItIs) {
   const std::string file = "[Settings]\r\nAction=Lock\r\nTimerEnable=Yes\r\nTime=18:30\r\n";
   WriteFileText(file);
-  Settings settings;
+  Settings settings(PrivateProfileStore());
   EXPECT_EQ(settings.Reload(), std::nullopt);
   EXPECT_EQ(Clock(settings.Fields().ActionTime), "18:30:0.0");
   EXPECT_EQ(ReadFileText(), file);

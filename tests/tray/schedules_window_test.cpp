@@ -28,7 +28,7 @@ class SchedulesWindowTest : public SettingsFileTest {
  protected:
   void Create() {
     application_ = std::make_unique<Application>(GetModuleHandleA(nullptr));
-    settings_ = std::make_unique<Settings>();
+    settings_ = std::make_unique<Settings>(PrivateProfileStore());
     settings_->Reload();
     SchedulesWindowHooks hooks;
     hooks.wakeTimersAllowed = [this] { return wakeAllowed_; };

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tray/settings.h"
+#include "settings/settings.h"
 
 class SettingsFileTest : public ::testing::Test {
  protected:

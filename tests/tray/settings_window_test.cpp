@@ -29,7 +29,7 @@ class SettingsWindowTest : public SettingsFileTest {
   // they say so and their time was read, then the window.
   SettingsWindow& Create() {
     application_ = std::make_unique<Application>(GetModuleHandleA(nullptr));
-    settings_ = std::make_unique<Settings>();
+    settings_ = std::make_unique<Settings>(PrivateProfileStore());
     timed_ = std::make_unique<TimedActionUi>(*application_, application_->Handle(), trayIcon_,
                                              *settings_, clock_, actions_);
     settings_->SetOnChange([this] { timed_->Refresh(); });

@@ -1,4 +1,4 @@
-#include "tray/system_time.h"
+#include "platform/system_time.h"
 
 #include <gtest/gtest.h>
 

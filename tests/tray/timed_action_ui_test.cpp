@@ -68,7 +68,7 @@ class TimedActionUiTest : public SettingsFileTest {
 
   FakeClock clock_{22, 59, 55};
   FakePowerActions actions_;
-  Settings settings_;
+  Settings settings_{PrivateProfileStore()};
   TrayIcon trayIcon_;
   std::unique_ptr<Application> application_;
   std::unique_ptr<TimedActionUi> timed_;
@@ -473,8 +473,7 @@ TEST_F(TimedActionUiEntriesTest, TheStateOfAnEntrysRunIsWhatTheAgendaHolds) {
   Play(11);  // 23:00:05: the countdown starts
   EXPECT_EQ(timed_->PendingEntryRuns(), (std::map<int, std::string>{{2, "counting down"}}));
   ClickCountdown(kIdPostpone);
-  EXPECT_EQ(timed_->PendingEntryRuns(),
-            (std::map<int, std::string>{{2, "postponed to 11:10 PM"}}));
+  EXPECT_EQ(timed_->PendingEntryRuns(), (std::map<int, std::string>{{2, "postponed to 11:10 PM"}}));
   std::vector<ScheduleListRow> rows(1);
   rows[0].number = 2;
   rows[0].texts.state = "On";

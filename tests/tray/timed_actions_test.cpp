@@ -31,7 +31,9 @@ class TimedActionsTest : public SettingsFileTest {
     return settings;
   }
 
-  Settings settings;
+  // Every read and write of the file; a test clears it where its recording starts.
+  RecordingSettingsStore store;
+  Settings settings{store};
   const RulesZone utc_{0};
   FakeClock clock{22, 59, 55};
   FakePowerActions actions;
@@ -55,7 +57,7 @@ class TimedActionsTest : public SettingsFileTest {
 TEST_F(TimedActionsTest, WithoutAWarningTheScheduleRunsSixTimesAndReadsNoFile) {
   Settings& configured = Configured("Shutdown", false, 0);
   TimedActions timed(configured, clock, actions);
-  RecordingSettingsStore store;
+  store.Clear();
   Play(timed, 180);
   EXPECT_EQ(actions.calls(), Calls(6, "Shutdown(false)"));
   EXPECT_TRUE(store.calls().empty());
@@ -216,7 +218,6 @@ namespace {
 // zone here says, and its day 1000 since 1601 is a Sunday.
 class ScheduleEntriesTest : public TimedActionsTest {
  protected:
-
   // The daily schedule at 23:00 with `settingsExtra` in its section, then `sections`.
   TimedActions& Entries(const char* action, int warnSeconds, const std::string& settingsExtra,
                         const std::string& sections = "", bool scheduleOn = true) {
@@ -255,7 +256,7 @@ TEST_F(ScheduleEntriesTest, TheDailyScheduleRunsAsBeforeUntilTheFileAsksForEntri
     TimedActions& timed = Entries("Shutdown", 0, c.extra);
     EXPECT_EQ(timed.WatchesEntries(), c.runs.size() == 1) << c.name;
     const std::string before = ReadFileText();
-    RecordingSettingsStore store;
+    store.Clear();
     Play(timed, 180);
     EXPECT_EQ(actions.calls(), c.runs) << c.name;
     EXPECT_TRUE(store.calls().empty()) << c.name;

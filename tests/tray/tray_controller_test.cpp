@@ -25,7 +25,7 @@ class TrayControllerTest : public SettingsFileTest {
  protected:
   TrayController& Create(MachineState* machine = nullptr) {
     application_ = std::make_unique<Application>(GetModuleHandleA(nullptr));
-    tray_ = std::make_unique<TrayController>(*application_, actions_, clock_,
+    tray_ = std::make_unique<TrayController>(*application_, PrivateProfileStore(), actions_, clock_,
                                              machine ? *machine : machine_);
     EXPECT_NE(tray_->Handle(), nullptr);
     return *tray_;

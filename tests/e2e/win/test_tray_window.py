@@ -86,7 +86,8 @@ class TrayWindowTest(unittest.TestCase):
             self.show_by_double_click(desk)
 
             desk.click_client(*RB_REBOOT)
-            self.wait_for_ini(desk, lambda v: "Action" in v, "the action button's write")
+            # One operation writes the four keys one after another: wait for the last.
+            self.wait_for_ini(desk, lambda v: "Time" in v, "the action button's writes")
             self.assertEqual([k for k, _ in desk.ini_values()], ["Action", "TimerEnable", "ShowOnClick", "Time"])
             self.assertEqual(dict(desk.ini_values())["Action"], "Reboot")
 

@@ -1,9 +1,9 @@
 // The keys of "Run action when…" in the real settings file.
-#include "tray/condition_settings.h"
+#include "settings/settings_file.h"
 
 #include <gtest/gtest.h>
 
-#include "settings_file_fixture.h"
+#include "tray/settings_file_fixture.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "tray/locale_time.h"
+#include "platform/locale_time.h"
 
 #include <windows.h>
 
 #include <stdexcept>
 
 #include "platform/date_time_text.h"
-#include "tray/system_time.h"
+#include "platform/system_time.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The settings file through the real private-profile functions, under Wine, with the real file
 // beside the test executable.
-#include "tray/settings.h"
+#include "settings/settings.h"
 
 #include <windows.h>
 
@@ -14,10 +14,10 @@
 
 #include "fakes/fake_power_actions.h"
 #include "fakes/recording_settings_store.h"
-#include "settings_file_fixture.h"
+#include "platform/locale_time.h"
+#include "settings/settings_file.h"
 #include "tray/configured_action.h"
-#include "tray/ini_file.h"
-#include "tray/locale_time.h"
+#include "tray/settings_file_fixture.h"
 
 namespace {
 
@@ -386,15 +386,18 @@ TEST_F(SettingsWrite, WritingTheTimeRepairsAnUnreadableOne) {
 // The writers that the window calls, each as one operation, with the first key each writes.
 struct Writer {
   const char* name;
-  void (*write)();
+  void (*write)(SettingsStore& store);
   const char* firstWrite;
 };
 const Writer kWriters[] = {
-    {"SaveSettings", [] { SaveSettings("Reboot", true, 1, 0.25); }, "Write Action"},
-    {"StoreShowOnClick", [] { StoreShowOnClick(1); }, "Write ShowOnClick"},
-    {"StoreForceTerminate", [] { StoreForceTerminate(false); }, "Write Terminate"},
-    {"StoreTime", [] { StoreTime(0.25); }, "Write Time"},
-    {"StoreTimerEnabled", [] { StoreTimerEnabled(true, 0.25); }, "Write TimerEnable"},
+    {"SaveSettings", [](SettingsStore& s) { SaveSettings("Reboot", true, 1, 0.25, s); },
+     "Write Action"},
+    {"StoreShowOnClick", [](SettingsStore& s) { StoreShowOnClick(1, s); }, "Write ShowOnClick"},
+    {"StoreForceTerminate", [](SettingsStore& s) { StoreForceTerminate(false, s); },
+     "Write Terminate"},
+    {"StoreTime", [](SettingsStore& s) { StoreTime(0.25, s); }, "Write Time"},
+    {"StoreTimerEnabled", [](SettingsStore& s) { StoreTimerEnabled(true, 0.25, s); },
+     "Write TimerEnable"},
 };
 
 // The recorded calls without their values: "Write Time=7:30:00 AM" -> "Write Time".
@@ -418,7 +421,7 @@ TEST_F(SettingsWriteFailure, FileHeldByAnotherProgramReportsThePathAndStillReads
   for (const Writer& w : kWriters) {
     RecordingSettingsStore store;
     try {
-      w.write();
+      w.write(store);
       ADD_FAILURE() << w.name << " reported no error";
     } catch (const SettingsError& e) {
       EXPECT_EQ(std::string(e.what()), "Unable to write to " + path()) << w.name;
@@ -440,7 +443,7 @@ TEST_F(SettingsWriteFailure, DirectoryInPlaceOfTheFileReportsThePath) {
   ASSERT_TRUE(CreateDirectoryA(path().c_str(), nullptr));
   for (const Writer& w : kWriters) {
     try {
-      w.write();
+      w.write(PrivateProfileStore());
       ADD_FAILURE() << w.name << " reported no error";
     } catch (const SettingsError& e) {
       EXPECT_EQ(std::string(e.what()), "Unable to write to " + path()) << w.name;
@@ -460,34 +463,36 @@ TEST_F(SettingsLoad, EachOperationReleasesItsAccessor) {
                      "Flush"};
   struct Case {
     const char* name;
-    void (*run)();
+    void (*run)(SettingsStore& store);
     Keys calls;  // reads and writes in order, then the release
   };
   const Case cases[] = {
       {"LoadSettings",
-       [] {
+       [](SettingsStore& s) {
          SettingsFields f;
-         LoadSettings(f);
+         LoadSettings(f, s);
        },
        load},
       {"SaveSettings",
-       [] { SaveSettings("Lock", false, 0, 0.5); },
+       [](SettingsStore& s) { SaveSettings("Lock", false, 0, 0.5, s); },
        {"Write Action", "Write TimerEnable", "Write ShowOnClick", "Write Time", "Flush"}},
       {"StoreTimerEnabled",
-       [] { StoreTimerEnabled(false, 0.5); },
+       [](SettingsStore& s) { StoreTimerEnabled(false, 0.5, s); },
        {"Write TimerEnable", "Write Time", "Flush"}},
-      {"ReadUseAlphaBlend", [] { ReadUseAlphaBlend(); }, {"Read UseAlphaBlend", "Flush"}},
+      {"ReadUseAlphaBlend",
+       [](SettingsStore& s) { ReadUseAlphaBlend(s); },
+       {"Read UseAlphaBlend", "Flush"}},
   };
   for (const Case& c : cases) {
     RecordingSettingsStore store;
-    c.run();
+    c.run(store);
     EXPECT_EQ(CallKeys(store), c.calls) << c.name;
   }
   // A failing load still reads the warning, and releases.
   WriteFileText("[Settings]\r\nTime=nonsense\r\n");
   RecordingSettingsStore store;
   SettingsFields fields;
-  EXPECT_THROW(LoadSettings(fields), SettingsError);
+  EXPECT_THROW(LoadSettings(fields, store), SettingsError);
   EXPECT_EQ(CallKeys(store), (Keys{"Read Terminate", "Read ShowOnClick", "Read TimerEnable",
                                    "Read Action", "Read Time", "Read WarnSeconds", "Flush"}));
 }
@@ -531,7 +536,7 @@ using SettingsCopy = SettingsFileTest;
 
 TEST_F(SettingsCopy, ChangesReachTheCopyAndTheFileAndEachOneIsAnnounced) {
   WriteFileText("[Settings]\r\nAction=Lock\r\nTime=7:00:00 AM\r\n");
-  Settings settings;
+  Settings settings(PrivateProfileStore());
   int changes = 0;
   settings.SetOnChange([&] { ++changes; });
   ASSERT_FALSE(settings.Reload());
@@ -559,7 +564,7 @@ TEST_F(SettingsCopy, ChangesReachTheCopyAndTheFileAndEachOneIsAnnounced) {
 }
 
 TEST_F(SettingsCopy, AnUnreadableTimeIsReportedAndTheCopyKeepsItsTime) {
-  Settings settings;
+  Settings settings(PrivateProfileStore());
   WriteFileText("[Settings]\r\nTime=soon\r\nWarnSeconds=30\r\nAction=Reboot\r\n");
   const std::optional<std::string> error = settings.Reload();
   ASSERT_TRUE(error);
@@ -584,7 +589,8 @@ TEST_F(SettingsCopy, DaysWakeAndScheduleSectionsAreReadWithoutWritingAnything) {
       "[Schedule 4]\r\nTime=22:00\r\nAction=Lock\r\n"
       "[Schedule 2]\r\nTime=soon\r\nAction=Reboot\r\n";
   WriteFileText(file);
-  Settings settings;
+  RecordingSettingsStore store;
+  Settings settings(store);
   ASSERT_FALSE(settings.Reload());
   EXPECT_EQ(settings.Fields().Days, "mon-fri");
   EXPECT_TRUE(settings.Fields().Wake);
@@ -599,13 +605,45 @@ TEST_F(SettingsCopy, DaysWakeAndScheduleSectionsAreReadWithoutWritingAnything) {
 
   // Gone from the file: gone from the copy at the next reload.
   WriteFileText("[Settings]\r\nAction=Reboot\r\n");
-  RecordingSettingsStore store;
+  store.Clear();
   ASSERT_FALSE(settings.Reload());
   EXPECT_EQ(settings.Fields().Days, "");
   EXPECT_FALSE(settings.Fields().Wake);
   EXPECT_TRUE(settings.Schedules().empty());
   for (const std::string& call : store.calls()) EXPECT_NE(call.rfind("Write", 0), 0u) << call;
   EXPECT_EQ(ReadFileText(), "[Settings]\r\nAction=Reboot\r\n");
+}
+
+// What the file holds beside the schedule's fields, "UseAlphaBlend" and the keys of "Run action
+// when…", is the copy's too: each reload reads it afresh.
+TEST_F(SettingsCopy, AReloadRefreshesTheFadeAndTheConditionKeys) {
+  Settings settings(PrivateProfileStore());
+  const struct {
+    const char* file;
+    bool useAlphaBlend;
+    bool keepCondition;
+    std::optional<int> keptIdleMinutes;
+    bool vetoOnBattery;
+  } cases[] = {
+      {"[Settings]\r\nUseAlphaBlend=No\r\nKeepCondition=Yes\r\nCondition=Idle 30\r\n", false, true,
+       30, false},
+      {"[Settings]\r\nUseAlphaBlend=YES\r\nCondition=Idle 30\r\nVetoOnBattery=Yes\r\n", true, false,
+       std::nullopt, true},
+      {"[Settings]\r\nKeepCondition=Yes\r\nCondition=Idle 45\r\n", true, true, 45, false},
+  };
+  for (const auto& c : cases) {
+    WriteFileText(c.file);
+    settings.Reload();
+    const SettingsFields& copy = settings.Fields();
+    EXPECT_EQ(copy.UseAlphaBlend, c.useAlphaBlend) << c.file;
+    EXPECT_EQ(copy.Conditions.keepCondition, c.keepCondition) << c.file;
+    EXPECT_EQ(
+        copy.Conditions.kept ? std::optional<int>(copy.Conditions.kept->minutes) : std::nullopt,
+        c.keptIdleMinutes)
+        << c.file;
+    EXPECT_EQ(copy.Conditions.vetoes.onBattery, c.vetoOnBattery) << c.file;
+    EXPECT_EQ(ReadFileText(), c.file) << "a reload writes nothing";
+  }
 }
 
 TEST_F(SettingsCopy, WakeIsYesInAnyLetterCaseAndNothingElse) {
@@ -616,7 +654,7 @@ TEST_F(SettingsCopy, WakeIsYesInAnyLetterCaseAndNothingElse) {
                {"No", false}, {"1", false},  {"", false}};
   for (const auto& c : cases) {
     WriteFileText(std::string("[Settings]\r\nWake=") + c.value + "\r\n");
-    Settings settings;
+    Settings settings(PrivateProfileStore());
     settings.Reload();
     EXPECT_EQ(settings.Fields().Wake, c.wake) << c.value;
   }
@@ -625,7 +663,8 @@ TEST_F(SettingsCopy, WakeIsYesInAnyLetterCaseAndNothingElse) {
 // Each change writes its own keys alone, reaches the copy first and is announced.
 TEST_F(SettingsCopy, EachScheduleChangeWritesItsOwnKeysAlone) {
   WriteFileText("[Settings]\r\nAction=Lock\r\nTime=7:00:00 AM\r\n");
-  Settings settings;
+  RecordingSettingsStore store;
+  Settings settings(store);
   ASSERT_FALSE(settings.Reload());
   int changes = 0;
   settings.SetOnChange([&] { ++changes; });
@@ -653,7 +692,7 @@ TEST_F(SettingsCopy, EachScheduleChangeWritesItsOwnKeysAlone) {
        {"Write (section)=(removed)", "Flush"}},
   };
   for (const Case& c : cases) {
-    RecordingSettingsStore store;
+    store.Clear();
     const int changesBefore = changes;
     c.change();
     EXPECT_EQ(store.calls(), c.calls) << c.name;
@@ -668,7 +707,7 @@ TEST_F(SettingsCopy, EachScheduleChangeWritesItsOwnKeysAlone) {
 
 // The copy keeps the sections in the order of their numbers, as a reload would give them.
 TEST_F(SettingsCopy, StoredSchedulesReachTheCopyInTheOrderOfTheirNumbers) {
-  Settings settings;
+  Settings settings(PrivateProfileStore());
   settings.Reload();
   ScheduleEntry entry{true, 22, 0, WeekdaySet::EveryDay(), PowerAction::Shutdown, false, 60, false};
   settings.StoreSchedule(5, entry);
@@ -693,7 +732,7 @@ TEST_F(SettingsCopy, StoredSchedulesReachTheCopyInTheOrderOfTheirNumbers) {
 TEST_F(SettingsCopy, AScheduleEntryTheFileDidNotTakeIsNotInTheCopy) {
   WriteFileText("[Settings]\r\nAction=Lock\r\n[Schedule 2]\r\nEnabled=No\r\nTime=06:00\r\n"
                 "Action=Reboot\r\n[Schedule 3]\r\nTime=07:00\r\nAction=Lock\r\n");
-  Settings settings;
+  Settings settings(PrivateProfileStore());
   settings.Reload();
   int changes = 0;
   settings.SetOnChange([&changes] { ++changes; });
@@ -714,7 +753,7 @@ TEST_F(SettingsCopy, AScheduleEntryTheFileDidNotTakeIsNotInTheCopy) {
 // A failed write throws as the other changes do.
 TEST_F(SettingsCopy, AFailedScheduleWriteIsReportedWithThePath) {
   WriteFileText("[Settings]\r\nAction=Lock\r\n");
-  Settings settings;
+  Settings settings(PrivateProfileStore());
   settings.Reload();
   const FileReadLock lock(path());
   ASSERT_TRUE(lock.held());

@@ -1,68 +1,25 @@
-#include "tray/settings.h"
+#include "settings/settings.h"
 
 #include <windows.h>
 
 #include <algorithm>
 
-#include "core/settings_values.h"
+#include "core/power_action.h"
+#include "core/time_text.h"
+#include "core/weekdays.h"
 #include "platform/installed_folder.h"
 #include "platform/module_path.h"
 #include "platform/policy_registry.h"
-#include "tray/ini_file.h"
-#include "tray/locale_time.h"
-#include "tray/schedule_entries.h"
+#include "settings/settings_file.h"
 
 namespace {
 
-constexpr char kSection[] = "Settings";
 constexpr char kFileName[] = "duskwatch.ini";
-
-constexpr char kYes[] = "Yes";
-constexpr char kNo[] = "No";
-
-// A line of an INI file cannot hold a line break, so this default comes back only when the key
-// is absent; an empty value (present, but blank) must still be a conversion error.
-constexpr char kAbsentTime[] = "\n";
-constexpr TimeOfDay kDefaultTime{11, 11, 0, 0};
 
 // The error box quotes at most this many bytes of an unreadable time, so that a long value
 // cannot make the box wider than the screen.
 constexpr size_t kQuotedTimeLimit = 64;
 constexpr char kCutMark[] = "...";
-
-const char* YesNo(bool yes) { return yes ? kYes : kNo; }
-
-// "Time" may also hold a 24-hour "HH:MM", as the schedule sections do, so that a file copied
-// from a machine of another region still reads. It is never written in that form: the file
-// keeps what it has until the user sets another time.
-bool ReadTwentyFourHourTime(const std::string& text, double& time) {
-  uint16_t hour = 0;
-  uint16_t minute = 0;
-  if (!ReadScheduleTime(text, hour, minute)) return false;
-  time = TimeOfDayToFraction(TimeOfDay{hour, minute, 0, 0});
-  return true;
-}
-const char* ShowOnClickValue(int index) { return YesNo(index == 0); }
-
-// The settings file's accessor for one operation; a failed write ends the operation.
-class SettingsFile {
- public:
-  SettingsFile() : ini_(SettingsFilePath()) {}
-
-  std::string Read(const char* key, const char* defaultValue) const {
-    return ini_.ReadString(kSection, key, defaultValue);
-  }
-
-  void Write(const char* key, const char* value) {
-    if (!ini_.WriteString(kSection, key, value))
-      throw SettingsError("Unable to write to " + ini_.Path());
-  }
-
-  void WriteTime(double time) { Write("Time", FormatUserTime(time).c_str()); }
-
- private:
-  IniFile ini_;
-};
 
 }  // namespace
 
@@ -89,101 +46,35 @@ std::string SettingsFilePath() {
   return folder + kFileName;
 }
 
-void LoadSettings(SettingsFields& fields) {
-  SettingsFile file;
-  fields.ForceTerminate = file.Read("Terminate", kYes) == kYes;
-  fields.ShowOnClick = file.Read("ShowOnClick", kYes) == kYes;
-  fields.TimerEnabled = file.Read("TimerEnable", kNo) == kYes;
-  fields.ConfiguredAction = file.Read("Action", "Shutdown");
-
-  const std::string timeText = file.Read("Time", kAbsentTime);
-  fields.WarnSeconds = WarnSecondsFromText(file.Read("WarnSeconds", ""));
-  if (timeText == kAbsentTime) {
-    fields.ActionTime = TimeOfDayToFraction(kDefaultTime);
-    return;
-  }
-  double time = 0.0;
-  if (!ParseUserTime(timeText, time) && !ReadTwentyFourHourTime(timeText, time)) {
-    throw SettingsError("'" + QuotedTime(timeText) + "' is not a valid time");
-  }
-  fields.ActionTime = time;
+std::optional<ScheduleEntry> MainScheduleEntry(const SettingsFields& fields) {
+  const WeekdaysRead days = ReadWeekdays(fields.Days);
+  const std::optional<PowerAction> action = ActionFromName(fields.ConfiguredAction);
+  if (!days.ok || !action) return std::nullopt;
+  const TimeOfDay time = SplitTimeOfDay(fields.ActionTime);
+  ScheduleEntry entry;
+  entry.enabled = fields.TimerEnabled;
+  entry.hour = time.hour;
+  entry.minute = time.minute;
+  entry.days = days.days;
+  entry.action = *action;
+  entry.terminate = fields.ForceTerminate;
+  entry.warnSeconds = fields.WarnSeconds;
+  entry.wake = fields.Wake;
+  return entry;
 }
 
-void SaveSettings(const std::string& action, bool timerEnabled, int showOnClickIndex, double time) {
-  SettingsFile file;
-  file.Write("Action", action.c_str());
-  file.Write("TimerEnable", YesNo(timerEnabled));
-  file.Write("ShowOnClick", ShowOnClickValue(showOnClickIndex));
-  file.WriteTime(time);
-}
-
-void StoreShowOnClick(int showOnClickIndex) {
-  SettingsFile file;
-  file.Write("ShowOnClick", ShowOnClickValue(showOnClickIndex));
-}
-
-void StoreForceTerminate(bool ticked) {
-  SettingsFile file;
-  file.Write("Terminate", YesNo(ticked));
-}
-
-void StoreTime(double time) {
-  SettingsFile file;
-  file.WriteTime(time);
-}
-
-void StoreTimerEnabled(bool ticked, double time) {
-  SettingsFile file;
-  file.Write("TimerEnable", YesNo(ticked));
-  file.WriteTime(time);
-}
-
-void StoreWarnSeconds(int seconds) {
-  SettingsFile file;
-  file.Write("WarnSeconds", std::to_string(seconds).c_str());
-}
-
-void LoadScheduleSettings(SettingsFields& fields) {
-  SettingsFile file;
-  fields.Days = file.Read("Days", "");
-  std::string wake = file.Read("Wake", kNo);
-  if (!wake.empty()) CharLowerBuffA(wake.data(), static_cast<DWORD>(wake.size()));
-  fields.Wake = wake == "yes";
-}
-
-void StoreAction(const std::string& action) {
-  SettingsFile file;
-  file.Write("Action", action.c_str());
-}
-
-void StoreDays(const std::string& days) {
-  SettingsFile file;
-  // No value: the private-profile functions remove the key.
-  file.Write("Days", days.empty() ? nullptr : days.c_str());
-}
-
-void StoreWake(bool wake) {
-  SettingsFile file;
-  file.Write("Wake", YesNo(wake));
-}
-
-bool ReadUseAlphaBlend() {
-  SettingsFile file;
-  std::string value = file.Read("UseAlphaBlend", kYes);
-  if (!value.empty()) CharLowerBuffA(value.data(), static_cast<DWORD>(value.size()));
-  return value == "yes";
-}
-
-std::optional<std::string> Settings::Reload() {
+std::optional<std::string> Settings::Load() {
   std::optional<std::string> error;
   try {
-    LoadSettings(fields_);
+    LoadSettings(fields_, store_);
     timeKnown_ = true;
   } catch (const SettingsError& unreadable) {
     error = unreadable.what();
   }
-  LoadScheduleSettings(fields_);
-  schedules_ = LoadScheduleSections();
+  LoadScheduleSettings(fields_, store_);
+  fields_.UseAlphaBlend = ReadUseAlphaBlend(store_);
+  fields_.Conditions = ReadConditionSettings(store_);
+  schedules_ = LoadScheduleSections(store_);
   policy_ = ReadSystemPolicy();
   ApplyPolicy();
   // A time the policy fixes stands in for the file's, readable or not.
@@ -191,8 +82,6 @@ std::optional<std::string> Settings::Reload() {
     error.reset();
     timeKnown_ = true;
   }
-  Changed();
-  if (onReload_) onReload_();
   return error;
 }
 
@@ -207,8 +96,25 @@ void Settings::ApplyPolicy() {
   if (policy_.warnSeconds) fields_.WarnSeconds = *policy_.warnSeconds;
 }
 
+std::optional<std::string> Settings::Reload() {
+  const std::optional<std::string> error = Load();
+  Changed();
+  if (onReload_) onReload_();
+  return error;
+}
+
+bool Settings::ReloadUseAlphaBlend() {
+  fields_.UseAlphaBlend = ReadUseAlphaBlend(store_);
+  return fields_.UseAlphaBlend;
+}
+
+const ConditionSettings& Settings::ReloadConditions() {
+  fields_.Conditions = ReadConditionSettings(store_);
+  return fields_.Conditions;
+}
+
 void Settings::ReloadSchedules() {
-  schedules_ = LoadScheduleSections();
+  schedules_ = LoadScheduleSections(store_);
   Changed();
 }
 
@@ -229,7 +135,7 @@ void Settings::SaveChoices(const std::string& action, bool timerEnabled, bool sh
     fields_.ActionTime = time;
     timeKnown_ = true;
     Changed();
-    SaveSettings(action, timerEnabled, showOnClick ? 0 : 1, time);
+    SaveSettings(action, timerEnabled, showOnClick ? 0 : 1, time, store_);
     return;
   }
   // The same keys in the same order, less those the policy holds.
@@ -241,26 +147,23 @@ void Settings::SaveChoices(const std::string& action, bool timerEnabled, bool sh
     timeKnown_ = true;
   }
   Changed();
-  if (!policy_.action) StoreAction(action);
-  if (!policy_.timerEnabled) {
-    SettingsFile file;
-    file.Write("TimerEnable", YesNo(timerEnabled));
-  }
-  StoreShowOnClick(showOnClick ? 0 : 1);
-  if (!policy_.hour) StoreTime(time);
+  if (!policy_.action) StoreAction(action, store_);
+  if (!policy_.timerEnabled) StoreTimerEnabledAlone(timerEnabled, store_);
+  StoreShowOnClick(showOnClick ? 0 : 1, store_);
+  if (!policy_.hour) StoreTime(time, store_);
 }
 
 void Settings::SetShowOnClick(bool showOnClick) {
   fields_.ShowOnClick = showOnClick;
   Changed();
-  StoreShowOnClick(showOnClick ? 0 : 1);
+  StoreShowOnClick(showOnClick ? 0 : 1, store_);
 }
 
 void Settings::SetForceTerminate(bool force) {
   if (policy_.terminate) return;
   fields_.ForceTerminate = force;
   Changed();
-  StoreForceTerminate(force);
+  StoreForceTerminate(force, store_);
 }
 
 void Settings::SetTime(double time) {
@@ -268,7 +171,7 @@ void Settings::SetTime(double time) {
   fields_.ActionTime = time;
   timeKnown_ = true;
   Changed();
-  StoreTime(time);
+  StoreTime(time, store_);
 }
 
 void Settings::SetTimerEnabled(bool enabled, double time) {
@@ -277,8 +180,7 @@ void Settings::SetTimerEnabled(bool enabled, double time) {
     if (!policy_.timerEnabled) {
       fields_.TimerEnabled = enabled;
       Changed();
-      SettingsFile file;
-      file.Write("TimerEnable", YesNo(enabled));
+      StoreTimerEnabledAlone(enabled, store_);
     }
     if (!policy_.hour) SetTime(time);
     return;
@@ -287,34 +189,34 @@ void Settings::SetTimerEnabled(bool enabled, double time) {
   fields_.ActionTime = time;
   timeKnown_ = true;
   Changed();
-  StoreTimerEnabled(enabled, time);
+  StoreTimerEnabled(enabled, time, store_);
 }
 
 void Settings::SetWarnSeconds(int seconds) {
   if (policy_.warnSeconds) return;
   fields_.WarnSeconds = seconds;
   Changed();
-  StoreWarnSeconds(seconds);
+  StoreWarnSeconds(seconds, store_);
 }
 
 void Settings::SetAction(const std::string& action) {
   if (policy_.action) return;
   fields_.ConfiguredAction = action;
   Changed();
-  StoreAction(action);
+  StoreAction(action, store_);
 }
 
 void Settings::SetDays(const std::string& days) {
   if (policy_.days) return;
   fields_.Days = days;
   Changed();
-  StoreDays(days);
+  StoreDays(days, store_);
 }
 
 void Settings::SetWake(bool wake) {
   fields_.Wake = wake;
   Changed();
-  StoreWake(wake);
+  StoreWake(wake, store_);
 }
 
 ScheduleSection* Settings::FindSchedule(int number) {
@@ -325,7 +227,7 @@ ScheduleSection* Settings::FindSchedule(int number) {
 }
 
 void Settings::StoreSchedule(int number, const ScheduleEntry& entry) {
-  StoreScheduleEntry(number, entry);
+  StoreScheduleEntry(number, entry, store_);
   if (ScheduleSection* section = FindSchedule(number)) {
     *section = ScheduleSection{number, entry, {}};
   } else {
@@ -340,11 +242,11 @@ void Settings::StoreSchedule(int number, const ScheduleEntry& entry) {
 void Settings::SetScheduleEnabled(int number, bool enabled) {
   // An unreadable section keeps what it holds in memory; the file gets the key either way.
   // Switched on only once the file says so.
-  if (enabled) StoreScheduleEnabled(number, enabled);
+  if (enabled) StoreScheduleEnabled(number, enabled, store_);
   ScheduleSection* section = FindSchedule(number);
   if (section && section->entry) section->entry->enabled = enabled;
   Changed();
-  if (!enabled) StoreScheduleEnabled(number, enabled);
+  if (!enabled) StoreScheduleEnabled(number, enabled, store_);
 }
 
 void Settings::RemoveSchedule(int number) {
@@ -353,5 +255,13 @@ void Settings::RemoveSchedule(int number) {
                      [number](const ScheduleSection& section) { return section.number == number; }),
       schedules_.end());
   Changed();
-  RemoveScheduleSection(number);
+  RemoveScheduleSection(number, store_);
+}
+
+void Settings::SetKeptCondition(const RunCondition* pending) {
+  ConditionSettings& conditions = fields_.Conditions;
+  StoreKeptCondition(conditions, pending, store_);
+  if (conditions.keepCondition) {
+    conditions.kept = pending ? std::optional<RunCondition>(*pending) : std::nullopt;
+  }
 }

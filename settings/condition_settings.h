@@ -18,12 +18,3 @@ struct ConditionSettings {
   Vetoes vetoes;
   QuietLimits quiet;
 };
-
-// Reads the keys; a value that is not one of a key's texts counts as the key absent, and a
-// number out of range is clamped into it.
-ConditionSettings ReadConditionSettings();
-
-// With KeepCondition=Yes, writes the condition pending into "Condition" (empty for none);
-// without it, writes nothing. Throws SettingsError("Unable to write to <path>") when the file
-// cannot be written.
-void StoreKeptCondition(const ConditionSettings& settings, const RunCondition* pending);

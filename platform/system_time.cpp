@@ -1,4 +1,4 @@
-#include "tray/system_time.h"
+#include "platform/system_time.h"
 
 TimeOfDay TimeOfDayFromSystemTime(const SYSTEMTIME& time) {
   return TimeOfDay{time.wHour, time.wMinute, time.wSecond, time.wMilliseconds};

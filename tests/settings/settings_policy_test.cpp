@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "settings_file_fixture.h"
+#include "platform/locale_time.h"
+#include "settings/settings.h"
 #include "support/policy_key.h"
-#include "tray/locale_time.h"
-#include "tray/settings.h"
+#include "tray/settings_file_fixture.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ TEST_F(SettingsPolicy, WhatThePolicyFixesStandsInForTheFileAndIsNeverWritten) {
   policy_.SetNumber(kPolicyTimerEnable, 1);
   policy_.SetNumber(kPolicyTerminate, 1);
   policy_.SetNumber(kPolicyWarnSeconds, 300);
-  Settings settings;
+  Settings settings(PrivateProfileStore());
   ASSERT_FALSE(settings.Reload());
 
   const SettingsFields& fields = settings.Fields();
@@ -59,7 +59,7 @@ TEST_F(SettingsPolicy, WhatThePolicyFixesStandsInForTheFileAndIsNeverWritten) {
 
 TEST_F(SettingsPolicy, TheFreeKeysOfTheWindowsChoicesAreWrittenInTheirOrder) {
   policy_.SetText(kPolicyAction, "Hibernate");
-  Settings settings;
+  Settings settings(PrivateProfileStore());
   settings.Reload();
   settings.SaveChoices("Shutdown", true, true, 0.5);
   EXPECT_EQ(Entries(), (std::vector<std::pair<std::string, std::string>>{
@@ -70,7 +70,7 @@ TEST_F(SettingsPolicy, TheFreeKeysOfTheWindowsChoicesAreWrittenInTheirOrder) {
 
 TEST_F(SettingsPolicy, AFixedTimeStandsInForAnUnreadableOneAndAReloadFollowsThePolicy) {
   WriteFileText("[Settings]\r\nTime=soon\r\nAction=Lock\r\n");
-  Settings settings;
+  Settings settings(PrivateProfileStore());
   EXPECT_TRUE(settings.Reload().has_value());
   EXPECT_FALSE(settings.TimeKnown());
 
@@ -93,7 +93,7 @@ TEST_F(SettingsPolicy, AnUnreadablePolicyValueLeavesTheUsersSetting) {
   policy_.SetText(kPolicyAction, "Power off");
   policy_.SetText(kPolicyDays, "Mon,Fir");
   policy_.SetNumber(kPolicyWarnSeconds, 7200);
-  Settings settings;
+  Settings settings(PrivateProfileStore());
   ASSERT_FALSE(settings.Reload());
   EXPECT_EQ(settings.Fields().ConfiguredAction, "Lock");
   EXPECT_EQ(settings.Fields().Days, "Sat,Sun");

@@ -1,6 +1,6 @@
 // The schedule's sections through the real private-profile functions, under Wine, with the real
 // settings file beside the test executable.
-#include "tray/schedule_entries.h"
+#include "settings/settings_file.h"
 
 #include <windows.h>
 
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "fakes/recording_settings_store.h"
-#include "settings_file_fixture.h"
-#include "tray/settings.h"
+#include "settings/settings.h"
+#include "tray/settings_file_fixture.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ TEST_F(ScheduleFileTest, OnlyTheSectionsInTheFileAreReadKeyByKey) {
   for (const auto& c : cases) {
     WriteFileText(c.text);
     RecordingSettingsStore store;
-    const std::vector<ScheduleSection> sections = LoadScheduleSections();
+    const std::vector<ScheduleSection> sections = LoadScheduleSections(store);
     ASSERT_EQ(sections.size(), 1u) << c.what;
     EXPECT_EQ(sections[0].number, 7) << c.what;
     EXPECT_EQ(sections[0].entry->action, PowerAction::Reboot) << c.what;

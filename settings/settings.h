@@ -1,7 +1,6 @@
-// The settings of tray mode: the file "duskwatch.ini" beside the executable, section
-// "Settings", and the one copy of it in memory (Settings).
-// Every file operation opens its own accessor on the file and releases (and flushes) it before
-// it returns, on every path; nothing is cached between operations.
+// The settings of tray mode: the file "duskwatch.ini" beside the executable (section
+// "Settings" and the schedule's sections "Schedule N"), and the one copy of it in memory
+// (Settings), which alone reads and writes the file.
 #pragma once
 
 #include <functional>
@@ -11,7 +10,10 @@
 #include <vector>
 
 #include "core/policy_values.h"
+#include "core/run_condition.h"
 #include "core/schedule_entry.h"
+#include "settings/condition_settings.h"
+#include "settings/settings_store.h"
 
 // The settings fields as the file holds them.
 struct SettingsFields {
@@ -25,6 +27,10 @@ struct SettingsFields {
   // key is absent: every day.
   std::string Days;
   bool Wake = false;  // wake the machine for the daily schedule
+  // Whether the settings window may fade in ("UseAlphaBlend"; never written).
+  bool UseAlphaBlend = true;
+  // The keys of "Run action when…"; only "Condition" is ever written.
+  ConditionSettings Conditions;
 };
 
 // Raised by the settings operations; what() is the text shown in the error message box.
@@ -42,37 +48,10 @@ std::string QuotedTime(const std::string& text, unsigned codePage = 0);
 // copy run from the folder the installer registered, "%APPDATA%\Duskwatch\duskwatch.ini".
 std::string SettingsFilePath();
 
-// Reads "Terminate", "ShowOnClick", "TimerEnable", "Action", "Time" and "WarnSeconds"
-// (absent: 0) in that order. "Time" is read in the region's format, or else as a 24-hour
-// "HH:MM" (the form of the schedule sections, the same in every region). Throws
-// SettingsError("'<text>' is not a valid time") when the time cannot be read, after every other
-// field is set; <text> is QuotedTime of the stored text and ActionTime keeps its value.
-void LoadSettings(SettingsFields& fields);
-
-// Writes "Action", "TimerEnable", "ShowOnClick" (index 0 "Yes", 1 "No"), "Time" in that order.
-// Throws SettingsError("Unable to write to <path>") at the first write that fails.
-void SaveSettings(const std::string& action, bool timerEnabled, int showOnClickIndex, double time);
-
-// The single-control writes of the settings window.
-void StoreShowOnClick(int showOnClickIndex);       // "ShowOnClick"
-void StoreForceTerminate(bool ticked);             // "Terminate"
-void StoreTime(double time);                       // "Time"
-void StoreTimerEnabled(bool ticked, double time);  // "TimerEnable", then "Time"
-// The tray menu's "Warn before timed action".
-void StoreWarnSeconds(int seconds);  // "WarnSeconds"
-
-// Reads "Days" (absent: empty) and "Wake" ("Yes" in any letter case; absent: No), the keys the
-// daily schedule has beside the five of LoadSettings.
-void LoadScheduleSettings(SettingsFields& fields);
-// "Action" alone.
-void StoreAction(const std::string& action);
-// "Days"; empty text removes the key (every day).
-void StoreDays(const std::string& days);
-// "Wake": "Yes" or "No".
-void StoreWake(bool wake);
-
-// "UseAlphaBlend", lower-cased, equals "yes" (default "Yes").
-bool ReadUseAlphaBlend();
+// The daily schedule as entry 1: TimerEnabled, the hour and minute of ActionTime, Days,
+// ConfiguredAction, ForceTerminate, WarnSeconds and Wake. Nothing when Days or the action name
+// cannot be read (the schedule then runs nothing).
+std::optional<ScheduleEntry> MainScheduleEntry(const SettingsFields& fields);
 
 // Whether the schedule runs by its entries' occurrences: "Days" set, "Wake=Yes" on the daily
 // schedule, or a section "Schedule N" present. Without any of them the daily schedule runs as
@@ -88,7 +67,9 @@ inline bool ScheduleWatchesEntries(const SettingsFields& fields,
 // program, the schedule included, uses what the user sees.
 class Settings {
  public:
-  Settings() = default;
+  // Every read and write of the file goes through `store` (the product's:
+  // PrivateProfileStore()), which must outlive the copy.
+  explicit Settings(SettingsStore& store) : store_(store) {}
   Settings(const Settings&) = delete;
   Settings& operator=(const Settings&) = delete;
 
@@ -105,12 +86,20 @@ class Settings {
   // The sections "Schedule 2".. as last read or changed, readable or not, by number.
   const std::vector<ScheduleSection>& Schedules() const { return schedules_; }
 
-  // Reads the file into the copy, the schedule's sections included. Nothing when every field
+  // Reads the file into the copy: every field, "UseAlphaBlend", the keys of "Run action
+  // when…" and the schedule's sections. Nothing when every field
   // was read; for an unreadable time the error box's text, with every other field read and the
   // time left as it was.
   std::optional<std::string> Reload();
   // Reload, with an unreadable time thrown as SettingsError.
   void ReloadOrThrow();
+
+  // Reads "UseAlphaBlend" alone from the file into the copy and answers it: the fade-in of
+  // the settings window asks the file at the moment it starts.
+  bool ReloadUseAlphaBlend();
+  // Reads the keys of "Run action when…" alone from the file into the copy and answers them:
+  // a condition set now runs with the vetoes and limits the file holds now.
+  const ConditionSettings& ReloadConditions();
 
   // Reads the schedule's sections alone from the file into the copy (a section written by
   // hand since the last reload is then known before a number is picked for a new entry).
@@ -141,14 +130,20 @@ class Settings {
   void StoreSchedule(int number, const ScheduleEntry& entry);
   void SetScheduleEnabled(int number, bool enabled);
   void RemoveSchedule(int number);
+  // "Condition": the condition pending (null: none) while the copy's KeepCondition is on;
+  // nothing without it. Neither announced nor a change of the schedule's.
+  void SetKeptCondition(const RunCondition* pending);
 
  private:
+  // The one read of the whole file into the copy; for an unreadable time the error box's text.
+  std::optional<std::string> Load();
   void Changed();
   // Puts what the policy fixes into the copy.
   void ApplyPolicy();
 
   ScheduleSection* FindSchedule(int number);
 
+  SettingsStore& store_;
   SettingsFields fields_;
   PolicySettings policy_;
   std::vector<ScheduleSection> schedules_;

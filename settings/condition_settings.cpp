@@ -1,13 +1,10 @@
-#include "tray/condition_settings.h"
+#include "settings/condition_settings.h"
 
 #include <string>
 
-#include "tray/ini_file.h"
-#include "tray/settings.h"
+#include "settings/settings_file.h"
 
 namespace {
-
-constexpr char kSection[] = "Settings";
 
 constexpr int kCpuPercentMax = 100;
 constexpr int kNetworkKBMax = 1024 * 1024;  // 1 GB a second
@@ -15,9 +12,9 @@ constexpr int kQuietMinutesMax = 24 * 60;
 
 }  // namespace
 
-ConditionSettings ReadConditionSettings() {
-  const IniFile ini(SettingsFilePath());
-  auto read = [&](const char* key) { return ini.ReadString(kSection, key, ""); };
+ConditionSettings ReadConditionSettings(SettingsStore& store) {
+  const SettingsFile file(store);
+  auto read = [&](const char* key) { return file.Read(key, ""); };
   ConditionSettings settings;
   settings.keepCondition = read("KeepCondition") == "Yes";
   if (settings.keepCondition) settings.kept = ConditionFromText(read("Condition"));
@@ -35,11 +32,10 @@ ConditionSettings ReadConditionSettings() {
   return settings;
 }
 
-void StoreKeptCondition(const ConditionSettings& settings, const RunCondition* pending) {
+void StoreKeptCondition(const ConditionSettings& settings, const RunCondition* pending,
+                        SettingsStore& store) {
   if (!settings.keepCondition) return;
-  IniFile ini(SettingsFilePath());
+  SettingsFile file(store);
   const std::string text = pending ? ConditionToText(*pending) : std::string();
-  if (!ini.WriteString(kSection, "Condition", text.c_str())) {
-    throw SettingsError("Unable to write to " + ini.Path());
-  }
+  file.Write(SettingsKey::Condition, text.c_str());
 }
