@@ -248,6 +248,8 @@ InstanceReply AnswerInstanceRequest(ScriptableTray& tray, const InstanceRequest&
       reply.done = true;
       break;
     case ScriptVerb::Abort: {
+      reply.refusal = tray.AbortRefusal();
+      if (!reply.refusal.empty()) break;
       const std::vector<std::string> cancelled = tray.CancelPending();
       reply.done = !cancelled.empty();
       for (const std::string& item : cancelled) {

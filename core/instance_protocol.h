@@ -114,6 +114,9 @@ class ScriptableTray {
   // does. Returns what was cancelled, one text per item; empty when nothing was pending.
   virtual std::vector<std::string> CancelPending() = 0;
   virtual PendingReport Pending() = 0;
+  // Why /abort may not cancel now (a policy holds a run that has fallen due); empty: it may.
+  // A refused /abort cancels nothing.
+  virtual std::string AbortRefusal() { return {}; }
 };
 
 // The tray's answer to a request it has validated.

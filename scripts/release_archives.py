@@ -66,6 +66,11 @@ PROGRAMS = {
 
 TEXTS = ["README.txt", "THIRD-PARTY-NOTICES.txt"]
 
+# Duskwatch's Group Policy template, in the folders an administrator copies them to
+# (C:\Windows\PolicyDefinitions, or the domain's Central Store): in the Windows archives.
+POLICY_TEMPLATES = ["PolicyDefinitions/Duskwatch.admx", "PolicyDefinitions/en-US/Duskwatch.adml"]
+POLICY_DIR = os.path.join(SOURCE_DIR, "packaging", "policy")
+
 
 def ArchiveName(platform, version):
     if platform == "linux":
@@ -75,7 +80,8 @@ def ArchiveName(platform, version):
 
 def ArchiveMembers(platform):
     """The files of one archive, sorted, without any folder prefix."""
-    return sorted(PROGRAMS[platform] + TEXTS)
+    templates = [] if platform == "linux" else POLICY_TEMPLATES
+    return sorted(PROGRAMS[platform] + TEXTS + templates)
 
 
 def Fail(message):
@@ -265,6 +271,11 @@ def WriteArchives(version, epoch, out_dir, program_dirs, packages=False):
                     files[program] = (f.read(), True)
             except OSError as error:
                 Fail(f"cannot read {source}: {error}")
+        if platform != "linux":
+            for template in POLICY_TEMPLATES:
+                source = os.path.join(POLICY_DIR, template[len("PolicyDefinitions/"):])
+                with open(source, "rb") as f:
+                    files[template] = (f.read(), False)
         name = ArchiveName(platform, version)
         path = os.path.join(out_dir, name)
         if platform == "linux":

@@ -7,7 +7,9 @@
 #include "core/power_action.h"
 #include "core/time_text.h"
 #include "core/weekdays.h"
+#include "platform/installed_folder.h"
 #include "platform/module_path.h"
+#include "platform/policy_registry.h"
 #include "settings/settings_file.h"
 
 namespace {
@@ -35,7 +37,14 @@ std::string QuotedTime(const std::string& text, unsigned codePage) {
   return text.substr(0, cut) + kCutMark;
 }
 
-std::string SettingsFilePath() { return DirectoryOf(RunningModulePath()) + kFileName; }
+std::string SettingsFilePath() {
+  const std::string folder = DirectoryOf(RunningModulePath());
+  // Installed under Program Files, each user keeps a file of his own.
+  if (const std::optional<std::string> own = InstalledSettingsFolder(folder)) {
+    return *own + kFileName;
+  }
+  return folder + kFileName;
+}
 
 std::optional<ScheduleEntry> MainScheduleEntry(const SettingsFields& fields) {
   const WeekdaysRead days = ReadWeekdays(fields.Days);
@@ -66,7 +75,25 @@ std::optional<std::string> Settings::Load() {
   fields_.UseAlphaBlend = ReadUseAlphaBlend(store_);
   fields_.Conditions = ReadConditionSettings(store_);
   schedules_ = LoadScheduleSections(store_);
+  policy_ = ReadSystemPolicy();
+  ApplyPolicy();
+  // A time the policy fixes stands in for the file's, readable or not.
+  if (policy_.FixesTime()) {
+    error.reset();
+    timeKnown_ = true;
+  }
   return error;
+}
+
+void Settings::ApplyPolicy() {
+  if (policy_.action) fields_.ConfiguredAction = *policy_.action;
+  if (policy_.hour) {
+    fields_.ActionTime = TimeOfDayToFraction(TimeOfDay{*policy_.hour, *policy_.minute, 0, 0});
+  }
+  if (policy_.days) fields_.Days = WeekdaysText(*policy_.days);
+  if (policy_.timerEnabled) fields_.TimerEnabled = *policy_.timerEnabled;
+  if (policy_.terminate) fields_.ForceTerminate = *policy_.terminate;
+  if (policy_.warnSeconds) fields_.WarnSeconds = *policy_.warnSeconds;
 }
 
 std::optional<std::string> Settings::Reload() {
@@ -101,13 +128,29 @@ void Settings::Changed() {
 
 void Settings::SaveChoices(const std::string& action, bool timerEnabled, bool showOnClick,
                            double time) {
-  fields_.ConfiguredAction = action;
-  fields_.TimerEnabled = timerEnabled;
+  if (!policy_.FixesAnything()) {
+    fields_.ConfiguredAction = action;
+    fields_.TimerEnabled = timerEnabled;
+    fields_.ShowOnClick = showOnClick;
+    fields_.ActionTime = time;
+    timeKnown_ = true;
+    Changed();
+    SaveSettings(action, timerEnabled, showOnClick ? 0 : 1, time, store_);
+    return;
+  }
+  // The same keys in the same order, less those the policy holds.
+  if (!policy_.action) fields_.ConfiguredAction = action;
+  if (!policy_.timerEnabled) fields_.TimerEnabled = timerEnabled;
   fields_.ShowOnClick = showOnClick;
-  fields_.ActionTime = time;
-  timeKnown_ = true;
+  if (!policy_.hour) {
+    fields_.ActionTime = time;
+    timeKnown_ = true;
+  }
   Changed();
-  SaveSettings(action, timerEnabled, showOnClick ? 0 : 1, time, store_);
+  if (!policy_.action) StoreAction(action, store_);
+  if (!policy_.timerEnabled) StoreTimerEnabledAlone(timerEnabled, store_);
+  StoreShowOnClick(showOnClick ? 0 : 1, store_);
+  if (!policy_.hour) StoreTime(time, store_);
 }
 
 void Settings::SetShowOnClick(bool showOnClick) {
@@ -117,12 +160,14 @@ void Settings::SetShowOnClick(bool showOnClick) {
 }
 
 void Settings::SetForceTerminate(bool force) {
+  if (policy_.terminate) return;
   fields_.ForceTerminate = force;
   Changed();
   StoreForceTerminate(force, store_);
 }
 
 void Settings::SetTime(double time) {
+  if (policy_.hour) return;
   fields_.ActionTime = time;
   timeKnown_ = true;
   Changed();
@@ -130,6 +175,16 @@ void Settings::SetTime(double time) {
 }
 
 void Settings::SetTimerEnabled(bool enabled, double time) {
+  if (policy_.timerEnabled || policy_.hour) {
+    // Whichever of the two the policy leaves to the user, alone.
+    if (!policy_.timerEnabled) {
+      fields_.TimerEnabled = enabled;
+      Changed();
+      StoreTimerEnabledAlone(enabled, store_);
+    }
+    if (!policy_.hour) SetTime(time);
+    return;
+  }
   fields_.TimerEnabled = enabled;
   fields_.ActionTime = time;
   timeKnown_ = true;
@@ -138,18 +193,21 @@ void Settings::SetTimerEnabled(bool enabled, double time) {
 }
 
 void Settings::SetWarnSeconds(int seconds) {
+  if (policy_.warnSeconds) return;
   fields_.WarnSeconds = seconds;
   Changed();
   StoreWarnSeconds(seconds, store_);
 }
 
 void Settings::SetAction(const std::string& action) {
+  if (policy_.action) return;
   fields_.ConfiguredAction = action;
   Changed();
   StoreAction(action, store_);
 }
 
 void Settings::SetDays(const std::string& days) {
+  if (policy_.days) return;
   fields_.Days = days;
   Changed();
   StoreDays(days, store_);

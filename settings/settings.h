@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/policy_values.h"
 #include "core/run_condition.h"
 #include "core/schedule_entry.h"
 #include "settings/condition_settings.h"
@@ -43,7 +44,8 @@ class SettingsError : public std::runtime_error {
 // system's ANSI code page, CP_ACP).
 std::string QuotedTime(const std::string& text, unsigned codePage = 0);
 
-// Full path of the settings file: directory of the running executable + "duskwatch.ini".
+// Full path of the settings file: directory of the running executable + "duskwatch.ini"; for a
+// copy run from the folder the installer registered, "%APPDATA%\Duskwatch\duskwatch.ini".
 std::string SettingsFilePath();
 
 // The daily schedule as entry 1: TimerEnabled, the hour and minute of ActionTime, Days,
@@ -75,6 +77,11 @@ class Settings {
   // Whether the time in memory is one the user can see: read from the file or set in the
   // window. False while every read met an unreadable time and the user has set none.
   bool TimeKnown() const { return timeKnown_; }
+
+  // What an administrator fixed by policy, as read at the last reload. The copy holds the
+  // policy's values in place of the file's; the user's changes leave them as they are, and
+  // none is ever written to the file.
+  const PolicySettings& Policy() const { return policy_; }
 
   // The sections "Schedule 2".. as last read or changed, readable or not, by number.
   const std::vector<ScheduleSection>& Schedules() const { return schedules_; }
@@ -131,11 +138,14 @@ class Settings {
   // The one read of the whole file into the copy; for an unreadable time the error box's text.
   std::optional<std::string> Load();
   void Changed();
+  // Puts what the policy fixes into the copy.
+  void ApplyPolicy();
 
   ScheduleSection* FindSchedule(int number);
 
   SettingsStore& store_;
   SettingsFields fields_;
+  PolicySettings policy_;
   std::vector<ScheduleSection> schedules_;
   bool timeKnown_ = false;
   std::function<void()> onChange_;

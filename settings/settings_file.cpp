@@ -157,6 +157,11 @@ void StoreTimerEnabled(bool ticked, double time, SettingsStore& store) {
   WriteTime(file, time);
 }
 
+void StoreTimerEnabledAlone(bool ticked, SettingsStore& store) {
+  SettingsFile file(store);
+  file.Write(SettingsKey::TimerEnable, YesNo(ticked));
+}
+
 void StoreWarnSeconds(int seconds, SettingsStore& store) {
   SettingsFile file(store);
   file.Write(SettingsKey::WarnSeconds, std::to_string(seconds).c_str());

@@ -95,6 +95,8 @@ void StoreForceTerminate(bool ticked,
 void StoreTime(double time, SettingsStore& store = PrivateProfileStore());  // "Time"
 // "TimerEnable", then "Time".
 void StoreTimerEnabled(bool ticked, double time, SettingsStore& store = PrivateProfileStore());
+// "TimerEnable" alone, where a policy holds the time.
+void StoreTimerEnabledAlone(bool ticked, SettingsStore& store = PrivateProfileStore());
 // The tray menu's "Warn before timed action": "WarnSeconds".
 void StoreWarnSeconds(int seconds, SettingsStore& store = PrivateProfileStore());
 

@@ -49,6 +49,11 @@ void CountdownWindow::Show(const CountdownContent& content) {
   if (!window) return;
   SetText(kIdCountdownHeadline, content.headline);
   SetText(kIdCountdownStatus, content.status);
+  if (content.stoppable != stoppable_) {
+    stoppable_ = content.stoppable;
+    EnableWindow(Item(kIdPostpone), stoppable_);
+    EnableWindow(Item(kIdCancel), stoppable_);
+  }
   const HWND progress = Item(kIdCountdownProgress);
   const int total = std::max(content.total, 1);
   SendMessageA(progress, PBM_SETRANGE32, 0, total);
@@ -77,6 +82,7 @@ void CountdownWindow::SetText(int id, const std::string& text) {
 }
 
 void CountdownWindow::Answer(CountdownAnswer answer) {
+  if (!stoppable_ && answer != CountdownAnswer::RunNow) return;
   if (onAnswer_) onAnswer_(answer);
 }
 
@@ -104,7 +110,7 @@ LRESULT CountdownWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
       return 0;
     case WM_ACTIVATE:
       // Once the user activates the window, the default button has the keyboard.
-      if (LOWORD(wParam) != WA_INACTIVE) SetFocus(Item(kIdPostpone));
+      if (LOWORD(wParam) != WA_INACTIVE) SetFocus(stoppable_ ? Item(kIdPostpone) : window);
       return 0;
     case WM_CLOSE:
       Answer(CountdownAnswer::Cancel);

@@ -20,6 +20,9 @@ struct CountdownContent {
   std::string status;    // "Runs in 0:42"
   int remaining = 0;     // seconds left, for the progress bar
   int total = 0;         // length of the warning; 0 shows an empty bar
+  // False while a policy forbids stopping the run: "Postpone" and "Cancel" are greyed, and
+  // Enter, Esc and the close button do nothing; "Run now" stays.
+  bool stoppable = true;
 };
 
 class CountdownWindow {
@@ -49,6 +52,7 @@ class CountdownWindow {
   Application& application_;
   std::function<void(CountdownAnswer)> onAnswer_;
   int dpi_ = 96;
+  bool stoppable_ = true;
   UniqueFont font_;
   UniqueWindow window_;
 };

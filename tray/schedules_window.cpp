@@ -195,7 +195,7 @@ void SchedulesWindow::Add() {
 
 void SchedulesWindow::Edit() {
   const ScheduleListRow* selected = Selected();
-  if (!selected || !selected->readable) return;
+  if (!selected || !selected->readable || PolicyHolds(selected, false)) return;
   const int number = selected->number;
   if (number == kMainScheduleNumber) {
     const SettingsFields& fields = settings_.Fields();
@@ -270,7 +270,7 @@ void SchedulesWindow::Remove() {
 
 void SchedulesWindow::Switch() {
   const ScheduleListRow* selected = Selected();
-  if (!selected || !selected->readable) return;
+  if (!selected || !selected->readable || PolicyHolds(selected, true)) return;
   const int number = selected->number;
   const bool on = !selected->enabled;
   if (number == kMainScheduleNumber) {
@@ -370,12 +370,19 @@ const ScheduleListRow* SchedulesWindow::Selected() const {
   return &rows_[static_cast<size_t>(index)];
 }
 
+bool SchedulesWindow::PolicyHolds(const ScheduleListRow* row, bool switching) const {
+  if (!row || row->number != kMainScheduleNumber) return false;
+  const PolicySettings& policy = settings_.Policy();
+  if (switching) return policy.timerEnabled.has_value();
+  return policy.action || policy.hour || policy.days || policy.terminate || policy.warnSeconds;
+}
+
 void SchedulesWindow::UpdateButtons() {
   const ScheduleListRow* selected = Selected();
   const bool readable = selected && selected->readable;
   EnableWindow(Item(kIdScheduleAdd), FreeScheduleNumber(settings_.Schedules()).has_value());
-  EnableWindow(Item(kIdScheduleEdit), readable);
-  EnableWindow(Item(kIdScheduleSwitch), readable);
+  EnableWindow(Item(kIdScheduleEdit), readable && !PolicyHolds(selected, false));
+  EnableWindow(Item(kIdScheduleSwitch), readable && !PolicyHolds(selected, true));
   EnableWindow(Item(kIdScheduleRemove), selected && selected->number != kMainScheduleNumber);
   // A button that was just disabled cannot keep the keyboard: the list takes it.
   const HWND focus = GetFocus();

@@ -75,6 +75,9 @@ class SchedulesWindow {
   void RefillKeepingSelection();
   // The row selected in the list; nothing when none is.
   const ScheduleListRow* Selected() const;
+  // Whether a policy holds the daily schedule's row against an edit (or, `switching`, against
+  // switching it on or off): its buttons are greyed then.
+  bool PolicyHolds(const ScheduleListRow* row, bool switching) const;
   void UpdateButtons();
   void OpenEditor(const ScheduleEntry& shown, EditorTimeFormat timeFormat,
                   std::function<void(const ScheduleEntry&)> onOk);

@@ -138,14 +138,19 @@ void SettingsWindow::FillControls() {
   ShowDoubleClickShows(fields.ShowOnClick);
   const ActionAvailability availability{actions_.IsWinNT(), actions_.SuspendAllowed(),
                                         actions_.HibernateAllowed()};
+  // What a policy fixes is shown as it is, greyed: the user sees it and cannot change it.
+  const PolicySettings& policy = settings_.Policy();
   for (const ActionButton& button : kActionButtons) {
-    EnableWindow(Item(button.id), IsActionAvailable(button.action, availability));
+    EnableWindow(Item(button.id),
+                 !policy.action && IsActionAvailable(button.action, availability));
   }
   SelectActionButton(ActionButtonFor(fields.ConfiguredAction, availability));
   SetChecked(Item(kIdForceTerminate), fields.ForceTerminate);
+  EnableWindow(Item(kIdForceTerminate), !policy.terminate);
   const bool scheduleOn = timed_.ScheduleOn();
   SetChecked(Item(kIdRunActionAt), scheduleOn);
-  EnableWindow(Item(kIdTimePicker), scheduleOn);
+  EnableWindow(Item(kIdRunActionAt), !policy.timerEnabled);
+  EnableWindow(Item(kIdTimePicker), scheduleOn && !policy.hour);
   // Never a time the user did not choose: without one the picker keeps its design time.
   ShowPickerTime(settings_.TimeKnown() ? fields.ActionTime
                                        : TimeOfDayToFraction(TimeOfDay{kDesignPickerHour,
@@ -250,7 +255,7 @@ void SettingsWindow::ChooseAction() { SaveShownChoices(); }
 
 void SettingsWindow::SwitchSchedule() {
   const bool on = IsChecked(Item(kIdRunActionAt));
-  EnableWindow(Item(kIdTimePicker), on);
+  EnableWindow(Item(kIdTimePicker), on && !settings_.Policy().hour);
   timed_.SetScheduleOn(on);
   settings_.SetTimerEnabled(on, PickerTime());
 }

@@ -261,7 +261,27 @@ std::string TimedActionUi::ActionOf(const std::optional<EntryAction>& entry) con
   return entry ? ActionName(entry->action) : settings_.Fields().ConfiguredAction;
 }
 
+bool TimedActionUi::PolicyRunPending() const {
+  if (!settings_.Policy().RunsCannotBeStopped()) return false;
+  for (const AgendaRun& run : timed_.Plan().Pending()) {
+    const bool daily = run.source == TimedSource::kSchedule &&
+                       (!run.entry || run.entry->number == kMainScheduleNumber);
+    if (daily && (run.state != AgendaRun::State::kComing || run.postponed)) return true;
+  }
+  return false;
+}
+
+std::string TimedActionUi::AbortRefusal() const {
+  return PolicyRunPending() ? "the daily action is fixed by policy and cannot be cancelled"
+                            : std::string();
+}
+
 void TimedActionUi::Answer(CountdownAnswer answer) {
+  // The window greys its buttons; this holds for every other way in as well.
+  if (answer != CountdownAnswer::RunNow && PolicyRunPending()) {
+    Refresh();
+    return;
+  }
   switch (answer) {
     case CountdownAnswer::RunNow:
       timed_.RunNow();
@@ -322,6 +342,7 @@ void TimedActionUi::Refresh() {
     content.status = CountdownStatus(*countdown, now);
     content.remaining = countdown->Remaining(now);
     content.total = countdown->seconds;
+    content.stoppable = !PolicyRunPending();
     window_->Show(content);
   } else if (window_) {
     window_->Hide();

@@ -85,6 +85,9 @@ class TimedActionUi {
   std::map<int, std::string> PendingEntryRuns() const;
   // "Shutdown at 23:00 (Runs in 0:42)" while a countdown stands, otherwise empty.
   std::string PendingCountdown() const;
+  // Why /abort is refused, or nothing: a run of the daily schedule has fallen due while a
+  // policy forbids the user to stop it.
+  std::string AbortRefusal() const;
   // Ends the countdown as its "Cancel" button does.
   void CancelCountdown() { Answer(CountdownAnswer::Cancel); }
   // The runs on the agenda that wait besides the countdown and the one-shot, as /status names
@@ -106,6 +109,9 @@ class TimedActionUi {
  private:
   // The countdown window's answers.
   void Answer(CountdownAnswer answer);
+  // A run of the daily schedule has fallen due (or was postponed) and the policy forbids
+  // cancelling or postponing it.
+  bool PolicyRunPending() const;
   void Tick(bool scheduleTick);
   // "Shutdown at 23:00": the configured action, or `action`, at `due`.
   std::string PendingText(int64_t due) const;

@@ -149,7 +149,8 @@ void TrayController::OpenMenu(POINT at) {
   const bool hibernateAllowed = actions_.HibernateAllowed();
   Reload();
   if (!menu_) menu_ = std::make_unique<TrayMenu>(application_.Instance());
-  menu_->Prepare(suspendAllowed, hibernateAllowed, settings_.Fields(), timed_->PendingOneShot());
+  menu_->Prepare(suspendAllowed, hibernateAllowed, settings_.Fields(), timed_->PendingOneShot(),
+                 settings_.Policy());
   conditions_->PrepareMenu(menu_->Conditions());
   if (const std::optional<TrayMenuItem> item = menu_->Track(window_.Get(), at)) Choose(*item);
 }
@@ -221,7 +222,11 @@ void TrayController::ShowSchedules() {
 }
 
 bool TrayController::Reload() {
-  if (const std::optional<std::string> error = settings_.Reload()) {
+  const std::optional<std::string> error = settings_.Reload();
+  // "Run action at" that a policy fixes follows the policy from one reload to the next.
+  const std::optional<bool> policyOn = settings_.Policy().timerEnabled;
+  if (policyOn && *policyOn != timed_->ScheduleOn()) timed_->SetScheduleOn(*policyOn && !error);
+  if (error) {
     application_.ShowException(*error);
     return false;
   }

@@ -160,7 +160,7 @@ TrayMenu::TrayMenu(HINSTANCE instance)
 }
 
 void TrayMenu::Prepare(bool suspendAllowed, bool hibernateAllowed, const SettingsFields& fields,
-                       const std::string& pendingOneShot) {
+                       const std::string& pendingOneShot, const PolicySettings& policy) {
   // "Cancel (…)" and its separator follow the four times only while a one-shot is pending.
   while (GetMenuItemCount(runIn_) > static_cast<int>(std::size(kOneShotItems))) {
     DeleteMenu(runIn_, GetMenuItemCount(runIn_) - 1, MF_BYPOSITION);
@@ -173,6 +173,11 @@ void TrayMenu::Prepare(bool suspendAllowed, bool hibernateAllowed, const Setting
                  MF_BYCOMMAND | (suspendAllowed ? MF_ENABLED : MF_GRAYED));
   EnableMenuItem(menu_.Get(), Id(TrayMenuItem::Hibernate),
                  MF_BYCOMMAND | (hibernateAllowed ? MF_ENABLED : MF_GRAYED));
+  // What a policy fixes keeps its mark and cannot be switched.
+  EnableMenuItem(menu_.Get(), Id(TrayMenuItem::ForceTerminate),
+                 MF_BYCOMMAND | (policy.terminate ? MF_GRAYED : MF_ENABLED));
+  EnableMenuItem(menu_.Get(), Id(TrayMenuItem::Warn),
+                 MF_BYCOMMAND | (policy.warnSeconds ? MF_GRAYED : MF_ENABLED));
   marks_ = MarksFromSettings(fields, marks_);
   ApplyMarks();
 }

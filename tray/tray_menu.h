@@ -96,8 +96,9 @@ class TrayMenu {
 
   // Enables "Suspend" and "Hibernate" as the probes say and sets the marks for `fields`.
   // `pendingOneShot` ("Shutdown at 23:40"), when given, adds "Cancel (…)" to "Run action in".
+  // "Force terminate" and "Warn before timed action" are greyed where `policy` fixes them.
   void Prepare(bool suspendAllowed, bool hibernateAllowed, const SettingsFields& fields,
-               const std::string& pendingOneShot = {});
+               const std::string& pendingOneShot = {}, const PolicySettings& policy = {});
   // The owner window's WM_MEASUREITEM and WM_DRAWITEM for the glyphs; false when the item is
   // not one of ours.
   bool MeasureItem(MEASUREITEMSTRUCT& item) const;

@@ -18,6 +18,7 @@ class TrayScripting : public ScriptableTray {
   std::string StartOneShotAt(uint16_t hour, uint16_t minute) override;
   std::vector<std::string> CancelPending() override;
   PendingReport Pending() override;
+  std::string AbortRefusal() override { return timed_.AbortRefusal(); }
 
  private:
   TimedActionUi& timed_;

@@ -231,6 +231,7 @@ class FakeScriptableTray : public ScriptableTray {
  public:
   std::string oneShot;
   std::string countdown;
+  std::string abortRefusal;
   std::vector<std::string> asked;
 
   std::string StartOneShotIn(int minutes) override {
@@ -251,6 +252,7 @@ class FakeScriptableTray : public ScriptableTray {
     return cancelled;
   }
   PendingReport Pending() override { return {countdown, oneShot, "", "", "", ""}; }
+  std::string AbortRefusal() override { return abortRefusal; }
 };
 
 TEST(AnswerInstanceRequestTest, SetsCancelsAndReportsWhatIsPending) {
@@ -278,6 +280,27 @@ TEST(AnswerInstanceRequestTest, SetsCancelsAndReportsWhatIsPending) {
   reply = AnswerInstanceRequest(tray, {ScriptVerb::At, 0, 0, 10});
   EXPECT_EQ(reply.text, "Shutdown at 0:10");
   EXPECT_EQ(tray.asked, (std::vector<std::string>{"in 1", "cancel", "cancel", "at 0:10"}));
+}
+
+TEST(AnswerInstanceRequestTest, AnAbortTheTrayRefusesCancelsNothingAndSaysWhy) {
+  FakeScriptableTray tray;
+  tray.countdown = "Shutdown at 23:00";
+  tray.abortRefusal = "the daily action is fixed by policy and cannot be cancelled";
+
+  const InstanceReply reply = AnswerInstanceRequest(tray, {ScriptVerb::Abort, 0, 0, 0});
+  EXPECT_TRUE(tray.asked.empty());
+  EXPECT_EQ(reply.pending.countdown, "Shutdown at 23:00");
+  // The refusal travels: what the script sees is the decoded reply's.
+  const std::optional<InstanceReply> decoded = DecodeReply(EncodeReply(reply));
+  ASSERT_TRUE(decoded.has_value());
+  const ScriptOutcome outcome = OutcomeOf(ScriptVerb::Abort, decoded);
+  EXPECT_EQ(outcome.text,
+            "Duskwatch refused the command: the daily action is fixed by policy and cannot be "
+            "cancelled");
+  EXPECT_EQ(outcome.exitCode, kExitUnreachable);
+
+  // Status is not refused.
+  EXPECT_EQ(AnswerInstanceRequest(tray, {ScriptVerb::Status, 0, 0, 0}).refusal, "");
 }
 
 }  // namespace

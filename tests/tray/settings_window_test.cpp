@@ -13,6 +13,7 @@
 #include "fakes/fake_power_actions.h"
 #include "resources/settings_window_layout.h"
 #include "settings_file_fixture.h"
+#include "support/policy_key.h"
 #include "tray/tray_icon.h"
 
 namespace {
@@ -170,6 +171,9 @@ TEST_F(SettingsWindowTest, ControlsShowTheFileAndTheSystem) {
       EXPECT_TRUE(Enabled(id)) << id;
     }
     EXPECT_EQ(Checked(kIdForceTerminate), c.force);
+    // Without a policy nothing is held: the switches are the user's.
+    EXPECT_TRUE(Enabled(kIdForceTerminate));
+    EXPECT_TRUE(Enabled(kIdRunActionAt));
     EXPECT_EQ(Checked(kIdDoubleClickActs), c.doAction);
     EXPECT_EQ(Checked(kIdDoubleClickShows), !c.doAction);
     EXPECT_EQ(Checked(kIdRunActionAt), c.timer);
@@ -183,6 +187,32 @@ TEST_F(SettingsWindowTest, ControlsShowTheFileAndTheSystem) {
     }
     Destroy();
   }
+}
+
+// A policy's settings are shown, greyed; what it leaves free stays the user's.
+TEST_F(SettingsWindowTest, WhatAPolicyFixesIsShownGreyed) {
+  WriteFileText("[Settings]\r\nAction=Lock\r\nTerminate=No\r\nTimerEnable=No\r\n");
+  ScopedPolicyKey policy;
+  policy.SetText(kPolicyAction, "Reboot");
+  policy.SetText(kPolicyTime, "21:30");
+  policy.SetNumber(kPolicyTimerEnable, 1);
+  policy.SetNumber(kPolicyTerminate, 1);
+  Create();
+  EXPECT_EQ(SelectedAction(), kIdReboot);
+  for (int id : kActionButtonIds) EXPECT_FALSE(Enabled(id)) << id;
+  EXPECT_TRUE(Checked(kIdForceTerminate));
+  EXPECT_FALSE(Enabled(kIdForceTerminate));
+  EXPECT_TRUE(Checked(kIdRunActionAt));
+  EXPECT_FALSE(Enabled(kIdRunActionAt));
+  EXPECT_FALSE(Enabled(kIdTimePicker));
+  EXPECT_EQ(PickerClock(), "21:30:00");
+  EXPECT_TRUE(Enabled(kIdDoubleClickActs));
+  EXPECT_TRUE(Enabled(kIdDoNow));
+  // "Do now" runs the action the policy names.
+  actions_.Clear();
+  Click(kIdDoNow);
+  EXPECT_EQ(actions_.actions(), Calls{"Reboot(true)"});
+  EXPECT_EQ(ReadFileText(), "[Settings]\r\nAction=Lock\r\nTerminate=No\r\nTimerEnable=No\r\n");
 }
 
 TEST_F(SettingsWindowTest, DoNowReloadsTheFileAndRunsItsActionWithItsForceFlag) {

@@ -17,6 +17,7 @@
 #include "fakes/rules_zone.h"
 #include "resources/countdown_window_layout.h"
 #include "settings_file_fixture.h"
+#include "support/policy_key.h"
 #include "tray/schedule_list.h"
 #include "tray/tray_scripting.h"
 #include "tray/window_placement.h"
@@ -357,6 +358,55 @@ TEST_F(TimedActionUiTest, TheScriptCommandsSeeAndCancelAPendingCondition) {
             std::vector<std::string>{"condition Hibernate when idle for 1 min"});
   EXPECT_TRUE(cancelled);
   EXPECT_FALSE(scripting.Pending().Any());
+}
+
+// A lab's policy: the daily schedule is the policy's and its runs cannot be stopped. The
+// countdown greys "Postpone" and "Cancel", no other way in stops it, /abort is refused, and
+// "Run now" still runs it.
+TEST_F(TimedActionUiTest, APolicyRunCannotBeCancelledOrPostponed) {
+  WriteFileText("[Settings]\r\nAction=Shutdown\r\nTerminate=No\r\nTime=11:00:00 PM\r\n"
+                "WarnSeconds=60\r\n");
+  ScopedPolicyKey policy;
+  policy.SetNumber(kPolicyTimerEnable, 1);
+  policy.SetNumber(kPolicyNoCancel, 1);
+  Create();
+  TrayScripting scripting(*timed_, settings_);
+  EXPECT_EQ(scripting.AbortRefusal(), "") << "nothing has fallen due yet";
+  Play(20);
+  ASSERT_TRUE(CountdownShown());
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(Countdown(), kIdPostpone)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(Countdown(), kIdCancel)));
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(Countdown(), kIdRunNow)));
+
+  ClickCountdown(kIdCancel);
+  ClickCountdown(kIdPostpone);
+  SendMessageA(Countdown(), WM_COMMAND, IDCANCEL, 0);  // Esc
+  SendMessageA(Countdown(), WM_CLOSE, 0, 0);
+  const InstanceReply reply = AnswerInstanceRequest(scripting, {ScriptVerb::Abort, 0, 0, 0});
+  EXPECT_EQ(reply.refusal, "the daily action is fixed by policy and cannot be cancelled");
+  EXPECT_TRUE(CountdownShown());
+  EXPECT_EQ(actions_.actions(), Calls{});
+
+  ClickCountdown(kIdRunNow);
+  EXPECT_EQ(actions_.actions(), Calls{"Shutdown(false)"});
+  EXPECT_FALSE(CountdownShown());
+  EXPECT_EQ(scripting.AbortRefusal(), "");
+}
+
+// The same policy without fixing the schedule leaves the user's own schedule the user's.
+TEST_F(TimedActionUiTest, NoCancelAloneLeavesTheUsersScheduleStoppable) {
+  WriteFileText("[Settings]\r\nAction=Shutdown\r\nTerminate=No\r\nTime=11:00:00 PM\r\n"
+                "WarnSeconds=60\r\n");
+  ScopedPolicyKey policy;
+  policy.SetNumber(kPolicyNoCancel, 1);
+  Create();
+  Play(20);
+  ASSERT_TRUE(CountdownShown());
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(Countdown(), kIdCancel)));
+  ClickCountdown(kIdCancel);
+  EXPECT_FALSE(CountdownShown());
+  Play(120);
+  EXPECT_EQ(actions_.actions(), Calls{});
 }
 
 // /status names the entries' next run, on a day their Days allow: entry 2 runs on Mondays and

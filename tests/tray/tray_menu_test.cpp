@@ -235,6 +235,24 @@ TEST_F(TrayMenuTest, PrepareGreysSuspendAndHibernateAsTheProbesSay) {
   }
 }
 
+TEST_F(TrayMenuTest, WhatAPolicyFixesKeepsItsMarkGreyedUntilThePolicyGoes) {
+  PolicySettings policy;
+  policy.terminate = true;
+  policy.warnSeconds = 300;
+  SettingsFields fields = Fields("Shutdown", true);
+  fields.WarnSeconds = 300;
+  menu.Prepare(true, true, fields, "", policy);
+  EXPECT_FALSE(menu.IsEnabled(TrayMenuItem::ForceTerminate));
+  EXPECT_FALSE(menu.IsEnabled(TrayMenuItem::Warn));
+  EXPECT_TRUE(Checked(TrayMenuItem::ForceTerminate));
+  EXPECT_TRUE(Checked(TrayMenuItem::Warn));
+  EXPECT_TRUE(menu.IsEnabled(TrayMenuItem::Shutdown));
+
+  menu.Prepare(true, true, fields);
+  EXPECT_TRUE(menu.IsEnabled(TrayMenuItem::ForceTerminate));
+  EXPECT_TRUE(menu.IsEnabled(TrayMenuItem::Warn));
+}
+
 TEST_F(TrayMenuTest, CheckMarksFollowEachPrepare) {
   menu.Prepare(false, true, Fields("Poweroff", true));
   EXPECT_TRUE(Checked(TrayMenuItem::Poweroff));

@@ -26,9 +26,13 @@ EPOCH = 1797471000
 
 EXPECTED = {
     "win64": ("duskwatch-{v}-win64.zip",
-              ["Duskwatch.exe", "README.txt", "THIRD-PARTY-NOTICES.txt", "lineprobe.exe"]),
+              ["Duskwatch.exe", "PolicyDefinitions/Duskwatch.admx",
+               "PolicyDefinitions/en-US/Duskwatch.adml", "README.txt", "THIRD-PARTY-NOTICES.txt",
+               "lineprobe.exe"]),
     "win32": ("duskwatch-{v}-win32.zip",
-              ["Duskwatch.exe", "README.txt", "THIRD-PARTY-NOTICES.txt", "lineprobe.exe"]),
+              ["Duskwatch.exe", "PolicyDefinitions/Duskwatch.admx",
+               "PolicyDefinitions/en-US/Duskwatch.adml", "README.txt", "THIRD-PARTY-NOTICES.txt",
+               "lineprobe.exe"]),
     "linux": ("lineprobe-{v}-linux-x86_64.tar.gz",
               ["lineprobe-{v}-linux-x86_64/",
                "lineprobe-{v}-linux-x86_64/README.txt",
@@ -131,7 +135,7 @@ class ReleaseArchive(unittest.TestCase):
     def test_entries_carry_the_given_time_fixed_modes_and_no_owner(self):
         for entry in ArchiveEntries(self.paths[0]):
             with self.subTest(entry=entry[0]):
-                executable = entry[0].endswith("/") or not entry[0].endswith(".txt")
+                executable = entry[0].endswith("/") or entry[0].endswith(("exe", "lineprobe"))
                 if PLATFORM == "linux":
                     self.assertEqual(entry[1:], (EPOCH, 0o755 if executable else 0o644, 0, 0))
                 else:

@@ -1,5 +1,6 @@
 """The MSI as an administrator uses it, under Wine's msiexec, each case in a fresh prefix: a
-silent install with start at logon, the files, the event source and the Run value it leaves,
+silent install with start at logon and settings given as policy, the files, the event source,
+the Run value and the policy values it leaves,
 the installed Duskwatch run from Program Files (its event witnessed on Wine's debug
 channels), and an uninstall that leaves none of it; a newer version that replaces an older
 one. The packages are built from this build's programs the way `make release` builds them."""
@@ -27,6 +28,8 @@ INSTALLED = ["Duskwatch.exe", "README.txt", "THIRD-PARTY-NOTICES.txt", "lineprob
 EVENT_SOURCE = r"HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\Duskwatch"
 RUN = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Run"
 UNINSTALL = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
+POLICY = r"HKLM\Software\Policies\Duskwatch"
+REMEMBERED = r"HKLM\Software\Duskwatch"
 
 
 def ProjectVersion():
@@ -94,14 +97,26 @@ class Installer(unittest.TestCase):
         self.assertIsNone(self.values(prefix, EVENT_SOURCE), "the event source is still there")
         self.assertNotIn("Duskwatch", self.values(prefix, RUN) or {})
         self.assertEqual(self.products(prefix), {})
+        self.assertIsNone(self.values(prefix, REMEMBERED), "the installer's own key is still there")
 
     def test_silent_install_with_start_at_logon_runs_from_program_files_and_uninstalls(self):
         version = ProjectVersion()
         prefix = self.fresh_prefix("install")
         self.assertNothingLeft(prefix)
+        # A value Group Policy set before the install is the admin's: no install or uninstall
+        # touches it.
+        rc, out = harness.wine_reg(prefix, "add", POLICY, "/v", "NoCancel", "/t", "REG_DWORD",
+                                   "/d", "1", "/f")
+        self.assertEqual(rc, 0, out)
 
-        self.msiexec(prefix, "/i", rf"C:\duskwatch-{version}.msi", "/qn", "STARTATLOGON=1")
+        self.msiexec(prefix, "/i", rf"C:\duskwatch-{version}.msi", "/qn", "STARTATLOGON=1",
+                     "POWERACTION=Hibernate", "TIME=22:00", "WARNSECONDS=300")
         self.assertEqual(self.installed_files(prefix), INSTALLED)
+        # The settings given are policy values, as text; those not given are not written.
+        self.assertEqual(self.values(prefix, POLICY), {
+            "NoCancel": ("REG_DWORD", "0x1"), "Action": ("REG_SZ", "Hibernate"),
+            "Time": ("REG_SZ", "22:00"), "TimerEnable": ("REG_SZ", "1"),
+            "WarnSeconds": ("REG_SZ", "300")})
         for program in ("Duskwatch.exe", "lineprobe.exe"):
             with open(harness.dist(program), "rb") as built, open(os.path.join(
                     prefix, "drive_c", "Program Files", "Duskwatch", program), "rb") as installed:
@@ -117,12 +132,21 @@ class Installer(unittest.TestCase):
         run = harness.run_wine(prefix, exe, "/hibernate")
         self.assertEqual(run.returncode, 0, run.stderr[-2000:])
         self.assertEqual([(t, i) for t, i, _ in harness.parse_events(run.stderr)], [(0, 6)])
+        # Run from Program Files, the user's settings are in the user's profile; /check names
+        # the file it would use and that the user can create it.
+        check = harness.run_wine(prefix, exe, "/check", debug="-all")
+        settings = [line for line in check.stdout.splitlines() if "Settings file" in line]
+        self.assertEqual(len(settings), 1, check.stdout)
+        self.assertRegex(settings[0],
+                         r"^OK +Settings file C:\\users\\[^\\]+\\AppData\\Roaming"
+                         r"\\Duskwatch\\duskwatch.ini: ")
         # Its own registration of the source (it may write under HKLM here) names the same file.
         self.assertEqual(self.values(prefix, EVENT_SOURCE),
                          {"EventMessageFile": ("REG_EXPAND_SZ", exe)})
 
         self.msiexec(prefix, "/x", rf"C:\duskwatch-{version}.msi", "/qn")
         self.assertNothingLeft(prefix)
+        self.assertEqual(self.values(prefix, POLICY), {"NoCancel": ("REG_DWORD", "0x1")})
 
     def test_without_start_at_logon_no_run_value(self):
         prefix = self.fresh_prefix("no-start-at-logon")
@@ -130,11 +154,14 @@ class Installer(unittest.TestCase):
         self.assertEqual(self.installed_files(prefix), INSTALLED)
         self.assertNotIn("Duskwatch", self.values(prefix, RUN) or {})
         self.assertIn("EventMessageFile", self.values(prefix, EVENT_SOURCE))
+        # Without the settings' properties no policy is written: the settings stay the user's.
+        self.assertIsNone(self.values(prefix, POLICY))
 
-    def test_newer_version_replaces_the_older_and_keeps_start_at_logon(self):
+    def test_newer_version_replaces_the_older_and_keeps_start_at_logon_and_policy(self):
         version = ProjectVersion()
         prefix = self.fresh_prefix("upgrade")
-        self.msiexec(prefix, "/i", rf"C:\duskwatch-{OLDER}.msi", "/qn", "STARTATLOGON=1")
+        self.msiexec(prefix, "/i", rf"C:\duskwatch-{OLDER}.msi", "/qn", "STARTATLOGON=1",
+                     "DAYS=Mon-Fri", "TERMINATE=1")
         older = self.products(prefix)
         self.assertEqual(list(older.values()), [OLDER])
         self.assertEqual(list(older), [msi.ProductCode(OLDER, "win64")])
@@ -144,6 +171,8 @@ class Installer(unittest.TestCase):
         self.assertEqual(self.installed_files(prefix), INSTALLED)
         self.assertIn("Duskwatch", self.values(prefix, RUN))
         self.assertIn("EventMessageFile", self.values(prefix, EVENT_SOURCE))
+        self.assertEqual(self.values(prefix, POLICY), {
+            "Days": ("REG_SZ", "Mon-Fri"), "Terminate": ("REG_SZ", "1")})
 
         # The older one does not go back over the newer.
         downgrade = harness.run_wine(prefix, "msiexec", "/i", rf"C:\duskwatch-{OLDER}.msi",
@@ -153,6 +182,7 @@ class Installer(unittest.TestCase):
 
         self.msiexec(prefix, "/x", rf"C:\duskwatch-{version}.msi", "/qn")
         self.assertNothingLeft(prefix)
+        self.assertIn(self.values(prefix, POLICY), (None, {}))
 
 
 class Package(unittest.TestCase):
