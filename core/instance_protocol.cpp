@@ -1,7 +1,5 @@
 #include "core/instance_protocol.h"
 
-#include <cinttypes>
-#include <cstdio>
 #include <utility>
 
 namespace {
@@ -87,10 +85,23 @@ const struct {
     {ScriptVerb::Status, "status"},
 };
 
+// The number in at least two digits, as "%02d" writes it. Written by hand, as is the hex of
+// SidText: one printf call links the C library's whole formatter (about 25 KB of the program).
 std::string TwoDigits(int value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d", value);
+  std::string text = std::to_string(value);
+  if (text.size() < 2) text.insert(0, 1, '0');
   return text;
+}
+
+// `value` in upper-case hex digits, at least `width` of them.
+std::string UpperHex(uint64_t value, size_t width) {
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), "0123456789ABCDEF"[value % 16]);
+    value /= 16;
+  } while (value != 0);
+  if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+  return digits;
 }
 
 constexpr char kNotRunning[] = "Duskwatch is not running in this session.";
@@ -218,9 +229,7 @@ ScriptOutcome UsageOutcome(const std::string& usageError) { return {usageError, 
 std::string SidText(uint64_t authority, const std::vector<uint32_t>& subAuthorities) {
   std::string text = "S-1-";
   if (authority >= (uint64_t{1} << 32)) {
-    char hex[24];
-    std::snprintf(hex, sizeof hex, "0x%012" PRIX64, authority);
-    text += hex;
+    text += "0x" + UpperHex(authority, 12);
   } else {
     text += std::to_string(authority);
   }

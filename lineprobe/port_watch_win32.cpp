@@ -25,18 +25,20 @@ namespace {
 constexpr GUID kComPortInterface = {
     0x86e0d1e0, 0x8089, 0x11d0, {0x9c, 0xe4, 0x08, 0x00, 0x3e, 0x30, 0x1f, 0x73}};
 
-// Posted by the window procedure to its own thread's queue when a port has arrived.
-constexpr UINT kPortArrived = WM_APP + 1;
 // Posted by the watch to the window when it is done with it.
-constexpr UINT kStopWatching = WM_APP + 2;
+constexpr UINT kStopWatching = WM_APP + 1;
 
 LRESULT CALLBACK PortWatchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_DEVICECHANGE) {
     const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(lParam);
-    if (wParam == DBT_DEVICEARRIVAL && header &&
+    // The watch's event, set here and not later from the queue: once the sender has its
+    // answer the arrival is told, so that an attempt that starts after it (and resets the
+    // event) is not woken by it.
+    const HANDLE arrived = reinterpret_cast<HANDLE>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (wParam == DBT_DEVICEARRIVAL && header && arrived &&
         (header->dbch_devicetype == DBT_DEVTYP_DEVICEINTERFACE ||
          header->dbch_devicetype == DBT_DEVTYP_PORT)) {
-      PostMessageA(window, kPortArrived, 0, 0);
+      SetEvent(arrived);
     }
     return TRUE;  // no objection to any change
   }
@@ -129,6 +131,7 @@ class DeviceArrivalPortWatch final : public PortWatch {
     HWND window = CreateWindowExA(0, kPortWatchWindowClass, "", WS_POPUP, 0, 0, 0, 0, nullptr,
                                   nullptr, windowClass.hInstance, nullptr);
     if (!window) return 1;
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(watch.arrived_.Get()));
     DEV_BROADCAST_DEVICEINTERFACE_A filter{};
     filter.dbcc_size = sizeof filter;
     filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
@@ -142,18 +145,14 @@ class DeviceArrivalPortWatch final : public PortWatch {
     // The watch outlives this loop: its destructor waits for the thread to end.
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0) > 0 && message.message != kStopWatching) {
-      if (message.message == kPortArrived) {
-        SetEvent(watch.arrived_.Get());
-      } else {
-        DispatchMessageA(&message);
-      }
+      DispatchMessageA(&message);
     }
     notification.reset();
     DestroyWindow(window);
     return 0;
   }
 
-  UniqueHandle arrived_;   // set by the window's thread at an arrival, reset before each attempt
+  UniqueHandle arrived_;   // set by the window procedure at an arrival, reset before each attempt
   UniqueHandle ready_;     // set by the window's thread once the window is there
   HWND window_ = nullptr;  // made, used and destroyed by the window's thread
   UniqueHandle thread_;

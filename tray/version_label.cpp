@@ -1,14 +1,15 @@
 #include "tray/version_label.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "platform/module_path.h"
 
 std::string TranslationBlockName(DWORD translation) {
-  char text[9];
-  std::snprintf(text, sizeof text, "%04X%04X", static_cast<unsigned>(LOWORD(translation)),
-                static_cast<unsigned>(HIWORD(translation)));
+  // The language word, then the code page word, each in four upper-case hex digits. Written
+  // by hand: one printf call links the C library's whole formatter.
+  const DWORD words = (static_cast<DWORD>(LOWORD(translation)) << 16) | HIWORD(translation);
+  std::string text(8, '0');
+  for (int i = 0; i < 8; ++i) text[i] = "0123456789ABCDEF"[(words >> (28 - 4 * i)) & 0xF];
   return text;
 }
 

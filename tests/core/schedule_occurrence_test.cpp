@@ -389,6 +389,24 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// An occurrence taken by another part of the program (the daily schedule's minute) is marked
+// as run: watched anew, that entry does not run it, and an entry that ran before keeps its own.
+TEST(ScheduleWatchMarkRan, TheMarkedOccurrenceDoesNotRunAndNoOtherEntryIsTouched) {
+  const std::vector<NumberedEntry> entries = {Entry(2, PowerAction::Lock, 5, 0, "Fri"),
+                                              Entry(1, PowerAction::Reboot, 6, 0, "Fri")};
+  ScheduleWatch watch;
+  watch.Watch(entries, Local(kBerlin, kFriday, 4, 59, 50), kBerlin);
+  const std::optional<DueRun> early = watch.Check(Local(kBerlin, kFriday, 5, 0), kBerlin);
+  ASSERT_TRUE(early);
+  EXPECT_EQ(early->number, 2);
+
+  watch.MarkRan(1, Local(kBerlin, kFriday, 6, 0));
+  watch.Watch(entries, Local(kBerlin, kFriday, 5, 0, 10), kBerlin);
+  EXPECT_FALSE(watch.Check(Local(kBerlin, kFriday, 6, 0), kBerlin).has_value());
+  EXPECT_EQ(watch.RanAt(1), Local(kBerlin, kFriday, 6, 0));
+  EXPECT_EQ(watch.RanAt(2), Local(kBerlin, kFriday, 5, 0));
+}
+
 TEST(ScheduleWatchNext, NamesTheEarliestOccurrenceAndTheEntryThatWouldRunThen) {
   ScheduleWatch watch;
   const int64_t noon = Local(kBerlin, kThursday, 12, 0);

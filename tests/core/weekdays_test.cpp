@@ -23,6 +23,7 @@ TEST(Weekdays, ReadableListsAreWrittenBackInTheirShortestForm) {
       {"Sun-Tue", "Sun-Tue"},
       {"Mon,Tue,Sat,Sun", "Sat-Tue"},
       {"Sun - Mon", "Sun,Mon"},
+      {" sat - sun ", "Sat,Sun"},
       {"Wed-Wed", "Wed"},
       {"Tue-Mon", "Mon-Sun"},
       {"Mon,Mon", "Mon"},
@@ -49,6 +50,7 @@ TEST(Weekdays, AnyItemThatIsNotADayMakesTheListUnreadable) {
       {"Mon,", ""},
       {",Mon", ""},
       {"Mo", "Mo"},
+      {"Non", "Non"},  // one letter off a day's name is no day
       {"Tues", "Tues"},
       {"Montag", "Montag"},
       {"Mon-", "Mon-"},
@@ -64,6 +66,24 @@ TEST(Weekdays, AnyItemThatIsNotADayMakesTheListUnreadable) {
     EXPECT_FALSE(read.ok) << "'" << c.text << "'";
     EXPECT_EQ(read.badItem, c.badItem) << "'" << c.text << "'";
     EXPECT_TRUE(read.days.Empty()) << "'" << c.text << "': a list is never half taken";
+  }
+}
+
+TEST(Weekdays, EachNameMeansItsOwnDay) {
+  const struct {
+    const char* text;
+    Weekday day;
+  } cases[] = {
+      {"Mon", Weekday::Monday},     {"tuesday", Weekday::Tuesday}, {"Wed", Weekday::Wednesday},
+      {"Thu", Weekday::Thursday},   {"FRIDAY", Weekday::Friday},   {"sat", Weekday::Saturday},
+      {"Sunday", Weekday::Sunday},
+  };
+  for (const auto& c : cases) {
+    WeekdaySet expected;
+    expected.Add(c.day);
+    const WeekdaysRead read = ReadWeekdays(c.text);
+    ASSERT_TRUE(read.ok) << c.text;
+    EXPECT_EQ(read.days, expected) << c.text;
   }
 }
 

@@ -107,7 +107,7 @@ TEST(ProbeAllOnPtys, OneLinePerPortInOrderAndAnyAnswerWins) {
 
   CancelPipe cancel;
   ListenSettings listen;
-  listen.waitMs = 600;
+  listen.waitMs = 1500;
   listen.failures = {"ERROR"};
   const std::unique_ptr<PortWatch> watch = MakePortWatch();
   std::string out;
@@ -138,9 +138,10 @@ TEST(ProbeAllOnPtys, OneLinePerPortInOrderAndAnyAnswerWins) {
       << out;
   EXPECT_EQ(out.find("\r\n", lines.size()), out.size() - 2) << "one line for the held port";
   EXPECT_EQ(outcome, ProbeOutcome::Found);
-  // All at once: a port typed to takes 4 bytes 20 ms apart and then a 600 ms silence; one
-  // after the other the ports would take about 1.4 s.
-  EXPECT_LT(elapsedMs, 1200);
+  // All at once: a port typed to takes 4 bytes 20 ms apart and then the silence of the wait;
+  // one after the other, two ports alone take more than twice the wait, however fast the
+  // machine. The wait is long enough that a busy machine's delays fit in between.
+  EXPECT_LT(elapsedMs, 2 * listen.waitMs);
   modem.Stop();
   silent.Stop();
   refusing.Stop();

@@ -164,7 +164,7 @@ class SerialPortPty : public ::testing::Test {
   void DeviceSends(const std::string& bytes) {
     ASSERT_EQ(write(device_.Get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     const auto start = Clock::now();
-    while (port_.InputQueueCount() < static_cast<int>(bytes.size()) && MsSince(start) < 2000) {
+    while (port_.InputQueueCount() < static_cast<int>(bytes.size()) && MsSince(start) < 10000) {
       std::this_thread::sleep_for(milliseconds(1));
     }
   }
@@ -319,11 +319,16 @@ TEST(SerialPortLine, WriteToALineThatTakesNothingEndsAtTheWriteTimeOut) {
   const auto start = Clock::now();
   EXPECT_EQ(ErrorOf([&] { w.port.WriteText("z"); }), "");  // a time-out is no error
   const long long elapsed = MsSince(start);
+  // It gives up at its time-out, not before and not never.
   EXPECT_GE(elapsed, WriteTimeoutMs(1));
-  EXPECT_LT(elapsed, WriteTimeoutMs(1) + 300);
+  EXPECT_LT(elapsed, 10 * WriteTimeoutMs(1));
 }
 
 // ---- Waiting --------------------------------------------------------------------------------
+
+// The time-out of a wait that an event should end: far beyond what the event takes even on a
+// busy machine, so that a wait that ran to it is told from one the event ended.
+constexpr int kLongWaitMs = 20000;
 
 TEST_F(SerialPortPty, SilentLineWaitsTheWholeTimeOutWithoutSpinning) {
   PortEvents events{PortEvent::RxChar};
@@ -335,32 +340,36 @@ TEST_F(SerialPortPty, SilentLineWaitsTheWholeTimeOutWithoutSpinning) {
 
   EXPECT_TRUE(events.Empty());
   EXPECT_GE(elapsed, 1000);
-  EXPECT_LT(elapsed, 1100);
-  EXPECT_LT(cpu, 20.0) << "the wait burned CPU";
+  EXPECT_LT(elapsed, 10000);
+  // A spinning wait costs about the whole of it in CPU; how little a sleeping one costs is
+  // benched (make bench: "CPU in a 2-s silent wait").
+  EXPECT_LT(cpu, elapsed / 2.0) << "the wait burned CPU";
 }
 
 TEST_F(SerialPortPty, QueuedCharacterEndsTheWaitAtOnce) {
   DeviceSends("x");
   PortEvents events{PortEvent::RxChar};
   const auto start = Clock::now();
-  port_.WaitForEvent(events, cancel_, 2000);
-  EXPECT_LT(MsSince(start), 50);
+  port_.WaitForEvent(events, cancel_, kLongWaitMs);
+  EXPECT_LT(MsSince(start), kLongWaitMs / 2) << "the wait ran to its time-out";
   EXPECT_EQ(events, PortEvents{PortEvent::RxChar});
 }
 
 TEST_F(SerialPortPty, CharacterArrivingDuringTheWaitEndsIt) {
+  // Taken before the device's clock starts: the wait cannot have seen the character before
+  // 200 ms, however late this thread runs.
+  const auto start = Clock::now();
   std::thread device([&] {
     std::this_thread::sleep_for(milliseconds(200));
     ASSERT_EQ(write(device_.Get(), "A", 1), 1);
   });
   PortEvents events{PortEvent::RxChar};
-  const auto start = Clock::now();
-  port_.WaitForEvent(events, cancel_, 2000);
+  port_.WaitForEvent(events, cancel_, kLongWaitMs);
   const long long elapsed = MsSince(start);
   device.join();
   EXPECT_EQ(events, PortEvents{PortEvent::RxChar});
-  EXPECT_GE(elapsed, 150);
-  EXPECT_LT(elapsed, 500);
+  EXPECT_GE(elapsed, 200) << "the wait ended before the character came";
+  EXPECT_LT(elapsed, kLongWaitMs / 2) << "the wait ran to its time-out";
 }
 
 TEST_F(SerialPortPty, CancelEndsTheWaitWithAnEmptySet) {
@@ -370,17 +379,17 @@ TEST_F(SerialPortPty, CancelEndsTheWaitWithAnEmptySet) {
   });
   PortEvents events{PortEvent::RxChar};
   const auto start = Clock::now();
-  port_.WaitForEvent(events, cancel_, 5000);
+  port_.WaitForEvent(events, cancel_, kLongWaitMs);
   const long long elapsed = MsSince(start);
   canceller.join();
   EXPECT_TRUE(events.Empty());
-  EXPECT_LT(elapsed, 500);
+  EXPECT_LT(elapsed, kLongWaitMs / 2) << "the wait ran to its time-out";
 
   // The signal stays set: the next wait returns at once as well.
   events = PortEvents{PortEvent::RxChar};
   const auto again = Clock::now();
-  port_.WaitForEvent(events, cancel_, 5000);
-  EXPECT_LT(MsSince(again), 50);
+  port_.WaitForEvent(events, cancel_, kLongWaitMs);
+  EXPECT_LT(MsSince(again), kLongWaitMs / 2) << "the wait ran to its time-out";
   EXPECT_TRUE(events.Empty());
 }
 
@@ -397,8 +406,9 @@ TEST_F(SerialPortPty, HangUpOfTheOtherSideFailsTheWait) {
   pair_.Stop();
   PortEvents events{PortEvent::RxChar};
   const auto start = Clock::now();
-  EXPECT_EQ(ErrorOf([&] { port_.WaitForEvent(events, cancel_, 2000); }), WithCode(kErrWait, EIO));
-  EXPECT_LT(MsSince(start), 500);
+  EXPECT_EQ(ErrorOf([&] { port_.WaitForEvent(events, cancel_, kLongWaitMs); }),
+            WithCode(kErrWait, EIO));
+  EXPECT_LT(MsSince(start), kLongWaitMs / 2) << "the wait ran to its time-out";
   EXPECT_EQ(events, PortEvents{PortEvent::RxChar}) << "the set must be left alone when the wait fails";
 }
 
@@ -420,7 +430,8 @@ TEST_F(SerialPortPty, ReadTakesAtMostCountAndNeverWaits) {
   EXPECT_EQ(out, "\x1b\xff");
   port_.ReadText(out, 100);
   EXPECT_EQ(out, "");
-  EXPECT_LT(MsSince(start), 50);
+  // A read that waited for the rest of its count would hang here.
+  EXPECT_LT(MsSince(start), 1000);
   EXPECT_EQ(port_.InputQueueCount(), 0);
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <vector>
 
@@ -58,17 +59,24 @@ TEST(HandleConsoleControl, EachEventAsksForItsOwnStop) {
 // the handler asks for the end at once and then holds the process back, so that the run can
 // close the port and the program exit with its own code.
 TEST(HandleConsoleControl, EndOfSessionHoldsTheProcessWhileTheRunEnds) {
+  const DWORD holdMs = 1000;
   for (DWORD event : {CTRL_CLOSE_EVENT, CTRL_LOGOFF_EVENT, CTRL_SHUTDOWN_EVENT}) {
     CancelEventSignal cancel;
+    std::atomic<bool> returned{false};
     const auto start = std::chrono::steady_clock::now();
-    BackgroundThread handler([&] { HandleConsoleControl(cancel, event, 400); });
-    // The run is told while the handler still holds on.
+    BackgroundThread handler([&] {
+      HandleConsoleControl(cancel, event, holdMs);
+      returned = true;
+    });
+    // The run is told while the handler still holds on: before the hold is over and before
+    // the handler has returned.
     const HANDLE latch = reinterpret_cast<HANDLE>(cancel.WaitHandle());
-    EXPECT_EQ(WaitForSingleObject(latch, 300), WAIT_OBJECT_0) << event;
+    EXPECT_EQ(WaitForSingleObject(latch, 10 * holdMs), WAIT_OBJECT_0) << event;
+    EXPECT_FALSE(returned) << event;
     EXPECT_TRUE(cancel.EndRequested()) << event;
-    EXPECT_LT(MsSince(start), 350) << event;
+    EXPECT_LT(MsSince(start), holdMs) << event;
     handler.Join();
-    EXPECT_GE(MsSince(start), 390) << event;
+    EXPECT_GE(MsSince(start), holdMs - 10) << event;
   }
 }
 
@@ -77,7 +85,7 @@ TEST(HandleConsoleControl, InterruptReturnsAtOnce) {
   const auto start = std::chrono::steady_clock::now();
   HandleConsoleControl(cancel, CTRL_C_EVENT, 5000);
   HandleConsoleControl(cancel, CTRL_C_EVENT, 5000);
-  EXPECT_LT(MsSince(start), 500);
+  EXPECT_LT(MsSince(start), 5000) << "an interrupt was held as an end of session is";
 }
 
 }  // namespace

@@ -94,6 +94,10 @@ class DeviceChangeLater {
 
 DWORD MsSince(DWORD start) { return GetTickCount() - start; }
 
+// A wait that ends at its retry ends no sooner than this; one that something ended at once
+// ends before it, with room for a busy machine in between.
+constexpr DWORD kBeforeTheRetryMs = kPortRetryMs - 50;
+
 TEST(PortWatchWindow, ArrivalOfAPortWakesTheWaitAndOtherChangesDoNot) {
   const struct {
     const char* what;
@@ -114,15 +118,15 @@ TEST(PortWatchWindow, ArrivalOfAPortWakesTheWaitAndOtherChangesDoNot) {
     DeviceChangeLater change(c.event, c.deviceType);
     change.Start(100);
     const DWORD start = GetTickCount();
-    watch->WaitForChange(stop, 10000);
+    watch->WaitForChange(stop, 30000);
     const DWORD waited = MsSince(start);
     ASSERT_TRUE(change.Delivered()) << "the watch's window was not found or took no message";
     if (c.wakes) {
-      EXPECT_LT(waited, static_cast<DWORD>(kPortRetryMs / 2));
+      EXPECT_LT(waited, kBeforeTheRetryMs);
     } else {
-      // Not woken: the wait runs on to its retry.
-      EXPECT_GE(waited, static_cast<DWORD>(kPortRetryMs - 50));
-      EXPECT_LT(waited, static_cast<DWORD>(kPortRetryMs * 3));
+      // Not woken: the wait runs on to its retry, not to the time left.
+      EXPECT_GE(waited, kBeforeTheRetryMs);
+      EXPECT_LT(waited, static_cast<DWORD>(kPortRetryMs * 10));
     }
   }
 }
@@ -138,7 +142,7 @@ TEST(PortWatchWindow, WatchingForNewPortsWakesAtTheArrivalOfAnyPort) {
   watch->WaitForChange(stop, 10000);
   const DWORD waited = MsSince(start);
   ASSERT_TRUE(change.Delivered()) << "the watch's window was not found or took no message";
-  EXPECT_LT(waited, static_cast<DWORD>(kPortRetryMs / 2));
+  EXPECT_LT(waited, kBeforeTheRetryMs);
 }
 
 TEST(PortWatchWindow, WithoutNewsTheWaitEndsAtTheRetryTheTimeLeftOrTheStop) {
@@ -149,7 +153,7 @@ TEST(PortWatchWindow, WithoutNewsTheWaitEndsAtTheRetryTheTimeLeftOrTheStop) {
   DWORD start = GetTickCount();
   watch->WaitForChange(stop, 200);  // less time left than the retry
   EXPECT_GE(MsSince(start), 180u);
-  EXPECT_LT(MsSince(start), static_cast<DWORD>(kPortRetryMs - 100));
+  EXPECT_LT(MsSince(start), kBeforeTheRetryMs);
 
   // The window answers while the program does something else (here: nothing), so that no
   // program that tells every window of a change waits on lineprobe. An arrival told before
@@ -160,7 +164,7 @@ TEST(PortWatchWindow, WithoutNewsTheWaitEndsAtTheRetryTheTimeLeftOrTheStop) {
   watch->Watch("COM5");
   start = GetTickCount();
   watch->WaitForChange(stop, 10000);
-  EXPECT_GE(MsSince(start), static_cast<DWORD>(kPortRetryMs - 50));
+  EXPECT_GE(MsSince(start), kBeforeTheRetryMs);
 
   // One told during the attempt wakes the wait that follows at once.
   watch->Watch("COM5");
@@ -169,12 +173,12 @@ TEST(PortWatchWindow, WithoutNewsTheWaitEndsAtTheRetryTheTimeLeftOrTheStop) {
   ASSERT_TRUE(during.Delivered());
   start = GetTickCount();
   watch->WaitForChange(stop, 10000);
-  EXPECT_LT(MsSince(start), 100u);
+  EXPECT_LT(MsSince(start), kBeforeTheRetryMs);
 
   stop.Set();
   start = GetTickCount();
   watch->WaitForChange(stop, 10000);
-  EXPECT_LT(MsSince(start), 100u);
+  EXPECT_LT(MsSince(start), kBeforeTheRetryMs);
 }
 
 }  // namespace

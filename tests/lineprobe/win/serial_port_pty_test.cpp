@@ -33,6 +33,10 @@ long long ProcessCpuMs() {
   return ms(kernel) + ms(user);
 }
 
+// The time-out of a wait that an event should end: far beyond what the event takes even on a
+// busy machine, so that a wait that ran to it is told from one the event ended.
+constexpr DWORD kLongWaitMs = 20000;
+
 class SerialPortPtyTest : public ::testing::Test {
  protected:
   // COM numbers above 9 on purpose: they open only through the \\.\ device namespace.
@@ -46,11 +50,11 @@ class SerialPortPtyTest : public ::testing::Test {
     ASSERT_NO_THROW(device_.OpenPort());
   }
 
-  // Lets the device send `bytes` and waits (up to 2 s) until the probe's queue holds them.
+  // Lets the device send `bytes` and waits (up to 10 s) until the probe's queue holds them.
   void DeviceSends(const std::string& bytes) {
     device_.WriteText(bytes);
     const auto start = Clock::now();
-    while (probe_.InputQueueCount() < static_cast<int>(bytes.size()) && MsSince(start) < 2000) {
+    while (probe_.InputQueueCount() < static_cast<int>(bytes.size()) && MsSince(start) < 10000) {
       Sleep(5);
     }
     ASSERT_EQ(probe_.InputQueueCount(), static_cast<int>(bytes.size()));
@@ -72,57 +76,61 @@ TEST_F(SerialPortPtyTest, SilentDeviceWaitsTheWholeTimeWithoutSpinning) {
 
   EXPECT_TRUE(events.Empty());
   EXPECT_GE(elapsed, 990);  // Wine's early-ending waits must not shorten it
-  EXPECT_LT(elapsed, 1500);
-  // A busy loop costs the whole second; re-arming Wine's wait every few milliseconds costs
-  // around a sixth of it.
-  EXPECT_LT(cpu, 100) << "CPU ms spent in a 1000 ms wait";
+  EXPECT_LT(elapsed, 10000);
+  // A busy loop costs about the whole second. How little the wait costs (re-arming Wine's
+  // wait every few milliseconds would cost around a sixth of it) is benched: make bench,
+  // "CPU in a 2-s silent wait".
+  EXPECT_LT(cpu, elapsed / 2) << "CPU ms spent in a 1000 ms wait";
 }
 
 TEST_F(SerialPortPtyTest, ByteQueuedBeforeTheWaitEndsItAtOnce) {
   ASSERT_NO_FATAL_FAILURE(DeviceSends("x"));
   const auto start = Clock::now();
   PortEvents events{PortEvent::RxChar};
-  probe_.WaitForEvent(events, stop_, 2000);
+  probe_.WaitForEvent(events, stop_, kLongWaitMs);
   EXPECT_EQ(events, PortEvents{PortEvent::RxChar});
-  EXPECT_LT(MsSince(start), 200);
+  EXPECT_LT(MsSince(start), kLongWaitMs / 2) << "the wait ran to its time-out";
 }
 
 TEST_F(SerialPortPtyTest, ByteArrivingDuringTheWaitEndsIt) {
+  // Taken before the sender's clock starts: the wait cannot have seen the bytes before
+  // 300 ms, however late this thread runs.
+  const auto start = Clock::now();
   BackgroundThread sender([this] {
     Sleep(300);
     device_.WriteText("OK");
   });
-  const auto start = Clock::now();
   PortEvents events{PortEvent::RxChar};
-  probe_.WaitForEvent(events, stop_, 2000);
+  probe_.WaitForEvent(events, stop_, kLongWaitMs);
   const long long elapsed = MsSince(start);
   sender.Join();
 
   EXPECT_EQ(events, PortEvents{PortEvent::RxChar});
-  EXPECT_GE(elapsed, 250);
-  EXPECT_LT(elapsed, 700);
+  EXPECT_GE(elapsed, 290) << "the wait ended before the bytes came";
+  EXPECT_LT(elapsed, kLongWaitMs / 2) << "the wait ran to its time-out";
 }
 
 TEST_F(SerialPortPtyTest, StopEndsTheWaitAtOnceWithNothing) {
+  // Taken before the canceller's clock starts, as above.
+  auto start = Clock::now();
   BackgroundThread canceller([this] {
     Sleep(200);
     stop_.Set();
   });
-  auto start = Clock::now();
   PortEvents events{PortEvent::RxChar};
-  probe_.WaitForEvent(events, stop_, 2000);
+  probe_.WaitForEvent(events, stop_, kLongWaitMs);
   const long long elapsed = MsSince(start);
   canceller.Join();
   EXPECT_TRUE(events.Empty());
-  EXPECT_GE(elapsed, 150);
-  EXPECT_LT(elapsed, 600);
+  EXPECT_GE(elapsed, 190) << "the wait ended before the stop";
+  EXPECT_LT(elapsed, kLongWaitMs / 2) << "the wait ran to its time-out";
 
   // The stop handle stays set: every later wait returns at once.
   start = Clock::now();
   events = PortEvents{PortEvent::RxChar};
-  probe_.WaitForEvent(events, stop_, 2000);
+  probe_.WaitForEvent(events, stop_, kLongWaitMs);
   EXPECT_TRUE(events.Empty());
-  EXPECT_LT(MsSince(start), 200);
+  EXPECT_LT(MsSince(start), kLongWaitMs / 2) << "the wait ran to its time-out";
 }
 
 TEST_F(SerialPortPtyTest, ArrivalWinsOverStop) {
@@ -145,7 +153,7 @@ TEST_F(SerialPortPtyTest, DeviceGoneDuringTheWaitFailsTheWait) {
   std::string error = "(nothing raised)";
   bool hasCode = false;
   try {
-    probe_.WaitForEvent(events, stop_, 3000);
+    probe_.WaitForEvent(events, stop_, kLongWaitMs);
   } catch (const PortError& e) {
     error = e.what();
     hasCode = e.HasOsError();
@@ -154,7 +162,7 @@ TEST_F(SerialPortPtyTest, DeviceGoneDuringTheWaitFailsTheWait) {
   remover.Join();
   EXPECT_EQ(error.rfind("WaitForEvent method failed (win error code: ", 0), 0u) << error;
   EXPECT_TRUE(hasCode);
-  EXPECT_LT(elapsed, 2000) << "the wait ran on after the line was gone";
+  EXPECT_LT(elapsed, kLongWaitMs / 2) << "the wait ran on after the line was gone";
   EXPECT_EQ(events, PortEvents{PortEvent::RxChar}) << "the set must be left alone when the wait fails";
 }
 
@@ -177,7 +185,8 @@ TEST_F(SerialPortPtyTest, ReadTakesAtMostTheCountOfQueuedBytesAndNeverWaits) {
   const auto start = Clock::now();
   probe_.ReadText(chunk, 10);  // empty queue: nothing, at once
   EXPECT_EQ(chunk, "");
-  EXPECT_LT(MsSince(start), 200);
+  // A read that waited for the rest of its count would hang here.
+  EXPECT_LT(MsSince(start), 2000);
 }
 
 TEST_F(SerialPortPtyTest, WrittenBytesReachTheDeviceUnchanged) {
@@ -187,7 +196,7 @@ TEST_F(SerialPortPtyTest, WrittenBytesReachTheDeviceUnchanged) {
   EXPECT_LT(MsSince(start), static_cast<long long>(WriteTimeoutMs(text.size())));
 
   std::string received;
-  while (received.size() < text.size() && MsSince(start) < 2000) {
+  while (received.size() < text.size() && MsSince(start) < 10000) {
     std::string chunk;
     device_.ReadText(chunk, device_.InputQueueCount());
     received += chunk;
