@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
         // blanks; and a region without one has no time that can be read.
         ParseCase{"10H30", TimeRules{"h", ",", "", "", "HH'h'mm"}, false, {}},
         ParseCase{"10 H30", TimeRules{"h", ",", "", "", "HH'h'mm"}, false, {}},
-        ParseCase{"10 30", TimeRules{"", ",", "", "", "HHmm"}, false, {}}));
+        ParseCase{"10 30 15", TimeRules{"", ",", "", "", "HHmmss"}, false, {}}));
 
 // A region with no designators must not treat an empty designator as present everywhere.
 TEST(ParseTimeText, EmptyRegionalDesignatorsMatchNothing) {
