@@ -1,36 +1,17 @@
 #include "core/policy_values.h"
 
-#include <cctype>
-#include <string_view>
-
+#include "core/ascii_text.h"
 #include "core/power_action.h"
 #include "core/schedule_entry.h"
 #include "core/settings_values.h"
 
 namespace {
 
-std::string Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-bool SameLetters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // The text of a value, blanks dropped; nothing for a number or an empty text (an installer
 // writes an empty text for a property the admin left out).
 std::optional<std::string> TextOf(const std::optional<PolicyValue>& value) {
   if (!value || !value->text) return std::nullopt;
-  std::string text = Trimmed(*value->text);
+  std::string text(TrimBlanks(*value->text));
   if (text.empty()) return std::nullopt;
   return text;
 }
@@ -63,7 +44,7 @@ PolicySettings ReadPolicySettings(const PolicyLookup& lookup) {
 
   if (const std::optional<std::string> action = TextOf(lookup(kPolicyAction))) {
     for (const PowerActionInfo& info : kPowerActions) {
-      if (SameLetters(*action, info.name)) policy.action = info.name;
+      if (SameIgnoringCase(*action, info.name)) policy.action = info.name;
     }
   }
 

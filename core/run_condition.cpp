@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "core/ascii_text.h"
+
 namespace {
 
 constexpr int kMinutesMax = 24 * 60;
@@ -17,26 +19,11 @@ std::optional<uint64_t> CounterStep(uint64_t before, uint64_t now, int bits) {
   return step;
 }
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string LowerAsciiText(std::string text) {
-  for (char& c : text) c = LowerAscii(c);
-  return text;
-}
-
-bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && LowerAsciiText(a) == LowerAsciiText(b);
-}
-
-std::string Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return std::string();
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
+std::string Trimmed(const std::string& text) { return std::string(TrimBlanks(text)); }
 
 bool ListedNameMatches(const std::string& listed, const std::string& running) {
-  if (SameNameIgnoringCase(listed, running)) return true;
-  return listed.find('.') == std::string::npos && SameNameIgnoringCase(listed + ".exe", running);
+  if (SameIgnoringCase(listed, running)) return true;
+  return listed.find('.') == std::string::npos && SameIgnoringCase(listed + ".exe", running);
 }
 
 // The value of at most 9 decimal digits.
@@ -178,7 +165,7 @@ ProcessWatch StartProgramWatch(MachineState& machine, uint32_t pid, const std::s
   // whether that one ended and its id went to another program since the list was made.
   const std::vector<RunningProgram> running = machine.RunningPrograms();
   const bool same = std::any_of(running.begin(), running.end(), [&](const RunningProgram& p) {
-    return p.pid == pid && SameNameIgnoringCase(p.name, name);
+    return p.pid == pid && SameIgnoringCase(p.name, name);
   });
   if (!same || !watch.process->Alive()) return ProcessWatch{nullptr, WatchError::Gone};
   return watch;
@@ -190,19 +177,18 @@ bool QuietConditionAvailable(MachineState& machine) {
 
 std::vector<RunningProgram> FilterPrograms(std::vector<RunningProgram> programs,
                                            const std::string& filter) {
-  const std::string wanted = LowerAsciiText(Trimmed(filter));
+  const std::string wanted = LowerAscii(Trimmed(filter));
   if (!wanted.empty()) {
-    programs.erase(
-        std::remove_if(programs.begin(), programs.end(),
-                       [&](const RunningProgram& p) {
-                         return LowerAsciiText(p.name).find(wanted) == std::string::npos &&
-                                LowerAsciiText(p.title).find(wanted) == std::string::npos &&
-                                std::to_string(p.pid).find(wanted) == std::string::npos;
-                       }),
-        programs.end());
+    programs.erase(std::remove_if(programs.begin(), programs.end(),
+                                  [&](const RunningProgram& p) {
+                                    return LowerAscii(p.name).find(wanted) == std::string::npos &&
+                                           LowerAscii(p.title).find(wanted) == std::string::npos &&
+                                           std::to_string(p.pid).find(wanted) == std::string::npos;
+                                  }),
+                   programs.end());
   }
   std::sort(programs.begin(), programs.end(), [](const RunningProgram& a, const RunningProgram& b) {
-    const std::string nameA = LowerAsciiText(a.name), nameB = LowerAsciiText(b.name);
+    const std::string nameA = LowerAscii(a.name), nameB = LowerAscii(b.name);
     return nameA != nameB ? nameA < nameB : a.pid < b.pid;
   });
   return programs;

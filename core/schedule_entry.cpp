@@ -1,7 +1,6 @@
 #include "core/schedule_entry.h"
 
-#include <cctype>
-
+#include "core/ascii_text.h"
 #include "core/settings_values.h"
 
 namespace {
@@ -16,18 +15,6 @@ constexpr size_t kQuoteLimit = 64;
 std::string Quoted(const std::string& text) {
   if (text.size() <= kQuoteLimit) return "'" + text + "'";
   return "'" + text.substr(0, kQuoteLimit) + "...'";
-}
-
-bool SameIgnoringCase(const std::string& a, const char* b) {
-  const std::string_view other = b;
-  if (a.size() != other.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(other[i]))) {
-      return false;
-    }
-  }
-  return true;
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }

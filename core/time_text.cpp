@@ -189,7 +189,7 @@ std::string ShortTimePicture(const std::string& longPicture) {
       kept.push_back(pieces[i]);
     } else if (!kept.empty() && !kept.back().field) {
       kept.pop_back();  // the separator before the seconds
-    } else if (i + 1 < pieces.size() && !pieces[i + 1].field) {
+    } else if (kept.empty() && i + 1 < pieces.size() && !pieces[i + 1].field) {
       ++i;  // seconds first: the separator after them
     }
   }

@@ -1,7 +1,8 @@
 #include "core/weekdays.h"
 
-#include <cctype>
 #include <vector>
+
+#include "core/ascii_text.h"
 
 namespace {
 
@@ -12,25 +13,11 @@ constexpr const char* kAbbreviations[kDaysPerWeek] = {"Mon", "Tue", "Wed", "Thu"
 
 Weekday DayAt(int index) { return static_cast<Weekday>((index % kDaysPerWeek + 7) % 7); }
 
-std::string_view Trimmed(std::string_view text) {
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-bool SameLetters(std::string_view text, std::string_view lowerName) {
-  if (text.size() != lowerName.size()) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != lowerName[i]) return false;
-  }
-  return true;
-}
-
 // The day named by `text` (already trimmed), or -1.
 int DayIndex(std::string_view text) {
   for (int i = 0; i < kDaysPerWeek; ++i) {
     const std::string_view full = kFullNames[i];
-    if (SameLetters(text, full) || SameLetters(text, full.substr(0, 3))) return i;
+    if (SameIgnoringCase(text, full) || SameIgnoringCase(text, full.substr(0, 3))) return i;
   }
   return -1;
 }
@@ -41,7 +28,7 @@ const char* WeekdayAbbreviation(Weekday day) { return kAbbreviations[static_cast
 
 WeekdaysRead ReadWeekdays(std::string_view text) {
   WeekdaysRead read;
-  if (Trimmed(text).empty()) {
+  if (TrimBlanks(text).empty()) {
     read.ok = true;
     read.days = WeekdaySet::EveryDay();
     return read;
@@ -50,11 +37,11 @@ WeekdaysRead ReadWeekdays(std::string_view text) {
   while (true) {
     const size_t comma = text.find(',', start);
     const std::string_view item =
-        Trimmed(text.substr(start, comma == std::string_view::npos ? comma : comma - start));
+        TrimBlanks(text.substr(start, comma == std::string_view::npos ? comma : comma - start));
     const size_t dash = item.find('-');
-    const int first = DayIndex(Trimmed(item.substr(0, dash)));
+    const int first = DayIndex(TrimBlanks(item.substr(0, dash)));
     const int last =
-        dash == std::string_view::npos ? first : DayIndex(Trimmed(item.substr(dash + 1)));
+        dash == std::string_view::npos ? first : DayIndex(TrimBlanks(item.substr(dash + 1)));
     if (first < 0 || last < 0) {
       read.badItem = std::string(item);
       read.days = WeekdaySet();

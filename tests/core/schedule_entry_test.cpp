@@ -205,7 +205,10 @@ TEST(ScheduleSections, NoNumberIsFreeWhenEveryOneIsUsed) {
 
 TEST(ScheduleMessages, AnUnreadableListOfDaysIsQuotedAsAnUnreadableTimeIs) {
   EXPECT_EQ(UnreadableDaysMessage("Mon,Fir"), "'Mon,Fir' is not a valid list of days");
-  EXPECT_EQ(UnreadableDaysMessage(std::string(70, 'x')),
+  // At most 64 characters are quoted: a value of 64 whole, one of 65 cut.
+  EXPECT_EQ(UnreadableDaysMessage(std::string(64, 'x')),
+            "'" + std::string(64, 'x') + "' is not a valid list of days");
+  EXPECT_EQ(UnreadableDaysMessage(std::string(65, 'x')),
             "'" + std::string(64, 'x') + "...' is not a valid list of days");
 }
 

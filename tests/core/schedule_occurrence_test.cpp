@@ -41,6 +41,9 @@ TEST(LocalCalendar, DatesCountDaysFrom1601AndKnowTheirWeekday) {
       {{2000, 2, 29}, 145790, Weekday::Tuesday},  {{2026, 12, 17}, 155578, Weekday::Thursday},
       {{2027, 1, 1}, 155593, Weekday::Friday},    {{2100, 3, 1}, 182315, Weekday::Monday},
       {{9999, 12, 31}, 3067670, Weekday::Friday},
+      // Before 1601 the days count back from it, in the same calendar.
+      {{1600, 12, 31}, -1, Weekday::Sunday},      {{1600, 2, 29}, -307, Weekday::Tuesday},
+      {{1, 1, 1}, -584388, Weekday::Monday},      {{1, 3, 1}, -584329, Weekday::Thursday},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DayNumber(c.date), c.dayNumber) << c.date.year << "-" << c.date.month;
@@ -49,10 +52,55 @@ TEST(LocalCalendar, DatesCountDaysFrom1601AndKnowTheirWeekday) {
   }
 }
 
-TEST(LocalCalendar, EveryDayNumberLeadsBackToItself) {
+// The day after `date`, by the Gregorian rules written out plainly.
+CivilDate NextDate(CivilDate date) {
+  const bool leap = date.year % 4 == 0 && (date.year % 100 != 0 || date.year % 400 == 0);
+  const int lengths[] = {31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (++date.day > lengths[date.month - 1]) {
+    date.day = 1;
+    if (++date.month > 12) {
+      date.month = 1;
+      ++date.year;
+    }
+  }
+  return date;
+}
+
+// Every day number is the date after the one before it (a day number mapped to an impossible
+// date such as December 32 could still lead back to itself), and leads back to itself.
+TEST(LocalCalendar, EveryDayNumberIsTheNextDateAndLeadsBackToItself) {
+  CivilDate expected{1601, 1, 1};
   for (int64_t day = 0; day <= 3067670; ++day) {
     const CivilDate date = DateOfDayNumber(day);
+    ASSERT_EQ(date, expected) << day;
     ASSERT_EQ(DayNumber(date), day) << date.year << "-" << date.month << "-" << date.day;
+    expected = NextDate(expected);
+  }
+}
+
+TEST(LocalCalendar, LocalSecondsSplitIntoDateAndClock) {
+  const struct {
+    int64_t localSeconds;
+    CivilDate date;
+    Weekday weekday;
+    uint16_t hour, minute, second;
+  } cases[] = {
+      {0, {1601, 1, 1}, Weekday::Monday, 0, 0, 0},
+      {3599, {1601, 1, 1}, Weekday::Monday, 0, 59, 59},
+      {3600, {1601, 1, 1}, Weekday::Monday, 1, 0, 0},
+      {86399, {1601, 1, 1}, Weekday::Monday, 23, 59, 59},
+      {-1, {1600, 12, 31}, Weekday::Sunday, 23, 59, 59},
+      {-86400, {1600, 12, 31}, Weekday::Sunday, 0, 0, 0},
+      {-86401, {1600, 12, 30}, Weekday::Saturday, 23, 59, 59},
+  };
+  for (const auto& c : cases) {
+    const LocalDateTime split = SplitLocalSeconds(c.localSeconds);
+    EXPECT_EQ(split.date, c.date) << c.localSeconds;
+    EXPECT_EQ(split.weekday, c.weekday) << c.localSeconds;
+    EXPECT_EQ(split.hour, c.hour) << c.localSeconds;
+    EXPECT_EQ(split.minute, c.minute) << c.localSeconds;
+    EXPECT_EQ(split.second, c.second) << c.localSeconds;
+    EXPECT_EQ(LocalSeconds(c.date, c.hour, c.minute, c.second), c.localSeconds);
   }
 }
 

@@ -83,7 +83,12 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"7.05 PM", FinnishRules(), true, {19, 5, 0, 0}},
         ParseCase{"pm 3:15:00", KoreanLikeRules(), true, {15, 15, 0, 0}},
         ParseCase{"3:15:00 P.M.", DottedDesignatorRules(), true, {15, 15, 0, 0}},
-        ParseCase{"a.m. 12:15", DottedDesignatorRules(), true, {0, 15, 0, 0}}));
+        ParseCase{"a.m. 12:15", DottedDesignatorRules(), true, {0, 15, 0, 0}},
+        // The English designators are read in every region, with their own hours.
+        ParseCase{"12:30 AM", DottedDesignatorRules(), true, {0, 30, 0, 0}},
+        // Case is ignored for every letter of a designator, the last of the alphabet too.
+        ParseCase{"9:00 pz", TimeRules{":", ".", "AZ", "PZ", "h:mm tt"}, true, {21, 0, 0, 0}},
+        ParseCase{"10h30", TimeRules{"h", ",", "", "", "HH'h'mm"}, true, {10, 30, 0, 0}}));
 
 INSTANTIATE_TEST_SUITE_P(
     Rejected, ParseTimeTextTest,
@@ -103,13 +108,37 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"at 7:05", UsRules(), false, {}}, ParseCase{"-1:05", GermanRules(), false, {}},
         ParseCase{"7:05\t", GermanRules(), false, {}},
         ParseCase{"7:05,5", GermanRules(), false, {}},
-        ParseCase{"99999999999999999999:00", GermanRules(), false, {}}));
+        ParseCase{"99999999999999999999:00", GermanRules(), false, {}},
+        // The separator is matched as the region writes it, right after the number or after
+        // blanks; and a region without one has no time that can be read.
+        ParseCase{"10H30", TimeRules{"h", ",", "", "", "HH'h'mm"}, false, {}},
+        ParseCase{"10 H30", TimeRules{"h", ",", "", "", "HH'h'mm"}, false, {}},
+        ParseCase{"10 30 15", TimeRules{"", ",", "", "", "HHmmss"}, false, {}}));
 
 // A region with no designators must not treat an empty designator as present everywhere.
 TEST(ParseTimeText, EmptyRegionalDesignatorsMatchNothing) {
   TimeOfDay got;
   ASSERT_TRUE(ParseTimeText("13:00", GermanRules(), got));
   EXPECT_EQ(got.hour, 13);
+}
+
+// The text may be part of a longer one: nothing after its end is read, neither a digit, a
+// designator nor a blank.
+TEST(ParseTimeText, ReadsNothingPastTheEndOfItsText) {
+  const struct {
+    std::string_view whole;
+    size_t length;
+    TimeOfDay expected;
+  } cases[] = {
+      {"10:30PM", 5, {10, 30, 0, 0}},
+      {"10:30", 4, {10, 3, 0, 0}},
+      {"10:30 ", 5, {10, 30, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    TimeOfDay got;
+    ASSERT_TRUE(ParseTimeText(c.whole.substr(0, c.length), UsRules(), got)) << c.whole;
+    EXPECT_TRUE(SameClock(got, c.expected)) << c.whole;
+  }
 }
 
 TEST(ParseTimeText, BlankSeparatorRegion) {
@@ -213,6 +242,11 @@ TEST(ShortTimePicture, DropsTheSecondsAndTheirSeparator) {
       {"H' h 'mm' min 'ss", "H' h 'mm"},  // quoted separators
       {"ss:mm:HH", "mm:HH"},              // seconds first
       {"h:mm tt", "h:mm tt"},             // no seconds
+      {"h:mm:s tt", "h:mm tt"},           // seconds without a leading zero
+      {"h.mm, ss", "h.mm"},               // a separator of two characters
+      {"H:mmss tt", "H:mm tt"},           // seconds right after the minutes
+      {"ssH:mm", "H:mm"},                 // seconds first, right before the hours
+      {"ss ", ""},                        // the seconds alone
       {"", ""},
   };
   for (const auto& c : cases) {
