@@ -115,10 +115,14 @@ struct Tray {
   }
   void Tick(bool scheduleTick) {
     const LocalDateTime local = SplitLocalSeconds(LocalSecondsAt(now, zone));
+    const ClockReading reading{now, TimeOfDay{local.hour, local.minute, local.second, 0}};
+    // The one-shot acts on the settings as they are when it fires: the tray reads the file
+    // again, and the agenda follows its entries, unchanged.
+    if (agenda.OneShotFallsDue(reading)) Follow();
     agenda.SetConfiguredAction(
         EntryAction{0, configured, daily.terminate, daily.warnSeconds});
     const TickResult result = agenda.Tick(
-        ClockReading{now, TimeOfDay{local.hour, local.minute, local.second, 0}},
+        reading,
         everyTick ? DailySchedule{daily.enabled, daily.hour, daily.minute} : DailySchedule{},
         daily.warnSeconds, scheduleTick, zone);
     if (scheduleTick) lastScheduleTick = now;
@@ -474,7 +478,37 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"05:59:30", Do::kEntry, 2, Entry(8, 0, PowerAction::Lock, 0)},
                     {"06:00:30", Do::kZone, 0, {}, 0, &kBerlin},
                     {"08:00:30", Do::kSleep, 0, {}, 0, nullptr, 30}},
-                   {"run 08:01:00 Lock"}}),
+                   {"run 08:01:00 Lock"}},
+        AgendaCase{"an entry slept over with the one-shot still comes when the one-shot reads the "
+                   "settings again",
+                   Off(),
+                   "05:50:00",
+                   "06:05:00",
+                   {{"05:50:00", Do::kAction, 0, Entry(0, 0, PowerAction::Lock, 0)},
+                    {"05:50:00", Do::kOneShot, 0, {}, 5},
+                    {"05:50:00", Do::kEntry, 2, Entry(5, 58, PowerAction::Shutdown, 0)},
+                    {"05:50:00", Do::kSleep, 0, {}, 10}},
+                   {"countdown 06:00:00 Shutdown 0s overdue"}},
+        AgendaCase{"removing the last section in the daily schedule's minute a day after it ran "
+                   "lets the minute's ticks run it",
+                   Entry(23, 0, PowerAction::Shutdown, 0),
+                   "22:59:55",
+                   "47:00:30",
+                   {{"22:59:55", Do::kEntry, 2, Entry(23, 0, PowerAction::Lock, 0)},
+                    {"23:00:30", Do::kSleep, 0, {}, 1439},
+                    {"47:00:00", Do::kRemove, 2},
+                    {"47:00:00", Do::kRule}},
+                   {"run 23:00:05 Shutdown", "run 23:00:00 Shutdown", "run 23:00:10 Shutdown",
+                    "run 23:00:20 Shutdown"}},
+        AgendaCase{"adding the first section at the start of the daily schedule's minute, before "
+                   "its tick, runs it",
+                   Entry(23, 0, PowerAction::Shutdown, 0),
+                   "22:59:55",
+                   "23:02:00",
+                   {{"22:59:55", Do::kRule},
+                    {"23:00:00", Do::kEntry, 2, Entry(6, 0, PowerAction::Lock, 0)},
+                    {"23:00:00", Do::kRule}},
+                   {"run 23:00:05 Shutdown"}}),
     [](const ::testing::TestParamInfo<AgendaCase>& info) {
       std::string name;
       for (const char* p = info.param.name; *p; ++p) name += std::isalnum(*p) ? *p : '_';
