@@ -24,9 +24,10 @@ std::string OneLine(const std::string& text) {
 // field's length, and then the later ones further, so that every field keeps its line.
 std::string Encode(const char* header, const Fields& fields) {
   std::string bytes = std::string(header) + "\n";
+  // The header, the keys, "=" and the line breaks: a few hundred bytes at most.
   size_t structure = bytes.size();
   for (const auto& field : fields) structure += field.first.size() + 2;
-  size_t room = structure < kMaxInstanceMessageBytes ? kMaxInstanceMessageBytes - structure : 0;
+  size_t room = kMaxInstanceMessageBytes - structure;
   for (const auto& [key, value] : fields) {
     std::string text = OneLine(value);
     if (text.size() > room) text.resize(room);

@@ -107,7 +107,8 @@ TEST(InstanceReplyTest, EveryTextLongStillFitsInOneMessageWithEveryField) {
   reply.pending = {std::string(5000, 'c'), std::string(5000, 'o'), std::string(5000, 'n'),
                    std::string(5000, 's'), std::string(5000, 'p'), std::string(5000, 'w')};
   const std::string bytes = EncodeReply(reply);
-  EXPECT_LE(bytes.size(), kMaxInstanceMessageBytes);
+  // Cut no further than the limit needs.
+  EXPECT_EQ(bytes.size(), kMaxInstanceMessageBytes);
   for (const char* key : {"\nrefusal=", "\ndone=1\n", "\ntext=", "\ncountdown=", "\noneshot=",
                           "\ncondition=", "\nschedule=", "\npostponed=", "\nwaiting="}) {
     EXPECT_NE(bytes.find(key), std::string::npos) << key;
