@@ -20,9 +20,20 @@ std::string OneLine(const std::string& text) {
   return line;
 }
 
+// The header and one line per field, within kMaxInstanceMessageBytes: each text is cut to a
+// field's length, and then the later ones further, so that every field keeps its line.
 std::string Encode(const char* header, const Fields& fields) {
   std::string bytes = std::string(header) + "\n";
-  for (const auto& [key, value] : fields) bytes += key + "=" + OneLine(value) + "\n";
+  // The header, the keys, "=" and the line breaks: a few hundred bytes at most.
+  size_t structure = bytes.size();
+  for (const auto& field : fields) structure += field.first.size() + 2;
+  size_t room = kMaxInstanceMessageBytes - structure;
+  for (const auto& [key, value] : fields) {
+    std::string text = OneLine(value);
+    if (text.size() > room) text.resize(room);
+    room -= text.size();
+    bytes += key + "=" + text + "\n";
+  }
   return bytes;
 }
 

@@ -115,10 +115,14 @@ struct Tray {
   }
   void Tick(bool scheduleTick) {
     const LocalDateTime local = SplitLocalSeconds(LocalSecondsAt(now, zone));
+    const ClockReading reading{now, TimeOfDay{local.hour, local.minute, local.second, 0}};
+    // The one-shot acts on the settings as they are when it fires: the tray reads the file
+    // again, and the agenda follows its entries, unchanged.
+    if (agenda.OneShotFallsDue(reading)) Follow();
     agenda.SetConfiguredAction(
         EntryAction{0, configured, daily.terminate, daily.warnSeconds});
     const TickResult result = agenda.Tick(
-        ClockReading{now, TimeOfDay{local.hour, local.minute, local.second, 0}},
+        reading,
         everyTick ? DailySchedule{daily.enabled, daily.hour, daily.minute} : DailySchedule{},
         daily.warnSeconds, scheduleTick, zone);
     if (scheduleTick) lastScheduleTick = now;
@@ -413,6 +417,36 @@ INSTANTIATE_TEST_SUITE_P(
                     {"10:00:02", Do::kAction, 0, Entry(0, 0, PowerAction::Logoff, 0)}},
                    {"countdown 10:00:00 Shutdown 60s", "countdown 10:00:02 Logoff 60s",
                     "run 10:01:02 Logoff"}},
+        AgendaCase{"an entry slept over with the one-shot still comes when the one-shot reads the "
+                   "settings again",
+                   Off(),
+                   "05:50:00",
+                   "06:05:00",
+                   {{"05:50:00", Do::kAction, 0, Entry(0, 0, PowerAction::Lock, 0)},
+                    {"05:50:00", Do::kOneShot, 0, {}, 5},
+                    {"05:50:00", Do::kEntry, 2, Entry(5, 58, PowerAction::Shutdown, 0)},
+                    {"05:50:00", Do::kSleep, 0, {}, 10}},
+                   {"countdown 06:00:00 Shutdown 0s overdue"}},
+        AgendaCase{"removing the last section in the daily schedule's minute a day after it ran "
+                   "lets the minute's ticks run it",
+                   Entry(23, 0, PowerAction::Shutdown, 0),
+                   "22:59:55",
+                   "47:00:30",
+                   {{"22:59:55", Do::kEntry, 2, Entry(23, 0, PowerAction::Lock, 0)},
+                    {"23:00:30", Do::kSleep, 0, {}, 1439},
+                    {"47:00:00", Do::kRemove, 2},
+                    {"47:00:00", Do::kRule}},
+                   {"run 23:00:05 Shutdown", "run 23:00:00 Shutdown", "run 23:00:10 Shutdown",
+                    "run 23:00:20 Shutdown"}},
+        AgendaCase{"adding the first section at the start of the daily schedule's minute, before "
+                   "its tick, runs it",
+                   Entry(23, 0, PowerAction::Shutdown, 0),
+                   "22:59:55",
+                   "23:02:00",
+                   {{"22:59:55", Do::kRule},
+                    {"23:00:00", Do::kEntry, 2, Entry(6, 0, PowerAction::Lock, 0)},
+                    {"23:00:00", Do::kRule}},
+                   {"run 23:00:05 Shutdown"}},
         // Shrunk by the model from random sequences on the plan before the agenda.
         AgendaCase{"entries of different times missed in one sleep are each on the agenda",
                    Entry(6, 0, PowerAction::Shutdown, 60),

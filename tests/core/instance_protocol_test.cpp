@@ -95,7 +95,33 @@ TEST(InstanceReplyTest, LongTextsAreCutSoTheReplyStaysReadable) {
   EXPECT_LE(bytes.size(), kMaxInstanceMessageBytes);
   const std::optional<InstanceReply> back = DecodeReply(bytes);
   ASSERT_TRUE(back.has_value());
-  EXPECT_FALSE(back->pending.schedule.empty());
+  EXPECT_EQ(back->text, std::string(600, 'a'));
+  EXPECT_EQ(back->pending.schedule, std::string(600, 'b'));
+}
+
+TEST(InstanceReplyTest, EveryTextLongStillFitsInOneMessageWithEveryField) {
+  InstanceReply reply;
+  reply.done = true;
+  reply.refusal = std::string(5000, 'r');
+  reply.text = std::string(5000, 't');
+  reply.pending = {std::string(5000, 'c'), std::string(5000, 'o'), std::string(5000, 'n'),
+                   std::string(5000, 's'), std::string(5000, 'p'), std::string(5000, 'w')};
+  const std::string bytes = EncodeReply(reply);
+  // Cut no further than the limit needs.
+  EXPECT_EQ(bytes.size(), kMaxInstanceMessageBytes);
+  for (const char* key : {"\nrefusal=", "\ndone=1\n", "\ntext=", "\ncountdown=", "\noneshot=",
+                          "\ncondition=", "\nschedule=", "\npostponed=", "\nwaiting="}) {
+    EXPECT_NE(bytes.find(key), std::string::npos) << key;
+  }
+  const std::optional<InstanceReply> back = DecodeReply(bytes);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_TRUE(back->done);
+  // The texts are cut, the later ones first, and otherwise carried as they are.
+  EXPECT_EQ(back->refusal, std::string(600, 'r'));
+  EXPECT_EQ(back->text, std::string(600, 't'));
+  EXPECT_EQ(back->pending.countdown, std::string(600, 'c'));
+  EXPECT_LT(back->pending.waiting.size(), 600u);
+  EXPECT_EQ(back->pending.waiting, std::string(back->pending.waiting.size(), 'w'));
 }
 
 TEST(InstanceReplyTest, ANulInATextTravelsAsABlank) {
@@ -278,6 +304,7 @@ TEST(AnswerInstanceRequestTest, SetsCancelsAndReportsWhatIsPending) {
   EXPECT_EQ(OutcomeOf(ScriptVerb::Abort, reply).exitCode, kExitNotDone);
 
   reply = AnswerInstanceRequest(tray, {ScriptVerb::At, 0, 0, 10});
+  EXPECT_TRUE(reply.done);
   EXPECT_EQ(reply.text, "Shutdown at 0:10");
   EXPECT_EQ(tray.asked, (std::vector<std::string>{"in 1", "cancel", "cancel", "at 0:10"}));
 }

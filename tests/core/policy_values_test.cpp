@@ -66,6 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         PolicyCase{"Action", Text("Hibernate"), "action=Hibernate "},
         PolicyCase{"Action", Text(" poweroff "), "action=Poweroff "},
         PolicyCase{"Action", Text("Power off"), ""}, PolicyCase{"Action", Text(""), ""},
+        PolicyCase{"Action", Text("Jibernate"), ""},
         PolicyCase{"Action", Number(3), ""},
         // The time: 24-hour HH:MM only, whatever the region.
         PolicyCase{"Time", Text("22:00"), "time=22:0 "}, PolicyCase{"Time", Text("6:05"), "time=6:5 "},
@@ -90,7 +91,12 @@ INSTANTIATE_TEST_SUITE_P(
         PolicyCase{"WarnSeconds", Number(3601), ""},
         PolicyCase{"WarnSeconds", Number(0xFFFFFFFF), ""},
         PolicyCase{"WarnSeconds", Text("120"), "warn=120 "},
+        PolicyCase{"WarnSeconds", Text("90"), "warn=90 "},
+        PolicyCase{"WarnSeconds", Text("000000120"), "warn=120 "},
         PolicyCase{"WarnSeconds", Text("-5"), ""}, PolicyCase{"WarnSeconds", Text("9999999999"), ""},
+        // 2^32 + 120: a count that wrapped at 32 bits would read 120.
+        PolicyCase{"WarnSeconds", Text("4294967416"), ""},
+        PolicyCase{"WarnSeconds", Text("30s"), ""},
         PolicyCase{"NoCancel", Number(1), "nocancel "}, PolicyCase{"NoCancel", Number(0), ""},
         // A name the program does not know is not asked for.
         PolicyCase{"ShowOnClick", Text("Yes"), ""}));

@@ -129,6 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
         Script("InCapitals", "dw.exe /IN 15", V::In, 15), Script("InOne", "dw.exe /in 1", V::In, 1),
         Script("InOneWeek", "dw.exe /in 10080", V::In, 10080),
         Script("InLeadingZeros", "dw.exe /in 007", V::In, 7),
+        Script("InSixDigits", "dw.exe /in 010080", V::In, 10080),
         Script("InQuiet", "dw.exe /in 5 /quiet", V::In, 5, 0, 0, S::All, true),
         Usage("InMissing", "dw.exe /in", V::In), Usage("InZero", "dw.exe /in 0", V::In),
         Usage("InOverAWeek", "dw.exe /in 10081", V::In),
@@ -136,6 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         Usage("InTrailingText", "dw.exe /in 5m", V::In), Usage("InHex", "dw.exe /in $1E", V::In),
         Usage("InQuotedBlanks", "dw.exe /in \" 5\"", V::In),
         Usage("InHuge", "dw.exe /in 99999999999", V::In),
+        Usage("InSevenDigits", "dw.exe /in 0000015", V::In),
         // 2^32 + 15: a count that wrapped at 32 bits would read 15.
         Usage("InWrapsToFifteen", "dw.exe /in 4294967311", V::In),
         Usage("InQuietIsNoValue", "dw.exe /in /quiet 5", V::In, true),
@@ -152,6 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
         Usage("AtNoColon", "dw.exe /at 0705", V::At),
         Usage("AtTwelveHour", "dw.exe /at 7:05pm", V::At), Usage("AtDot", "dw.exe /at 7.05", V::At),
         Usage("AtEmptyHour", "dw.exe /at :05", V::At),
+        Usage("AtThreeDigitHour", "dw.exe /at 007:05", V::At),
+        Usage("AtLetterInMinutes", "dw.exe /at 7:0a", V::At),
         // /abort and /status take nothing but /quiet; anything else after them is ignored.
         Script("Abort", "dw.exe /abort", V::Abort),
         Script("AbortCapitals", "dw.exe /Abort", V::Abort),

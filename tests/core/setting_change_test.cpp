@@ -21,6 +21,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SettingChangeAreas,
                                            AreaCase{"Intl", true}, AreaCase{"Environment", false},
                                            AreaCase{"ImmersiveColorSet", false},
                                            AreaCase{"Policy", false}, AreaCase{"", false},
-                                           AreaCase{"intl2", false}, AreaCase{"int", false}));
+                                           AreaCase{"intl2", false}, AreaCase{"int", false},
+                                           AreaCase{"Xntl", false}));
 
 }  // namespace
