@@ -24,8 +24,9 @@ void Agenda::FollowEntries(const std::vector<NumberedEntry>& entries, int64_t no
   // R3 and R5: a run of an entry that is gone or off goes; one that is on runs it as it is.
   const ClockReading reading{now, TimeOfDay{}};
   for (const NumberedEntry& old : watched_) {
-    const auto current = std::find_if(
-        entries.begin(), entries.end(), [&old](const NumberedEntry& e) { return e.number == old.number; });
+    const auto current =
+        std::find_if(entries.begin(), entries.end(),
+                     [&old](const NumberedEntry& e) { return e.number == old.number; });
     if (current == entries.end() || !current->entry.enabled) {
       plan_.DropEntry(old.number);
     } else if (!(current->entry == old.entry)) {

@@ -119,12 +119,9 @@ constexpr char kNotRunning[] = "Duskwatch is not running in this session.";
 
 std::string PendingLines(const PendingReport& pending) {
   const std::pair<const char*, const std::string*> lines[] = {
-      {"Countdown: ", &pending.countdown},
-      {"One-shot: ", &pending.oneShot},
-      {"Postponed: ", &pending.postponed},
-      {"Waiting: ", &pending.waiting},
-      {"Condition: ", &pending.condition},
-      {"Next scheduled run: ", &pending.schedule},
+      {"Countdown: ", &pending.countdown}, {"One-shot: ", &pending.oneShot},
+      {"Postponed: ", &pending.postponed}, {"Waiting: ", &pending.waiting},
+      {"Condition: ", &pending.condition}, {"Next scheduled run: ", &pending.schedule},
   };
   std::string text;
   for (const auto& [label, value] : lines) {

@@ -33,15 +33,14 @@ bool IsOneShot(const TimedRun& run) {
 }
 
 bool SameSource(const TimedRun& a, const TimedRun& b) {
-  return a.source == b.source &&
-         (a.entry ? a.entry->number : 0) == (b.entry ? b.entry->number : 0);
+  return a.source == b.source && (a.entry ? a.entry->number : 0) == (b.entry ? b.entry->number : 0);
 }
 
 // The run a countdown stands for, and back.
 TimedRun LeadOf(const Countdown& countdown) {
-  return TimedRun{countdown.source,   countdown.dueAt,    0,
-                  true,               countdown.overdue,  countdown.ownEntry,
-                  countdown.occurrence, countdown.ownWarnSeconds};
+  return TimedRun{
+      countdown.source,     countdown.dueAt,         0, true, countdown.overdue, countdown.ownEntry,
+      countdown.occurrence, countdown.ownWarnSeconds};
 }
 void SetLead(Countdown& countdown, const TimedRun& run) {
   countdown.source = run.source;
@@ -88,9 +87,10 @@ void TimedActionPlan::StartOneShot(const ClockReading& now, int minutes) {
 void TimedActionPlan::StartOneShotAt(int64_t dueAt) {
   // It replaces the one-shot that has not started (a postponed one too); one that counts down
   // goes on.
-  runs_.erase(std::remove_if(runs_.begin(), runs_.end(),
-                             [](const TimedRun& run) { return run.source == TimedSource::kOneShot; }),
-              runs_.end());
+  runs_.erase(
+      std::remove_if(runs_.begin(), runs_.end(),
+                     [](const TimedRun& run) { return run.source == TimedSource::kOneShot; }),
+      runs_.end());
   runs_.push_back(TimedRun{TimedSource::kOneShot, dueAt, 0, false, false, std::nullopt, dueAt});
 }
 
@@ -100,8 +100,8 @@ void TimedActionPlan::ConditionMet(const ClockReading& now) {
 }
 
 void TimedActionPlan::EntryFallsDue(const EntryAction& entry, int64_t dueAt) {
-  runs_.push_back(TimedRun{TimedSource::kSchedule, dueAt, 0, false, false, entry, dueAt,
-                           entry.warnSeconds});
+  runs_.push_back(
+      TimedRun{TimedSource::kSchedule, dueAt, 0, false, false, entry, dueAt, entry.warnSeconds});
 }
 
 void TimedActionPlan::CancelOneShot() {
@@ -248,8 +248,8 @@ std::vector<AgendaRun> TimedActionPlan::Pending() const {
     const AgendaRun::State state = !run.waiting ? AgendaRun::State::kComing
                                    : run.stale  ? AgendaRun::State::kStale
                                                 : AgendaRun::State::kWaiting;
-    pending.push_back(AgendaRun{run.source, run.entry, run.occurrence, run.dueAt, state,
-                                run.postponedWarn > 0});
+    pending.push_back(
+        AgendaRun{run.source, run.entry, run.occurrence, run.dueAt, state, run.postponedWarn > 0});
   }
   return pending;
 }

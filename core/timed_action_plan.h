@@ -111,11 +111,11 @@ struct PendingRun {
 // A run on the agenda, as its readers see it.
 struct AgendaRun {
   enum class State {
-    kComing,       // not yet due
-    kWaiting,      // due, waiting for the countdown that stands to end
-    kStale,        // due long ago: it will ask before it runs
-    kCountingDown, // the countdown serves it
-    kOverdue,      // the countdown serves it and waits for the user's answer
+    kComing,        // not yet due
+    kWaiting,       // due, waiting for the countdown that stands to end
+    kStale,         // due long ago: it will ask before it runs
+    kCountingDown,  // the countdown serves it
+    kOverdue,       // the countdown serves it and waits for the user's answer
   };
   TimedSource source = TimedSource::kSchedule;
   // The entry whose action it runs; nothing: the configured action as it is then.
@@ -253,8 +253,8 @@ class TimedActionPlan {
   std::optional<int64_t> scheduleMinuteAt_;
   // The time of the previous tick: a longer gap than ticks leave means the clock jumped.
   std::optional<int64_t> lastTick_;
-  bool jumpSeen_ = false;  // ClockMoved saw a jump the next tick has not handled yet
-  int warnSeconds_ = 0;    // the configured warning at the last tick
+  bool jumpSeen_ = false;           // ClockMoved saw a jump the next tick has not handled yet
+  int warnSeconds_ = 0;             // the configured warning at the last tick
   bool configuredChanged_ = false;  // the configured action became another since the last tick
   std::optional<EntryAction> runEntry_;
   std::optional<EntryAction> configured_;

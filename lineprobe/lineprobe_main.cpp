@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "core/command_line.h"
-#include "lineprobe/probe/probe_options.h"
-#include "lineprobe/probe/probe_port_list.h"
-#include "lineprobe/probe/probe_run.h"
-#include "lineprobe/serial_port.h"
 #include "lineprobe/console.h"
 #include "lineprobe/port_list.h"
 #include "lineprobe/port_watch.h"
+#include "lineprobe/probe/probe_options.h"
+#include "lineprobe/probe/probe_port_list.h"
+#include "lineprobe/probe/probe_run.h"
 #include "lineprobe/run_together.h"
+#include "lineprobe/serial_port.h"
 
 namespace {
 

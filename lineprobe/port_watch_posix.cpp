@@ -12,9 +12,9 @@
 #include <string>
 #include <utility>
 
-#include "lineprobe/serial_port_posix.h"
 #include "lineprobe/port_watch.h"
 #include "lineprobe/port_watch_posix.h"
+#include "lineprobe/serial_port_posix.h"
 #include "lineprobe/unique_fd.h"
 
 namespace {

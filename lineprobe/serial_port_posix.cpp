@@ -1,5 +1,5 @@
-// SystemSerialPort on POSIX (Linux): a tty opened non-blocking, with poll() deadlines standing in for
-// the driver time-outs and the character-arrival wait of the Windows communications API.
+// SystemSerialPort on POSIX (Linux): a tty opened non-blocking, with poll() deadlines standing in
+// for the driver time-outs and the character-arrival wait of the Windows communications API.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -22,9 +22,9 @@
 #include <utility>
 #include <vector>
 
+#include "lineprobe/line_speed_posix.h"
 #include "lineprobe/serial_port.h"
 #include "lineprobe/serial_port_posix.h"
-#include "lineprobe/line_speed_posix.h"
 #include "lineprobe/unique_fd.h"
 
 namespace {

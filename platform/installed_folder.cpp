@@ -14,8 +14,7 @@ std::optional<std::string> ReadInstallFolder() {
   std::optional<std::string> folder;
   DWORD type = 0;
   DWORD size = 0;
-  if (RegQueryValueExA(key, kInstallFolderValue, nullptr, &type, nullptr, &size) ==
-          ERROR_SUCCESS &&
+  if (RegQueryValueExA(key, kInstallFolderValue, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
       type == REG_SZ && size > 0 && size <= 32768) {
     std::vector<char> text(size + 1, '\0');
     if (RegQueryValueExA(key, kInstallFolderValue, nullptr, &type,

@@ -141,8 +141,7 @@ void SettingsWindow::FillControls() {
   // What a policy fixes is shown as it is, greyed: the user sees it and cannot change it.
   const PolicySettings& policy = settings_.Policy();
   for (const ActionButton& button : kActionButtons) {
-    EnableWindow(Item(button.id),
-                 !policy.action && IsActionAvailable(button.action, availability));
+    EnableWindow(Item(button.id), !policy.action && IsActionAvailable(button.action, availability));
   }
   SelectActionButton(ActionButtonFor(fields.ConfiguredAction, availability));
   SetChecked(Item(kIdForceTerminate), fields.ForceTerminate);

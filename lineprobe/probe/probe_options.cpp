@@ -322,11 +322,13 @@ ProbeOptions ParseProbeOptions(const std::vector<std::string>& args) {
   }
   if (options.textEscapes && options.action == ProbeAction::Probe) {
     // The text follows the port, or with --all the filter when there is one.
-    const size_t at = options.all ? (!options.args.empty() && IsPortIdentity(options.args[0]) ? 1 : 0) : 1;
+    const size_t at =
+        options.all ? (!options.args.empty() && IsPortIdentity(options.args[0]) ? 1 : 0) : 1;
     if (at < options.args.size() && !DecodeTextEscapes(options.args[at], options.args[at])) {
       options.action = ProbeAction::Invalid;
       options.error = "--text-escapes takes \\r, \\n, \\xNN (two hex digits) and \\\\ in the text, "
-                      "not \"" + options.args[at] + "\"";
+                      "not \"" +
+                      options.args[at] + "\"";
       return options;
     }
   }
@@ -364,8 +366,7 @@ bool DecodeTextEscapes(const std::string& text, std::string& bytes) {
       out += '\n';
     } else if (c == '\\') {
       out += '\\';
-    } else if (c == 'x' && i + 2 < text.size() && hex(text[i + 1]) >= 0 &&
-               hex(text[i + 2]) >= 0) {
+    } else if (c == 'x' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
       out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
       i += 2;
     } else {

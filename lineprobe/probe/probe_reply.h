@@ -41,8 +41,8 @@ class ReplyWatch {
   std::vector<std::string> answers_;
   std::vector<std::string> failures_;
   std::string typed_;
-  size_t echoed_ = 0;         // how much of typed_ has come back
-  bool echoing_ = false;      // the reply may still be the echo
+  size_t echoed_ = 0;     // how much of typed_ has come back
+  bool echoing_ = false;  // the reply may still be the echo
   size_t overlap_ = 0;
   std::string kept_;
   bool answered_ = false;

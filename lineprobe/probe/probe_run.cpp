@@ -74,8 +74,8 @@ class Echo {
 // trickles in a byte at a time takes as many waits as it has bytes. A failure text ends
 // listening at once, and so does an answer when asked; what is already queued then is still
 // read and echoed. Only the overlap the texts need is kept of the reply.
-Heard Listen(SerialPort& port, const CancelSignal& cancel, Echo& echo,
-             const ListenSettings& listen, const ProbeClock& now, ReplyWatch& watch) {
+Heard Listen(SerialPort& port, const CancelSignal& cancel, Echo& echo, const ListenSettings& listen,
+             const ProbeClock& now, ReplyWatch& watch) {
   const int waitMs = listen.waitMs;
   const int64_t end = now() + int64_t{kListenLimitInWaits} * waitMs;
   bool decided = false;
@@ -313,8 +313,9 @@ ProbeOutcome ProbeAll(const std::vector<std::string>& names, const std::string& 
       std::unique_ptr<SerialPort> naming;
       if (watch) naming = std::make_unique<HolderNamingPort>(*run.port, *watch);
       // The replies are not shown: only the verdicts are.
-      run.result = ProbeOneLine(args, listen, naming ? *naming : *run.port, cancel,
-                                [](const std::string&) {}, pause, now, nullptr);
+      run.result = ProbeOneLine(
+          args, listen, naming ? *naming : *run.port, cancel, [](const std::string&) {}, pause, now,
+          nullptr);
     });
   }
   together(jobs);

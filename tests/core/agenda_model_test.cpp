@@ -106,7 +106,7 @@ struct World {
   SwitchedZone zone;
   int64_t now = kStart;
   int64_t lastScheduleTick = kStart;
-  int64_t awake = 0;           // seconds the user has been in front of the machine
+  int64_t awake = 0;  // seconds the user has been in front of the machine
   // Since when (in `awake` seconds) the countdown window has shown the action it shows now.
   std::optional<std::pair<std::string, int64_t>> shown;
   std::set<std::pair<RunKey, int64_t>> stale;  // (run, due time) first seen due too late
@@ -187,8 +187,8 @@ void CheckState(const Model& model, World& world, bool ticked = false) {
   const std::vector<AgendaRun> pending = world.agenda.Pending();
   std::map<RunKey, int> countdownWarning;
   for (const AgendaRun& run : pending) {
-    if (run.entry || (run.state != AgendaRun::State::kCountingDown &&
-                      run.state != AgendaRun::State::kOverdue)) {
+    if (run.entry ||
+        (run.state != AgendaRun::State::kCountingDown && run.state != AgendaRun::State::kOverdue)) {
       continue;
     }
     const auto started = world.countdownWarning.find(KeyOf(run));
@@ -261,9 +261,9 @@ void Tick(const Model& model, World& world, bool scheduleTick) {
   const std::optional<std::pair<std::string, int64_t>> shown = world.shown;
   // Under the every-tick rule the daily schedule is given to each tick; otherwise entry 1
   // stands in for it.
-  const DailySchedule daily = model.everyTick
-                                  ? DailySchedule{model.scheduleOn, model.dailyHour, model.dailyMinute}
-                                  : DailySchedule{};
+  const DailySchedule daily =
+      model.everyTick ? DailySchedule{model.scheduleOn, model.dailyHour, model.dailyMinute}
+                      : DailySchedule{};
   // The tray gives the configured action as it is at each tick.
   world.agenda.SetConfiguredAction(
       EntryAction{0, model.configured, model.force, model.warnSeconds});
@@ -295,8 +295,8 @@ void Tick(const Model& model, World& world, bool scheduleTick) {
       continue;
     }
     const AgendaRun run{TimedSource::kSchedule,
-                        EntryAction{numbered.number, e.action, e.terminate, e.warnSeconds},
-                        *latest, *latest, AgendaRun::State::kWaiting};
+                        EntryAction{numbered.number, e.action, e.terminate, e.warnSeconds}, *latest,
+                        *latest, AgendaRun::State::kWaiting};
     candidates.push_back(run);
     if (world.now - *latest > kOverdueAfterSeconds) world.stale.insert({key, *latest});
   }
@@ -413,15 +413,24 @@ struct Step : rc::state::Command<Model, World> {
   ScheduleEntry entry;
 
   explicit Step(const Model& model) {
-    op = *rc::gen::weightedElement<Op>({{12, Op::kPass},       {2, Op::kSleep},
-                                        {2, Op::kSetBack},     {2, Op::kZone},
-                                        {5, Op::kSetEntry},    {2, Op::kRemoveEntry},
-                                        {2, Op::kSwitchEntry}, {2, Op::kScheduleOn},
-                                        {1, Op::kDailyTime},   {2, Op::kWarn},
-                                        {2, Op::kForce},       {3, Op::kOneShot},
-                                        {2, Op::kCancelOneShot}, {2, Op::kConditionMet},
-                                        {2, Op::kRunNow},      {3, Op::kPostpone},
-                                        {2, Op::kCancel},      {2, Op::kRule},
+    op = *rc::gen::weightedElement<Op>({{12, Op::kPass},
+                                        {2, Op::kSleep},
+                                        {2, Op::kSetBack},
+                                        {2, Op::kZone},
+                                        {5, Op::kSetEntry},
+                                        {2, Op::kRemoveEntry},
+                                        {2, Op::kSwitchEntry},
+                                        {2, Op::kScheduleOn},
+                                        {1, Op::kDailyTime},
+                                        {2, Op::kWarn},
+                                        {2, Op::kForce},
+                                        {3, Op::kOneShot},
+                                        {2, Op::kCancelOneShot},
+                                        {2, Op::kConditionMet},
+                                        {2, Op::kRunNow},
+                                        {3, Op::kPostpone},
+                                        {2, Op::kCancel},
+                                        {2, Op::kRule},
                                         {2, Op::kAction}});
     switch (op) {
       case Op::kPass:
@@ -513,10 +522,9 @@ struct Step : rc::state::Command<Model, World> {
     const std::vector<AgendaRun> pending = world.agenda.Pending();
     const auto follow = [&] {
       const std::vector<NumberedEntry> numbered = model.Numbered();
-      const bool same = std::equal(numbered.begin(), numbered.end(), world.watched.begin(),
-                                   world.watched.end(), [](const auto& a, const auto& b) {
-                                     return a.number == b.number && a.entry == b.entry;
-                                   });
+      const bool same = std::equal(
+          numbered.begin(), numbered.end(), world.watched.begin(), world.watched.end(),
+          [](const auto& a, const auto& b) { return a.number == b.number && a.entry == b.entry; });
       if (!same) world.Replanned();
       world.watched = numbered;
       world.agenda.FollowEntries(numbered, world.now, world.zone);
@@ -624,7 +632,8 @@ struct Step : rc::state::Command<Model, World> {
       case Op::kOneShot:
         // The checks know a run by its source and occurrence: a second run of one source
         // and occurrence (after the clock was set back) is left out.
-        if (Keys(pending).count(RunKey{TimedSource::kOneShot, 0, world.now + int64_t{value} * 60})) {
+        if (Keys(pending).count(
+                RunKey{TimedSource::kOneShot, 0, world.now + int64_t{value} * 60})) {
           return;
         }
         dropped = {TimedSource::kOneShot, 0};
@@ -687,10 +696,11 @@ struct Step : rc::state::Command<Model, World> {
     };
     for (const AgendaRun& run : after) {
       // A new one-shot replaces the one that has not started; one counting down goes on.
-      const bool started = run.state == AgendaRun::State::kCountingDown ||
-                           run.state == AgendaRun::State::kOverdue;
+      const bool started =
+          run.state == AgendaRun::State::kCountingDown || run.state == AgendaRun::State::kOverdue;
       if (op == Op::kOneShot && started) continue;
-      if (ofDropped(KeyOf(run)) && KeyOf(run) != added) RC_FAIL("R3: " + Describe(KeyOf(run)) + " was not dropped");
+      if (ofDropped(KeyOf(run)) && KeyOf(run) != added)
+        RC_FAIL("R3: " + Describe(KeyOf(run)) + " was not dropped");
     }
     if (op != Op::kPostpone) {
       for (const AgendaRun& run : pending) {
@@ -704,9 +714,9 @@ struct Step : rc::state::Command<Model, World> {
 
   void show(std::ostream& os) const override {
     static const char* const kNames[] = {
-        "Pass",       "Sleep", "SetBack", "Zone",     "SetEntry",      "RemoveEntry",
-        "SwitchEntry", "ScheduleOn", "DailyTime", "Warn", "Force",    "OneShot",
-        "CancelOneShot", "ConditionMet", "RunNow", "Postpone", "Cancel", "Rule", "Action"};
+        "Pass",       "Sleep",     "SetBack", "Zone",  "SetEntry", "RemoveEntry",   "SwitchEntry",
+        "ScheduleOn", "DailyTime", "Warn",    "Force", "OneShot",  "CancelOneShot", "ConditionMet",
+        "RunNow",     "Postpone",  "Cancel",  "Rule",  "Action"};
     os << kNames[static_cast<int>(op)];
     if (number) os << " " << number;
     if (value) os << " " << value;
@@ -739,8 +749,8 @@ TEST(AgendaModel, KeepsItsRulesThroughRandomSequences) {
         Model model;
         World world;
         world.agenda.SetRule(Agenda::DailyRule::kOccurrences, world.now, world.zone);
-        world.agenda.SetConfiguredAction(EntryAction{0, model.configured, model.force,
-                                                     model.warnSeconds});
+        world.agenda.SetConfiguredAction(
+            EntryAction{0, model.configured, model.force, model.warnSeconds});
         world.watched = model.Numbered();
         world.agenda.FollowEntries(world.watched, world.now, world.zone);
         rc::state::check(model, world, rc::state::gen::execOneOfWithArgs<Step>());

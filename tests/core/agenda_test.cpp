@@ -37,20 +37,20 @@ enum class Do {
   kEntry,   // add or edit entry `number` (Enabled=Yes)
   kRemove,  // remove entry `number`
   kSwitchOff,
-  kUntick,  // "Run action at" cleared
-  kForce,   // "Force terminate" toggled: the configured flag and entry 1's
+  kUntick,   // "Run action at" cleared
+  kForce,    // "Force terminate" toggled: the configured flag and entry 1's
   kOneShot,  // in `minutes`
   kCancelOneShot,
   kConditionMet,
   kPostpone,
   kRunNow,
   kCancel,
-  kSleep,  // `minutes` and `seconds`; the tray reports the resume
+  kSleep,    // `minutes` and `seconds`; the tray reports the resume
   kSetBack,  // the clock set back by `minutes` and `seconds`; the tray reports it
-  kZone,   // switch to `zone`
-  kWarn,   // the configured warning (entry 1's too) becomes `seconds`
-  kRule,   // the daily rule switched: the daily schedule leaves the entries or joins them
-  kAction,  // the configured action becomes `entry.action` (entry 1's too)
+  kZone,     // switch to `zone`
+  kWarn,     // the configured warning (entry 1's too) becomes `seconds`
+  kRule,     // the daily rule switched: the daily schedule leaves the entries or joins them
+  kAction,   // the configured action becomes `entry.action` (entry 1's too)
 };
 
 struct Event {
@@ -88,7 +88,7 @@ struct Tray {
   SwitchedZone zone{&kUtc};
   Agenda agenda;
   std::map<int, ScheduleEntry> entries;
-  ScheduleEntry daily;  // entry 1
+  ScheduleEntry daily;     // entry 1
   bool everyTick = false;  // the daily rule: entry 1 among the entries, or ticks in its minute
   PowerAction configured = PowerAction::Shutdown;
   int64_t now = 0;
@@ -119,8 +119,7 @@ struct Tray {
     // The one-shot acts on the settings as they are when it fires: the tray reads the file
     // again, and the agenda follows its entries, unchanged.
     if (agenda.OneShotFallsDue(reading)) Follow();
-    agenda.SetConfiguredAction(
-        EntryAction{0, configured, daily.terminate, daily.warnSeconds});
+    agenda.SetConfiguredAction(EntryAction{0, configured, daily.terminate, daily.warnSeconds});
     const TickResult result = agenda.Tick(
         reading,
         everyTick ? DailySchedule{daily.enabled, daily.hour, daily.minute} : DailySchedule{},
@@ -131,10 +130,10 @@ struct Tray {
   }
   void Observe() {
     const std::optional<Countdown>& countdown = agenda.ActiveCountdown();
-    const std::string text =
-        countdown ? Name(countdown->entry) + " " + std::to_string(countdown->seconds) + "s" +
-                        (countdown->overdue ? " overdue" : "")
-                  : "";
+    const std::string text = countdown ? Name(countdown->entry) + " " +
+                                             std::to_string(countdown->seconds) + "s" +
+                                             (countdown->overdue ? " overdue" : "")
+                                       : "";
     if (!text.empty() && text != shown) log.push_back("countdown " + Local() + " " + text);
     shown = text;
   }
@@ -356,20 +355,20 @@ INSTANTIATE_TEST_SUITE_P(
                     {"07:00:10", Do::kRemove, 2},
                     {"07:00:20", Do::kEntry, 2, Entry(7, 0, PowerAction::Suspend, 0)}},
                    {"countdown 07:00:05 Lock 60s", "run 07:00:25 Suspend"}},
-        AgendaCase{"a sleep that eats a countdown's end leaves it waiting for the user",
-                   Off(PowerAction::Shutdown, 60),
-                   "10:00:00",
-                   "10:05:00",
-                   {{"10:00:00", Do::kOneShot, 0, {}, 1},
-                    {"10:01:10", Do::kSleep, 0, {}, 0, nullptr, 55}},
-                   {"countdown 10:01:00 Shutdown 60s", "countdown 10:02:05 Shutdown 60s overdue"}},
-        AgendaCase{"a sleep inside a countdown that leaves some of it starts its warning again",
-                   Off(PowerAction::Shutdown, 60),
-                   "10:00:00",
-                   "10:05:00",
-                   {{"10:00:00", Do::kOneShot, 0, {}, 1},
-                    {"10:01:10", Do::kSleep, 0, {}, 0, nullptr, 30}},
-                   {"countdown 10:01:00 Shutdown 60s", "run 10:02:40 Shutdown"}},
+        AgendaCase{
+            "a sleep that eats a countdown's end leaves it waiting for the user",
+            Off(PowerAction::Shutdown, 60),
+            "10:00:00",
+            "10:05:00",
+            {{"10:00:00", Do::kOneShot, 0, {}, 1}, {"10:01:10", Do::kSleep, 0, {}, 0, nullptr, 55}},
+            {"countdown 10:01:00 Shutdown 60s", "countdown 10:02:05 Shutdown 60s overdue"}},
+        AgendaCase{
+            "a sleep inside a countdown that leaves some of it starts its warning again",
+            Off(PowerAction::Shutdown, 60),
+            "10:00:00",
+            "10:05:00",
+            {{"10:00:00", Do::kOneShot, 0, {}, 1}, {"10:01:10", Do::kSleep, 0, {}, 0, nullptr, 30}},
+            {"countdown 10:01:00 Shutdown 60s", "run 10:02:40 Shutdown"}},
         AgendaCase{"a postponed run of an entry whose warning is raised warns as long as the entry",
                    Off(),
                    "05:59:55",

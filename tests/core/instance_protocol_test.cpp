@@ -189,8 +189,12 @@ TEST_P(OutcomeTest, TextAndExitCode) {
 
 const PendingReport kNothing{};
 const PendingReport kOneShot{"", "Shutdown at 23:40", "", "", "", ""};
-const PendingReport kAll{"Reboot at 23:00, runs in 0:42", "Shutdown at 23:40", "When idle 30 min",
-                         "Shutdown at 22:00", "", ""};
+const PendingReport kAll{"Reboot at 23:00, runs in 0:42",
+                         "Shutdown at 23:40",
+                         "When idle 30 min",
+                         "Shutdown at 22:00",
+                         "",
+                         ""};
 const PendingReport kPostponedAndWaiting{"", "", "", "", "Hibernate at 06:10", "Lock at 06:01"};
 
 INSTANTIATE_TEST_SUITE_P(

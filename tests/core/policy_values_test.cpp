@@ -66,21 +66,20 @@ INSTANTIATE_TEST_SUITE_P(
         PolicyCase{"Action", Text("Hibernate"), "action=Hibernate "},
         PolicyCase{"Action", Text(" poweroff "), "action=Poweroff "},
         PolicyCase{"Action", Text("Power off"), ""}, PolicyCase{"Action", Text(""), ""},
-        PolicyCase{"Action", Text("Jibernate"), ""},
-        PolicyCase{"Action", Number(3), ""},
+        PolicyCase{"Action", Text("Jibernate"), ""}, PolicyCase{"Action", Number(3), ""},
         // The time: 24-hour HH:MM only, whatever the region.
-        PolicyCase{"Time", Text("22:00"), "time=22:0 "}, PolicyCase{"Time", Text("6:05"), "time=6:5 "},
-        PolicyCase{"Time", Text("24:00"), ""}, PolicyCase{"Time", Text("10:00 PM"), ""},
-        PolicyCase{"Time", Text(":05"), ""}, PolicyCase{"Time", Text(""), ""},
+        PolicyCase{"Time", Text("22:00"), "time=22:0 "},
+        PolicyCase{"Time", Text("6:05"), "time=6:5 "}, PolicyCase{"Time", Text("24:00"), ""},
+        PolicyCase{"Time", Text("10:00 PM"), ""}, PolicyCase{"Time", Text(":05"), ""},
+        PolicyCase{"Time", Text(""), ""},
         // The days: the file's list; one that cannot be read fixes nothing.
         PolicyCase{"Days", Text("mon-fri"), "days=Mon-Fri "},
         PolicyCase{"Days", Text("Mon,Fir"), ""}, PolicyCase{"Days", Text("  "), ""},
         // Switches: Group Policy's 1 and 0 as REG_DWORD, an installer's "1" and "0" as text.
         PolicyCase{"TimerEnable", Number(1), "timer=1 "},
         PolicyCase{"TimerEnable", Number(0), "timer=0 "},
-        PolicyCase{"TimerEnable", Text("1"), "timer=1 "},
-        PolicyCase{"TimerEnable", Text(""), ""}, PolicyCase{"TimerEnable", Number(2), ""},
-        PolicyCase{"TimerEnable", Text("Yes"), ""},
+        PolicyCase{"TimerEnable", Text("1"), "timer=1 "}, PolicyCase{"TimerEnable", Text(""), ""},
+        PolicyCase{"TimerEnable", Number(2), ""}, PolicyCase{"TimerEnable", Text("Yes"), ""},
         PolicyCase{"Terminate", Number(1), "terminate=1 "},
         PolicyCase{"Terminate", Text("0"), "terminate=0 "},
         // The warning: as the file reads it, but a number past the longest fixes nothing.
@@ -93,11 +92,12 @@ INSTANTIATE_TEST_SUITE_P(
         PolicyCase{"WarnSeconds", Text("120"), "warn=120 "},
         PolicyCase{"WarnSeconds", Text("90"), "warn=90 "},
         PolicyCase{"WarnSeconds", Text("000000120"), "warn=120 "},
-        PolicyCase{"WarnSeconds", Text("-5"), ""}, PolicyCase{"WarnSeconds", Text("9999999999"), ""},
+        PolicyCase{"WarnSeconds", Text("-5"), ""},
+        PolicyCase{"WarnSeconds", Text("9999999999"), ""},
         // 2^32 + 120: a count that wrapped at 32 bits would read 120.
         PolicyCase{"WarnSeconds", Text("4294967416"), ""},
-        PolicyCase{"WarnSeconds", Text("30s"), ""},
-        PolicyCase{"NoCancel", Number(1), "nocancel "}, PolicyCase{"NoCancel", Number(0), ""},
+        PolicyCase{"WarnSeconds", Text("30s"), ""}, PolicyCase{"NoCancel", Number(1), "nocancel "},
+        PolicyCase{"NoCancel", Number(0), ""},
         // A name the program does not know is not asked for.
         PolicyCase{"ShowOnClick", Text("Yes"), ""}));
 

@@ -37,13 +37,18 @@ TEST(LocalCalendar, DatesCountDaysFrom1601AndKnowTheirWeekday) {
     int64_t dayNumber;
     Weekday weekday;
   } cases[] = {
-      {{1601, 1, 1}, 0, Weekday::Monday},         {{1970, 1, 1}, 134774, Weekday::Thursday},
-      {{2000, 2, 29}, 145790, Weekday::Tuesday},  {{2026, 12, 17}, 155578, Weekday::Thursday},
-      {{2027, 1, 1}, 155593, Weekday::Friday},    {{2100, 3, 1}, 182315, Weekday::Monday},
+      {{1601, 1, 1}, 0, Weekday::Monday},
+      {{1970, 1, 1}, 134774, Weekday::Thursday},
+      {{2000, 2, 29}, 145790, Weekday::Tuesday},
+      {{2026, 12, 17}, 155578, Weekday::Thursday},
+      {{2027, 1, 1}, 155593, Weekday::Friday},
+      {{2100, 3, 1}, 182315, Weekday::Monday},
       {{9999, 12, 31}, 3067670, Weekday::Friday},
       // Before 1601 the days count back from it, in the same calendar.
-      {{1600, 12, 31}, -1, Weekday::Sunday},      {{1600, 2, 29}, -307, Weekday::Tuesday},
-      {{1, 1, 1}, -584388, Weekday::Monday},      {{1, 3, 1}, -584329, Weekday::Thursday},
+      {{1600, 12, 31}, -1, Weekday::Sunday},
+      {{1600, 2, 29}, -307, Weekday::Tuesday},
+      {{1, 1, 1}, -584388, Weekday::Monday},
+      {{1, 3, 1}, -584329, Weekday::Thursday},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DayNumber(c.date), c.dayNumber) << c.date.year << "-" << c.date.month;

@@ -74,8 +74,8 @@ TEST(Weekdays, EachNameMeansItsOwnDay) {
     const char* text;
     Weekday day;
   } cases[] = {
-      {"Mon", Weekday::Monday},     {"tuesday", Weekday::Tuesday}, {"Wed", Weekday::Wednesday},
-      {"Thu", Weekday::Thursday},   {"FRIDAY", Weekday::Friday},   {"sat", Weekday::Saturday},
+      {"Mon", Weekday::Monday},    {"tuesday", Weekday::Tuesday}, {"Wed", Weekday::Wednesday},
+      {"Thu", Weekday::Thursday},  {"FRIDAY", Weekday::Friday},   {"sat", Weekday::Saturday},
       {"Sunday", Weekday::Sunday},
   };
   for (const auto& c : cases) {

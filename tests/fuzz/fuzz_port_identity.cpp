@@ -29,7 +29,8 @@ std::string Lower(std::string text) {
 bool LowerHex4(const std::string& text) {
   if (text.size() != 4) return false;
   for (char c : text) {
-    if (!std::isxdigit(static_cast<unsigned char>(c)) || std::isupper(static_cast<unsigned char>(c)))
+    if (!std::isxdigit(static_cast<unsigned char>(c)) ||
+        std::isupper(static_cast<unsigned char>(c)))
       return false;
   }
   return true;
@@ -72,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::string resolved = "none";
   const std::string resolveError = ResolvePortIdentity(identity, ports, resolved);
-  if (resolveError.empty() != (error.empty() && found.size() == 1)) Fail("resolved without one match");
+  if (resolveError.empty() != (error.empty() && found.size() == 1))
+    Fail("resolved without one match");
   if (resolveError.empty() && resolved != found.front().name) Fail("resolved to another port");
 
   const UsbIdentity usb = UsbIdentityFromDeviceIds(identity, parts.size() > 1 ? parts[1] : "");

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "lineprobe/probe/probe_port_list.h"
 #include "lineprobe/port_list_posix.h"
+#include "lineprobe/probe/probe_port_list.h"
 
 namespace fs = std::filesystem;
 
@@ -84,8 +84,11 @@ class JsonLine {
   // One UTF-8 sequence at i_: no overlong form, no surrogate, nothing beyond U+10FFFF.
   bool Utf8() {
     const unsigned char lead = static_cast<unsigned char>(t_[i_]);
-    size_t n = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-             : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    size_t n = lead < 0x80                    ? 1
+               : lead >= 0xC2 && lead <= 0xDF ? 2
+               : lead >= 0xE0 && lead <= 0xEF ? 3
+               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                              : 0;
     if (n == 0 || i_ + n > t_.size()) return false;
     uint32_t code = n == 1 ? lead : lead & (0xFF >> (n + 1));
     for (size_t k = 1; k < n; ++k) {
@@ -117,8 +120,9 @@ struct Tree {
     std::ofstream(dev / "ttyUSB0");
     std::ofstream(usb / "idVendor") << "0403\n";
     std::ofstream(usb / "idProduct") << "6001\n";
-    fs::create_directory_symlink("../../devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/ttyUSB0/tty/ttyUSB0",
-                                 sys / "class/tty/ttyUSB0");
+    fs::create_directory_symlink(
+        "../../devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/ttyUSB0/tty/ttyUSB0",
+        sys / "class/tty/ttyUSB0");
     fs::create_directory_symlink("../../../ttyUSB0", usb / "1-2:1.0/ttyUSB0/tty/ttyUSB0/device");
   }
   ~Tree() { fs::remove_all(root); }

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "lineprobe/probe/probe_run.h"
 #include "fakes/fake_serial_port.h"
+#include "lineprobe/probe/probe_run.h"
 
 namespace {
 

@@ -62,8 +62,9 @@ TEST_F(SettingsPolicy, TheFreeKeysOfTheWindowsChoicesAreWrittenInTheirOrder) {
   Settings settings(PrivateProfileStore());
   settings.Reload();
   settings.SaveChoices("Shutdown", true, true, 0.5);
-  EXPECT_EQ(Entries(), (std::vector<std::pair<std::string, std::string>>{
-                           {"TimerEnable", "Yes"}, {"ShowOnClick", "Yes"}, {"Time", "12:00:00 PM"}}));
+  EXPECT_EQ(Entries(),
+            (std::vector<std::pair<std::string, std::string>>{
+                {"TimerEnable", "Yes"}, {"ShowOnClick", "Yes"}, {"Time", "12:00:00 PM"}}));
   EXPECT_EQ(settings.Fields().ConfiguredAction, "Hibernate");
   EXPECT_TRUE(settings.Fields().TimerEnabled);
 }

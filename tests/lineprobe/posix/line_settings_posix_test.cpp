@@ -12,9 +12,9 @@
 #include <cstring>
 #include <string>
 
+#include "lineprobe/line_speed_posix.h"
 #include "lineprobe/serial_port.h"
 #include "lineprobe/serial_port_posix.h"
-#include "lineprobe/line_speed_posix.h"
 #include "lineprobe/unique_fd.h"
 
 namespace {

@@ -21,11 +21,11 @@
 #include <thread>
 #include <vector>
 
-#include "lineprobe/probe/probe_run.h"
 #include "lineprobe/cancel_pipe.h"
 #include "lineprobe/console.h"
 #include "lineprobe/port_list.h"
 #include "lineprobe/port_watch_posix.h"
+#include "lineprobe/probe/probe_run.h"
 #include "lineprobe/serial_port.h"
 #include "lineprobe/unique_fd.h"
 

@@ -18,12 +18,12 @@
 #include <thread>
 #include <vector>
 
-#include "lineprobe/probe/probe_run.h"
 #include "lineprobe/cancel_pipe.h"
-#include "lineprobe/serial_port.h"
 #include "lineprobe/console.h"
 #include "lineprobe/port_watch.h"
+#include "lineprobe/probe/probe_run.h"
 #include "lineprobe/run_together.h"
+#include "lineprobe/serial_port.h"
 #include "lineprobe/unique_fd.h"
 #include "tests/lineprobe/posix/socat_pair.h"
 
@@ -132,9 +132,9 @@ TEST(ProbeAllOnPtys, OneLinePerPortInOrderAndAnyAnswerWins) {
                             "FAILED ON PORT " + refusing.Port() + ": ERROR\r\n";
   EXPECT_EQ(out.substr(0, lines.size() + busy.size()), lines + busy) << out;
   // socat has the pty open too: of the two, this test's holder has the lock.
-  EXPECT_NE(out.find("held by " + self + " (pid " + std::to_string(holder.Pid()) +
-                     ", holds the lock)"),
-            std::string::npos)
+  EXPECT_NE(
+      out.find("held by " + self + " (pid " + std::to_string(holder.Pid()) + ", holds the lock)"),
+      std::string::npos)
       << out;
   EXPECT_EQ(out.find("\r\n", lines.size()), out.size() - 2) << "one line for the held port";
   EXPECT_EQ(outcome, ProbeOutcome::Found);

@@ -6,8 +6,8 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
-#include <termios.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -409,7 +409,8 @@ TEST_F(SerialPortPty, HangUpOfTheOtherSideFailsTheWait) {
   EXPECT_EQ(ErrorOf([&] { port_.WaitForEvent(events, cancel_, kLongWaitMs); }),
             WithCode(kErrWait, EIO));
   EXPECT_LT(MsSince(start), kLongWaitMs / 2) << "the wait ran to its time-out";
-  EXPECT_EQ(events, PortEvents{PortEvent::RxChar}) << "the set must be left alone when the wait fails";
+  EXPECT_EQ(events, PortEvents{PortEvent::RxChar})
+      << "the set must be left alone when the wait fails";
 }
 
 // ---- Reading --------------------------------------------------------------------------------
@@ -546,7 +547,8 @@ TEST(PortHolders, OfSeveralHoldersMarksTheOneThatHoldsTheLock) {
     std::ofstream(root / "proc" / pid / "comm") << "picocom\n";
     fs::create_symlink(root / "dev/ttyUSB0", root / "proc" / pid / "fd" / "3");
   }
-  struct stat node {}, other {};
+  struct stat node {
+  }, other{};
   ASSERT_EQ(stat((root / "dev/ttyUSB0").c_str(), &node), 0);
   ASSERT_EQ(stat((root / "dev/ttyUSB1").c_str(), &other), 0);
   std::ofstream(root / "proc/locks")

@@ -578,8 +578,8 @@ TEST(ProbeOptionsParse, LaterOptionsChangeNothingUnlessGiven) {
   EXPECT_EQ(plain.line.flow, LineFlow::None);
   EXPECT_EQ(plain.args, (Args{"COM3", "AT\\x1A"}));
 
-  const ProbeOptions o = ParseProbeOptions(
-      {"--stop-on-answer", "--escape", "--flow", "rtscts", "--text-escapes", "COM3", "AT\\x1A\\r\\n\\\\"});
+  const ProbeOptions o = ParseProbeOptions({"--stop-on-answer", "--escape", "--flow", "rtscts",
+                                            "--text-escapes", "COM3", "AT\\x1A\\r\\n\\\\"});
   ASSERT_EQ(o.action, ProbeAction::Probe) << o.error;
   EXPECT_TRUE(o.listen.stopOnAnswer);
   EXPECT_TRUE(o.listen.escapeEcho);
@@ -625,11 +625,26 @@ TEST(ProbeOptionsParse, HelpAndVersionWinOverList) {
 
 TEST(ProbeUsage, ListsEveryOptionOnLinesEndingInCrLf) {
   const std::string usage = ProbeUsage();
-  for (const char* option :
-       {"--list", "--json", "--all", "--baud N", "--format DPS", "--timeout MS", "--wait MS",
-        "--expect TEXT", "--fail TEXT", "--eol cr|lf|crlf|none", "--dtr on|off", "--rts on|off",
-        "--stop-on-answer", "--flow none|rtscts|xonxoff", "--text-escapes", "--escape",
-        "--exit-code", "--help", "--version", "  --  "}) {
+  for (const char* option : {"--list",
+                             "--json",
+                             "--all",
+                             "--baud N",
+                             "--format DPS",
+                             "--timeout MS",
+                             "--wait MS",
+                             "--expect TEXT",
+                             "--fail TEXT",
+                             "--eol cr|lf|crlf|none",
+                             "--dtr on|off",
+                             "--rts on|off",
+                             "--stop-on-answer",
+                             "--flow none|rtscts|xonxoff",
+                             "--text-escapes",
+                             "--escape",
+                             "--exit-code",
+                             "--help",
+                             "--version",
+                             "  --  "}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
   // Every line ends in CR LF: no bare LF anywhere.

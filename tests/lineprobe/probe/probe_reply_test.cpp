@@ -14,7 +14,8 @@ void ExpectSameForEveryCut(const std::vector<std::string>& answers,
                            const std::vector<std::string>& failures, const std::string& typed,
                            const std::string& reply, bool answered, const char* failure) {
   std::vector<std::vector<std::string>> cuts;
-  for (size_t at = 0; at <= reply.size(); ++at) cuts.push_back({reply.substr(0, at), reply.substr(at)});
+  for (size_t at = 0; at <= reply.size(); ++at)
+    cuts.push_back({reply.substr(0, at), reply.substr(at)});
   std::vector<std::string> bytes;
   for (char c : reply) bytes.push_back(std::string(1, c));
   cuts.push_back(bytes);

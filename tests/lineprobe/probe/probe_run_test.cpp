@@ -530,11 +530,10 @@ TEST_P(ProbeListenSettings, JudgesTheWholeReplyByTheGivenAnswers) {
 
   std::string echo;
   for (const auto& chunk : c.chunks) echo += chunk;
-  EXPECT_EQ(port.output,
-            c.outcome == ProbeOutcome::Found
-                ? echo
-                : echo + (echo.empty() || echo.back() == '\n' ? "" : "\r\n") +
-                      "NOT FOUND ON PORT COM3\r\n");
+  EXPECT_EQ(port.output, c.outcome == ProbeOutcome::Found
+                             ? echo
+                             : echo + (echo.empty() || echo.back() == '\n' ? "" : "\r\n") +
+                                   "NOT FOUND ON PORT COM3\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, ProbeListenSettings, ::testing::ValuesIn(kListenCases),
@@ -1003,9 +1002,19 @@ TEST(PortsToProbeAllWaiting, WaitsUntilThereIsAPortToProbe) {
       {"the first adapter ends the wait", 2000, 250, 400, {"COM7"}, 300, ""},
       {"both that come together", 2000, 250, 250, {"COM7", "COM8"}, 300, ""},
       // No port to probe is told as for one port given by identity, with the candidates.
-      {"none when the time is up", 250, -1, -1, {}, 250,
+      {"none when the time is up",
+       250,
+       -1,
+       -1,
+       {},
+       250,
        "usb:10c4:ea60 names no port; the ports are COM1"},
-      {"without --wait, the list as it is", 0, 100, -1, {}, 0,
+      {"without --wait, the list as it is",
+       0,
+       100,
+       -1,
+       {},
+       0,
        "usb:10c4:ea60 names no port; the ports are COM1"},
   };
   for (const auto& c : cases) {
@@ -1259,9 +1268,9 @@ TEST_P(ProbeEcho, IsShownButNotSearched) {
   ListenSettings listen;
   listen.answers = c.answers;
   listen.failures = c.failures;
-  EXPECT_EQ(ProbeLine({"COM3", c.text}, listen, port, cancel, port.Output(), port.Pause(),
-                      port.Clock()),
-            c.outcome);
+  EXPECT_EQ(
+      ProbeLine({"COM3", c.text}, listen, port, cancel, port.Output(), port.Pause(), port.Clock()),
+      c.outcome);
   EXPECT_EQ(port.output, c.output);
 }
 
@@ -1273,8 +1282,8 @@ TEST(ProbeEcho, NothingTypedNothingLeftOut) {
   FakeSerialPort port;
   FakeCancelSignal cancel;
   port.arrivals = {"\rAT\r"};
-  EXPECT_EQ(ProbeLine({"COM3"}, Listening(2000, {"AT"}), port, cancel, port.Output(),
-                      port.Pause(), port.Clock()),
+  EXPECT_EQ(ProbeLine({"COM3"}, Listening(2000, {"AT"}), port, cancel, port.Output(), port.Pause(),
+                      port.Clock()),
             ProbeOutcome::Found);
 }
 
@@ -1378,9 +1387,8 @@ TEST_P(ProbeFlood, KeepsOnlyWhatTheTextsNeed) {
   };
 
   const AllocationMeter meter;
-  const ProbeOutcome outcome =
-      ProbeLine({"COM3"}, listen, port, cancel, output, [](int) {},
-                [&port] { return port.nowMs; });
+  const ProbeOutcome outcome = ProbeLine(
+      {"COM3"}, listen, port, cancel, output, [](int) {}, [&port] { return port.nowMs; });
   const size_t held = meter.PeakAbove();
 
   EXPECT_EQ(outcome, c.outcome);
@@ -1408,7 +1416,12 @@ struct OptInCase {
 
 const OptInCase kOptInCases[] = {
     // Without --stop-on-answer the device is listened to until it falls silent.
-    {"AnswerAloneGoesOnListening", false, false, {"\r\nOK\r\n", "more\r\n"}, "\r\nOK\r\nmore\r\n", 3},
+    {"AnswerAloneGoesOnListening",
+     false,
+     false,
+     {"\r\nOK\r\n", "more\r\n"},
+     "\r\nOK\r\nmore\r\n",
+     3},
     {"StopOnAnswerEndsAtTheAnswer", true, false, {"\r\nOK\r\n", "more\r\n"}, "\r\nOK\r\n", 1},
     {"StopOnAnswerStillWaitsForOne", true, false, {"\r\nO", "K"}, "\r\nOK", 2},
     // Without --escape every byte reaches the console as it came.
@@ -1469,9 +1482,8 @@ TEST(ProbeAll, ToldToEndGivesNoVerdictAndCtrlCTellsWhereEachPortStood) {
           port->endless = "x";
           // The signal comes while the first port listens.
           if (ports.empty()) {
-            port->After("Read 1 -> 1", [&cancel, end = c.end] {
-              end ? cancel.End() : cancel.Set();
-            });
+            port->After("Read 1 -> 1",
+                        [&cancel, end = c.end] { end ? cancel.End() : cancel.Set(); });
           }
           ports.push_back(nullptr);
           return port;

@@ -163,7 +163,8 @@ TEST_F(SerialPortPtyTest, DeviceGoneDuringTheWaitFailsTheWait) {
   EXPECT_EQ(error.rfind("WaitForEvent method failed (win error code: ", 0), 0u) << error;
   EXPECT_TRUE(hasCode);
   EXPECT_LT(elapsed, kLongWaitMs / 2) << "the wait ran on after the line was gone";
-  EXPECT_EQ(events, PortEvents{PortEvent::RxChar}) << "the set must be left alone when the wait fails";
+  EXPECT_EQ(events, PortEvents{PortEvent::RxChar})
+      << "the set must be left alone when the wait fails";
 }
 
 TEST_F(SerialPortPtyTest, ReadTakesAtMostTheCountOfQueuedBytesAndNeverWaits) {

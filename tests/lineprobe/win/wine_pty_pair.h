@@ -107,8 +107,9 @@ class WinePtyPair {
       if (first && second) return {};
       const DWORD waited = GetTickCount() - start;
       if (waited >= kLinkWaitMs) {
-        std::string missing = first ? Link(second_) : second ? Link(first_)
-                                                             : Link(first_) + " and " + Link(second_);
+        std::string missing = first    ? Link(second_)
+                              : second ? Link(first_)
+                                       : Link(first_) + " and " + Link(second_);
         return missing + (present ? " not made" : " not removed") + " after " +
                std::to_string(waited / 1000) + " s";
       }
