@@ -156,6 +156,9 @@ TEST(ScheduleEntryKeys, TimeIsReadAsTwentyFourHourTimeWhateverTheRegion) {
   }
   EXPECT_EQ(ScheduleTimeText(6, 5), "06:05");
   EXPECT_EQ(ScheduleTimeText(23, 59), "23:59");
+  EXPECT_EQ(ScheduleTimeText(10, 30), "10:30");
+  EXPECT_EQ(ScheduleTimeText(19, 40), "19:40");
+  EXPECT_EQ(ScheduleTimeText(0, 0), "00:00");
 }
 
 // A settings file's schedule sections as the store would give them.
@@ -208,8 +211,8 @@ TEST(ScheduleMessages, AnUnreadableListOfDaysIsQuotedAsAnUnreadableTimeIs) {
   // At most 64 characters are quoted: a value of 64 whole, one of 65 cut.
   EXPECT_EQ(UnreadableDaysMessage(std::string(64, 'x')),
             "'" + std::string(64, 'x') + "' is not a valid list of days");
-  EXPECT_EQ(UnreadableDaysMessage(std::string(65, 'x')),
-            "'" + std::string(64, 'x') + "...' is not a valid list of days");
+  EXPECT_EQ(UnreadableDaysMessage("y" + std::string(64, 'x')),
+            "'y" + std::string(63, 'x') + "...' is not a valid list of days");
 }
 
 TEST(ActionStrength, TheActionThatStopsMostOfTheMachineIsStrongest) {
